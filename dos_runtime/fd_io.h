@@ -1,0 +1,16 @@
+#pragma once
+#include <cstddef>
+#include <sys/types.h>
+
+namespace dos {
+
+// Writes all n bytes, retrying after interrupts and partial writes. Returns 0, or
+// the error number of the failure; a write that makes no progress counts as ENOSPC,
+// as DOS reported a short write.
+int write_all(int fd, const void* data, std::size_t n);
+
+// Reads up to n bytes, retrying after interrupts and short reads until n bytes came
+// or the input ended. Returns the count, or -1 with errno set.
+ssize_t read_full(int fd, void* data, std::size_t n);
+
+} // namespace dos

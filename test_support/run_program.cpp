@@ -1,0 +1,143 @@
+#include "test_support/run_program.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <stdexcept>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace testing_support {
+
+namespace {
+
+void make_pipe(int fds[2])
+{
+    if (pipe2(fds, O_CLOEXEC) != 0)
+        throw std::runtime_error("pipe failed");
+}
+
+[[noreturn]] void exec_child(const std::string& program, const std::vector<std::string>& args,
+                             const RunOptions& options, int in_fd, int out_fd, int err_fd)
+{
+    signal(SIGPIPE, SIG_DFL);
+    dup2(in_fd, 0);
+    dup2(out_fd, 1);
+    dup2(err_fd, 2);
+    if (!options.working_dir.empty() && chdir(options.working_dir.c_str()) != 0)
+        _exit(126);
+    if (options.file_size_limit >= 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        struct rlimit rl {};
+        rl.rlim_cur = rl.rlim_max = static_cast<rlim_t>(options.file_size_limit);
+        setrlimit(RLIMIT_FSIZE, &rl);
+    }
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const auto& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+}
+
+} // namespace
+
+RunResult run_program(const std::string& program, const std::vector<std::string>& args,
+                      const RunOptions& options)
+{
+    signal(SIGPIPE, SIG_IGN); // a program that leaves its input unread must not kill the test
+    int in_pipe[2] = {-1, -1};
+    int out_pipe[2], err_pipe[2];
+    int in_fd = -1;
+    if (!options.stdin_path.empty()) {
+        in_fd = open(options.stdin_path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (in_fd < 0)
+            throw std::runtime_error("cannot open " + options.stdin_path);
+    } else {
+        make_pipe(in_pipe);
+        in_fd = in_pipe[0];
+    }
+    make_pipe(out_pipe);
+    make_pipe(err_pipe);
+
+    pid_t pid = fork();
+    if (pid < 0)
+        throw std::runtime_error("fork failed");
+    if (pid == 0)
+        exec_child(program, args, options, in_fd, out_pipe[1], err_pipe[1]);
+
+    close(in_fd);
+    close(out_pipe[1]);
+    close(err_pipe[1]);
+    int writer = in_pipe[1];
+    if (writer >= 0)
+        fcntl(writer, F_SETFL, O_NONBLOCK);
+
+    RunResult result;
+    std::size_t sent = 0;
+    if (writer >= 0 && options.stdin_bytes.empty()) {
+        close(writer);
+        writer = -1;
+    }
+    int out_fd = out_pipe[0], err_fd = err_pipe[0];
+    while (out_fd >= 0 || err_fd >= 0) {
+        pollfd fds[3];
+        int n = 0;
+        int out_i = -1, err_i = -1, in_i = -1;
+        if (out_fd >= 0) { fds[n] = {out_fd, POLLIN, 0}; out_i = n++; }
+        if (err_fd >= 0) { fds[n] = {err_fd, POLLIN, 0}; err_i = n++; }
+        if (writer >= 0) { fds[n] = {writer, POLLOUT, 0}; in_i = n++; }
+        if (poll(fds, static_cast<nfds_t>(n), -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            break;
+        }
+        char buf[65536];
+        auto drain = [&](int& fd, int i, std::string& into) {
+            if (i < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR)))
+                return;
+            ssize_t r = read(fd, buf, sizeof buf);
+            if (r > 0)
+                into.append(buf, static_cast<std::size_t>(r));
+            else if (r == 0 || errno != EINTR) {
+                close(fd);
+                fd = -1;
+            }
+        };
+        drain(out_fd, out_i, result.out);
+        drain(err_fd, err_i, result.err);
+        if (in_i >= 0 && (fds[in_i].revents & (POLLOUT | POLLERR | POLLHUP))) {
+            ssize_t w = write(writer, options.stdin_bytes.data() + sent,
+                              options.stdin_bytes.size() - sent);
+            if (w > 0)
+                sent += static_cast<std::size_t>(w);
+            if ((w < 0 && errno != EAGAIN && errno != EINTR) || sent == options.stdin_bytes.size()) {
+                close(writer);
+                writer = -1;
+            }
+        }
+    }
+    if (writer >= 0) {
+        // What the program left unread in the pipe does not count as consumed.
+        int unread = 0;
+        if (ioctl(writer, FIONREAD, &unread) == 0 && static_cast<std::size_t>(unread) <= sent)
+            sent -= static_cast<std::size_t>(unread);
+        close(writer);
+    }
+    int wstatus = 0;
+    while (waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
+    }
+    if (WIFEXITED(wstatus))
+        result.status = WEXITSTATUS(wstatus);
+    else if (WIFSIGNALED(wstatus))
+        result.status = 128 + WTERMSIG(wstatus);
+    result.stdin_consumed = sent;
+    return result;
+}
+
+} // namespace testing_support

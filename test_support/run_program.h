@@ -1,0 +1,25 @@
+#pragma once
+#include <string>
+#include <vector>
+
+namespace testing_support {
+
+struct RunOptions {
+    std::string stdin_bytes;        // fed through a pipe, unless stdin_path is set
+    std::string stdin_path;         // a file (or directory) opened as standard input
+    std::string working_dir;        // where the program runs; "" = the test's own
+    long file_size_limit = -1;      // RLIMIT_FSIZE in bytes (SIGXFSZ ignored), -1 = none
+};
+
+struct RunResult {
+    int status = -1;                // exit status, or 128 + signal number
+    std::string out;                // standard output
+    std::string err;                // standard error
+    std::size_t stdin_consumed = 0; // bytes of stdin_bytes the program took from the pipe
+};
+
+// Runs the program with the arguments (argv[0] is the program path) and waits.
+RunResult run_program(const std::string& program, const std::vector<std::string>& args,
+                      const RunOptions& options = {});
+
+} // namespace testing_support

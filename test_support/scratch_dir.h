@@ -1,0 +1,26 @@
+#pragma once
+#include <string>
+
+namespace testing_support {
+
+// A fresh folder under $TMPDIR (or /tmp), removed with everything in it at the end.
+class ScratchDir {
+public:
+    ScratchDir();
+    ~ScratchDir();
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
+
+    const std::string& path() const { return path_; }
+    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+
+std::string read_file(const std::string& path);        // whole file as bytes; "" if missing
+bool file_exists(const std::string& path);             // lstat succeeds
+void write_file(const std::string& path, const std::string& bytes);
+bool running_as_root();
+
+} // namespace testing_support
