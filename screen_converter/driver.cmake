@@ -1,0 +1,1 @@
+# The VELDRAN program: command line, screen sources, numbered output files.
