@@ -39,8 +39,10 @@ function(suite_fuzz_target name)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   target_link_libraries(${name} PRIVATE dos_runtime ${F_LIBS})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
-  set_property(GLOBAL APPEND PROPERTY SUITE_FUZZ_TARGETS
-    "${name}=${CMAKE_CURRENT_SOURCE_DIR}/fuzz_seeds/${name}")
+  if(NOT TARGET fuzz_targets)
+    add_custom_target(fuzz_targets)
+  endif()
+  add_dependencies(fuzz_targets ${name})
 endfunction()
 
 # suite_benchmark(NAME SOURCES... [LIBS lib...]): built when Google Benchmark is
