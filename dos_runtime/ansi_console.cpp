@@ -1,15 +1,366 @@
 #include "dos_runtime/ansi_console.h"
 
+#include <algorithm>
+
 namespace dos {
+
+namespace {
+
+constexpr std::uint8_t bell_byte = 0x07;
+constexpr std::uint8_t backspace_byte = 0x08;
+constexpr std::uint8_t tab_byte = 0x09;
+constexpr std::uint8_t line_feed_byte = 0x0A;
+constexpr std::uint8_t carriage_return_byte = 0x0D;
+constexpr std::uint8_t end_of_file_byte = 0x1A; // Ctrl-Z
+constexpr std::uint8_t escape_byte = 0x1B;
+
+constexpr std::uint8_t space = 0x20;
+constexpr std::uint8_t normal_attribute = 0x07;
+constexpr int last_row = screen_rows - 1;
+constexpr int last_column = screen_columns - 1;
+constexpr std::size_t row_bytes = screen_columns * 2;
+
+// One parameter of a select-graphic-rendition sequence: attribute = (attribute AND
+// mask) OR value.
+struct AttributeChange {
+    std::uint8_t mask;
+    std::uint8_t value;
+};
+
+// The ANSI colour order (black, red, green, yellow, blue, magenta, cyan, white) as
+// PC colour numbers.
+constexpr std::array<std::uint8_t, 8> pc_colour_of_ansi = {0, 4, 2, 6, 1, 5, 3, 7};
+
+constexpr std::array<AttributeChange, 256> make_graphic_renditions()
+{
+    std::array<AttributeChange, 256> table{};
+    table.fill({0xFF, 0x00}); // every value not named below leaves the attribute alone
+    table[0] = {0x00, 0x07};  // normal: white on black, exactly
+    table[1] = {0xFF, 0x08};  // bright
+    table[4] = {0xF8, 0x01};  // underline: blue foreground, bits 3-7 kept
+    table[5] = {0xFF, 0x80};  // blink
+    table[7] = {0x88, 0x70};  // reverse: black on white, bright and blink kept
+    table[8] = {0x88, 0x00};  // concealed: black on black, bright and blink kept
+    for (std::size_t i = 0; i < pc_colour_of_ansi.size(); ++i) {
+        table[30 + i] = {0xF8, pc_colour_of_ansi[i]};                                      // foreground
+        table[40 + i] = {0x8F, static_cast<std::uint8_t>(pc_colour_of_ansi[i] << 4)};     // background
+    }
+    return table;
+}
+
+constexpr std::array<AttributeChange, 256> graphic_renditions = make_graphic_renditions();
+
+// Video modes that a mode set/reset selects; on this fixed 80x25 screen each of them
+// only clears the screen.
+constexpr bool is_video_mode(std::uint8_t mode)
+{
+    return mode <= 6 || (mode >= 13 && mode <= 19);
+}
+constexpr std::uint8_t line_wrap_mode = 7;
+
+// A row of a byte table: the byte and what it does.
+template <typename Action>
+struct BytePair {
+    std::uint8_t byte;
+    Action action;
+};
+
+// The rows laid out as a 256-entry table; bytes without a row get a null action.
+template <typename Action, std::size_t N>
+constexpr std::array<Action, 256> index_by_byte(const BytePair<Action> (&rows)[N])
+{
+    std::array<Action, 256> table{};
+    for (const BytePair<Action>& row : rows)
+        table[row.byte] = row.action;
+    return table;
+}
+
+} // namespace
+
+// The byte-to-action tables. A nested class, so that it may name the console's
+// private actions.
+struct AnsiConsole::Tables {
+    using ByteAction = BytePair<Command>;
+    using ActionTable = std::array<Command, 256>;
+
+    // The bytes that character output acts on; every other byte is drawn. (Ctrl-Z,
+    // which ends the output in any state, is taken before any table is consulted.)
+    static constexpr ByteAction control_rows[] = {
+        {carriage_return_byte, &AnsiConsole::carriage_return},
+        {line_feed_byte, &AnsiConsole::line_feed},
+        {backspace_byte, &AnsiConsole::backspace},
+        {bell_byte, &AnsiConsole::bell},
+        {tab_byte, &AnsiConsole::tab},
+    };
+
+    // The final bytes of a control sequence. Any other byte that is not a digit,
+    // ';', '=', '?' or a quote drops the sequence and goes to character output.
+    static constexpr ByteAction final_rows[] = {
+        {'A', &AnsiConsole::cursor_up},
+        {'B', &AnsiConsole::cursor_down},
+        {'C', &AnsiConsole::cursor_right},
+        {'D', &AnsiConsole::cursor_left},
+        {'H', &AnsiConsole::cursor_position},
+        {'f', &AnsiConsole::cursor_position},
+        {'J', &AnsiConsole::erase_display},
+        {'K', &AnsiConsole::erase_line},
+        {'m', &AnsiConsole::select_graphic_rendition},
+        {'s', &AnsiConsole::save_position},
+        {'u', &AnsiConsole::restore_position},
+        {'h', &AnsiConsole::set_mode},
+        {'l', &AnsiConsole::reset_mode},
+        // A status report would be typed-ahead input and a key reassignment changes
+        // the keyboard; neither touches the screen.
+        {'n', &AnsiConsole::consume},
+        {'R', &AnsiConsole::consume},
+        {'p', &AnsiConsole::consume},
+        {'q', &AnsiConsole::consume},
+    };
+
+    static constexpr ActionTable control_actions = index_by_byte(control_rows);
+    static constexpr ActionTable final_actions = index_by_byte(final_rows);
+};
 
 AnsiConsole::AnsiConsole()
 {
-    for (std::size_t i = 0; i < screen_bytes; i += 2) {
-        screen_[i] = 0x20;
-        screen_[i + 1] = 0x07;
+    fill_cells(0, screen_rows * screen_columns - 1, normal_attribute);
+}
+
+void AnsiConsole::write(const std::uint8_t* data, std::size_t n)
+{
+    for (std::size_t i = 0; i < n && !ended_; ++i) {
+        const std::uint8_t byte = data[i];
+        if (byte == end_of_file_byte) {
+            ended_ = true;
+            break;
+        }
+        switch (state_) {
+        case ParserState::after_escape:
+            if (byte == '[') {
+                start_sequence();
+                break;
+            }
+            // The ESC is dropped and this byte is an ordinary one.
+            state_ = ParserState::normal;
+            [[fallthrough]];
+        case ParserState::normal:
+            if (byte == escape_byte)
+                state_ = ParserState::after_escape;
+            else
+                output_byte(byte);
+            break;
+        case ParserState::sequence:
+            if (byte >= '0' && byte <= '9')
+                add_digit(static_cast<std::uint8_t>(byte - '0'));
+            else if (byte == ';')
+                next_parameter();
+            else if (byte == '=' || byte == '?')
+                ; // ignored wherever it stands
+            else if (byte == '"' || byte == '\'') {
+                quote_ = byte;
+                state_ = ParserState::quoted;
+            } else
+                finish_sequence(byte);
+            break;
+        case ParserState::quoted:
+            if (byte == quote_) {
+                state_ = ParserState::sequence;
+            } else {
+                // Each byte of the string is one whole parameter.
+                parameters_[last_parameter_] = byte;
+                next_parameter();
+            }
+            break;
+        }
     }
 }
 
-void AnsiConsole::write(const std::uint8_t*, std::size_t) {}
+// ---- character output ----
+
+void AnsiConsole::output_byte(std::uint8_t byte)
+{
+    if (const Command action = Tables::control_actions[byte])
+        (this->*action)();
+    else
+        draw(byte);
+}
+
+void AnsiConsole::draw(std::uint8_t byte)
+{
+    const std::size_t cell = (static_cast<std::size_t>(row_) * screen_columns + column_) * 2;
+    screen_[cell] = byte;
+    screen_[cell + 1] = attribute_;
+    if (column_ < last_column) {
+        ++column_;
+    } else if (line_wrap_) {
+        // No pending wrap: the cursor is on the next row at once.
+        column_ = 0;
+        line_feed();
+    }
+}
+
+void AnsiConsole::line_feed()
+{
+    if (row_ < last_row)
+        ++row_;
+    else
+        scroll_up();
+}
+
+void AnsiConsole::backspace()
+{
+    if (column_ > 0)
+        --column_;
+}
+
+void AnsiConsole::tab()
+{
+    // Spaces up to the next tab stop (columns 9, 17, ... counted from 1), counted
+    // where the TAB arrives; each one is drawn, so it wraps and scrolls.
+    const int spaces = 8 - column_ % 8;
+    for (int i = 0; i < spaces; ++i)
+        draw(space);
+}
+
+void AnsiConsole::scroll_up()
+{
+    std::copy(screen_.begin() + row_bytes, screen_.end(), screen_.begin());
+    fill_cells(last_row * screen_columns, screen_rows * screen_columns - 1, attribute_);
+}
+
+// Spaces in the attribute from cell `first` to cell `last`, both counted row by row
+// from 0.
+void AnsiConsole::fill_cells(int first, int last, std::uint8_t attribute)
+{
+    for (int cell = first; cell <= last; ++cell) {
+        screen_[static_cast<std::size_t>(cell) * 2] = space;
+        screen_[static_cast<std::size_t>(cell) * 2 + 1] = attribute;
+    }
+}
+
+// ---- control sequences ----
+
+void AnsiConsole::start_sequence()
+{
+    parameters_.fill(0); // a missing parameter is 0
+    last_parameter_ = 0;
+    state_ = ParserState::sequence;
+}
+
+void AnsiConsole::add_digit(std::uint8_t digit)
+{
+    // A parameter is one byte: its value wraps modulo 256 as the digits arrive.
+    std::uint8_t& parameter = parameters_[last_parameter_];
+    parameter = static_cast<std::uint8_t>(parameter * 10 + digit);
+}
+
+void AnsiConsole::next_parameter()
+{
+    if (last_parameter_ < parameter_slots - 1)
+        ++last_parameter_;
+    else
+        parameters_[last_parameter_] = 0; // past the buffer: the last slot starts again
+}
+
+void AnsiConsole::finish_sequence(std::uint8_t final_byte)
+{
+    state_ = ParserState::normal;
+    if (const Command action = Tables::final_actions[final_byte])
+        (this->*action)();
+    else
+        output_byte(final_byte); // the sequence is dropped; ESC here is drawn too
+}
+
+std::uint8_t AnsiConsole::count_as_one(int index) const
+{
+    return parameters_[index] == 0 ? 1 : parameters_[index];
+}
+
+void AnsiConsole::cursor_up()
+{
+    row_ = std::max(0, row_ - count_as_one(0));
+}
+
+void AnsiConsole::cursor_down()
+{
+    row_ = std::min(last_row, row_ + count_as_one(0));
+}
+
+void AnsiConsole::cursor_right()
+{
+    column_ = std::min(last_column, column_ + count_as_one(0));
+}
+
+void AnsiConsole::cursor_left()
+{
+    column_ = std::max(0, column_ - count_as_one(0));
+}
+
+void AnsiConsole::cursor_position()
+{
+    const int row = count_as_one(0);
+    if (row > screen_rows)
+        return; // the whole sequence is ignored
+    row_ = row - 1;
+    column_ = std::min(screen_columns, static_cast<int>(count_as_one(1))) - 1;
+}
+
+void AnsiConsole::erase_display()
+{
+    fill_cells(0, screen_rows * screen_columns - 1, attribute_);
+    row_ = 0;
+    column_ = 0;
+}
+
+void AnsiConsole::erase_line()
+{
+    const int first = row_ * screen_columns + column_;
+    fill_cells(first, row_ * screen_columns + last_column, attribute_);
+}
+
+void AnsiConsole::select_graphic_rendition()
+{
+    for (int i = 0; i <= last_parameter_; ++i) {
+        const AttributeChange change = graphic_renditions[parameters_[i]];
+        attribute_ = static_cast<std::uint8_t>((attribute_ & change.mask) | change.value);
+    }
+}
+
+void AnsiConsole::save_position()
+{
+    saved_row_ = row_;
+    saved_column_ = column_;
+}
+
+void AnsiConsole::restore_position()
+{
+    row_ = saved_row_;
+    column_ = saved_column_;
+}
+
+void AnsiConsole::set_mode()
+{
+    if (first_parameter() == line_wrap_mode)
+        line_wrap_ = true;
+    else if (is_video_mode(first_parameter()))
+        video_mode();
+}
+
+void AnsiConsole::reset_mode()
+{
+    if (first_parameter() == line_wrap_mode)
+        line_wrap_ = false;
+    else if (is_video_mode(first_parameter()))
+        video_mode();
+}
+
+void AnsiConsole::video_mode()
+{
+    // Setting a mode clears the screen to 07h and homes the cursor; the current
+    // attribute, the wrap flag and the saved position stay.
+    fill_cells(0, screen_rows * screen_columns - 1, normal_attribute);
+    row_ = 0;
+    column_ = 0;
+}
 
 } // namespace dos

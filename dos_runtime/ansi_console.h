@@ -1,6 +1,7 @@
 #pragma once
 #include "dos_runtime/screen_image.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -22,14 +23,68 @@ public:
     int cursor_column() const { return column_ + 1; } // 1..80
     std::uint8_t attribute() const { return attribute_; }
     bool ended() const { return ended_; }
+    bool line_wrap() const { return line_wrap_; }
+
+    // The driver keeps this many parameters of one sequence; later ones overwrite
+    // the last slot.
+    static constexpr int parameter_slots = 32;
 
 private:
-    // Filled in with the console's implementation.
+    enum class ParserState : std::uint8_t { normal, after_escape, sequence, quoted };
+
+    // An action of a control byte or of a final byte. The tables that map bytes to
+    // actions are data in ansi_console.cpp, inside Tables.
+    using Command = void (AnsiConsole::*)();
+    struct Tables;
+
+    // Plain bytes and the drawing they lead to.
+    void output_byte(std::uint8_t byte);
+    void draw(std::uint8_t byte);
+    void carriage_return() { column_ = 0; }
+    void line_feed();
+    void backspace();
+    void bell() {}
+    void tab();
+    void scroll_up();
+    void fill_cells(int first, int last, std::uint8_t attribute);
+
+    // Control-sequence collection.
+    void start_sequence();
+    void add_digit(std::uint8_t digit);
+    void next_parameter();
+    void finish_sequence(std::uint8_t final_byte);
+    std::uint8_t first_parameter() const { return parameters_[0]; }
+    std::uint8_t count_as_one(int index) const;
+
+    // What the final bytes do.
+    void cursor_up();
+    void cursor_down();
+    void cursor_right();
+    void cursor_left();
+    void cursor_position();
+    void erase_display();
+    void erase_line();
+    void select_graphic_rendition();
+    void save_position();
+    void restore_position();
+    void set_mode();
+    void reset_mode();
+    void video_mode();
+    void consume() {}
+
     ScreenImage screen_{};
-    int row_ = 0;
-    int column_ = 0;
+    int row_ = 0;    // 0..24
+    int column_ = 0; // 0..79
     std::uint8_t attribute_ = 0x07;
+    bool line_wrap_ = true;
+    int saved_row_ = 0;
+    int saved_column_ = 0;
     bool ended_ = false;
+
+    ParserState state_ = ParserState::normal;
+    std::array<std::uint8_t, parameter_slots> parameters_{};
+    int last_parameter_ = 0; // index of the parameter being collected
+    std::uint8_t quote_ = 0; // the byte that closes the quoted string
 };
 
 } // namespace dos
