@@ -1,0 +1,86 @@
+#include "dump_log/dump_converter.h"
+
+#include "dump_log/dump_line.h"
+
+namespace dump_log {
+
+namespace {
+
+constexpr char separator[] = "[---]\n\n";
+
+class DumpConverter {
+public:
+    DumpConverter(dos::TextLineInput& input, dos::DosTextLog& log, const WriteFailureReport& report)
+        : input_(input), log_(log), report_(report)
+    {
+    }
+
+    DumpRun run()
+    {
+        while (state_ != DumpState::Closing) {
+            length_ = input_.read_line(line_);
+            if (length_ == 0)
+                break; // the input ended while seeking: nothing is written
+            if (state_ == DumpState::Seeking && is_message_header(line_, length_))
+                copy();
+        }
+        if (state_ == DumpState::Closing)
+            write_or_report(separator, sizeof separator - 1);
+        const int close_error = log_.close();
+        if (close_error != 0 && !run_.write_failed) {
+            run_.write_failed = true;
+            report_(close_error);
+        }
+        return run_;
+    }
+
+private:
+    // From the header line on, every line until the input ends or a write fails.
+    void copy()
+    {
+        state_ = DumpState::Copying;
+        run_.header_found = true;
+        std::size_t previous_length = 0;
+        bool last_write_ok = true;
+        do {
+            if (is_seen_by_line(line_, length_))
+                continue; // dropped without touching the run of blank lines
+            const std::size_t content = content_length(line_, length_);
+            if (previous_length != 0 || content != 0) {
+                line_[content] = '\n';
+                last_write_ok = write_or_report(line_, content + 1);
+            }
+            previous_length = content;
+        } while ((length_ = input_.read_line(line_)) != 0 && last_write_ok);
+        state_ = DumpState::Closing;
+    }
+
+    bool write_or_report(const char* text, std::size_t n)
+    {
+        if (log_.write(text, n))
+            return true;
+        run_.write_failed = true;
+        report_(log_.error_number());
+        return false;
+    }
+
+    dos::TextLineInput& input_;
+    dos::DosTextLog& log_;
+    const WriteFailureReport& report_;
+    DumpState state_ = DumpState::Seeking;
+    DumpRun run_;
+    std::size_t length_ = 0;
+    // 255 characters, the line feed put after the content, and the terminating NUL.
+    char line_[dos::TextLineInput::max_line + 2];
+};
+
+} // namespace
+
+DumpRun convert_dump(dos::TextLineInput& input, dos::DosTextLog& log,
+                     const WriteFailureReport& report)
+{
+    DumpConverter converter(input, log, report);
+    return converter.run();
+}
+
+} // namespace dump_log

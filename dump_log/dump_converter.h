@@ -1,0 +1,27 @@
+#pragma once
+#include "dos_runtime/dos_text_log.h"
+#include "dos_runtime/text_line_input.h"
+
+#include <functional>
+
+namespace dump_log {
+
+enum class DumpState { Seeking, Copying, Closing };
+
+// Called with the error number each time a write to the log is found to have failed.
+using WriteFailureReport = std::function<void(int error_number)>;
+
+struct DumpRun {
+    bool header_found = false; // a "Msg #:" line arrived, so a block was appended
+    bool write_failed = false; // some write to the log failed, at the latest when closing
+};
+
+// Appends to the open log everything from the first "Msg #:" line on: "SEEN-BY: " lines
+// dropped, trailing spaces cut, runs of blank lines made one, and "[---]" and an empty
+// line at the end. A write that fails is reported; copying then stops (one more line is
+// read and discarded) and the separator is still attempted. The log is closed, and a
+// failure that shows only then is reported too, unless one was reported already.
+DumpRun convert_dump(dos::TextLineInput& input, dos::DosTextLog& log,
+                     const WriteFailureReport& report);
+
+} // namespace dump_log

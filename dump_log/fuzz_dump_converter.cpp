@@ -1,0 +1,124 @@
+// Any text as a dump, with the log in a scratch folder. The first byte picks what the log
+// held before; the rest is standard input. The log must be exactly what a plain model of
+// the rules gives, and no write may fail.
+#include "dos_runtime/dos_text_log.h"
+#include "dos_runtime/text_line_input.h"
+#include "dump_log/dump_converter.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <sys/mman.h>
+#include <unistd.h>
+
+namespace {
+
+void require(bool condition)
+{
+    if (!condition)
+        std::abort();
+}
+
+// The rules, written out plainly on whole strings.
+std::string model_log(const std::string& input)
+{
+    std::string text;
+    for (char c : input) {
+        if (c == '\x1A')
+            break;
+        if (c != '\r')
+            text += c;
+    }
+    std::string log;
+    bool copying = false;
+    std::size_t previous = 0;
+    for (std::size_t at = 0; at < text.size();) {
+        // Up to and including a line feed, at most 255 characters.
+        std::size_t end = at;
+        while (end < text.size() && end - at < 255) {
+            if (text[end++] == '\n')
+                break;
+        }
+        const std::string line = text.substr(at, end - at);
+        at = end;
+        if (!copying && line.size() >= 6 && line.compare(0, 6, "Msg #:") == 0)
+            copying = true;
+        if (!copying)
+            continue;
+        if (line.size() >= 9 && line.compare(0, 9, "SEEN-BY: ") == 0)
+            continue;
+        std::string content = line.substr(0, line.find_first_of(std::string("\n\0", 2)));
+        content.erase(content.find_last_not_of(' ') + 1);
+        if (previous != 0 || !content.empty())
+            log += content + "\r\n";
+        previous = content.size();
+    }
+    return copying ? log + "[---]\r\n\r\n" : log;
+}
+
+std::string read_all(const char* path)
+{
+    std::string s;
+    int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return s;
+    char buf[4096];
+    ssize_t n;
+    while ((n = read(fd, buf, sizeof buf)) > 0)
+        s.append(buf, static_cast<std::size_t>(n));
+    close(fd);
+    return s;
+}
+
+const char* log_path()
+{
+    static std::string path = [] {
+        char folder[] = "/tmp/fuzz_dump_converter-XXXXXX";
+        require(mkdtemp(folder) != nullptr);
+        return std::string(folder) + "/REMOTE.LOG";
+    }();
+    return path.c_str();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size == 0)
+        return 0;
+    static const char* const before_choices[] = {nullptr, "old\r\n", "old\r\n\x1A"};
+    const char* before = before_choices[data[0] % 3];
+    const std::string input(reinterpret_cast<const char*>(data + 1), size - 1);
+
+    static const int input_fd = memfd_create("fuzz_dump_input", MFD_CLOEXEC);
+    require(input_fd >= 0);
+    require(ftruncate(input_fd, 0) == 0);
+    require(pwrite(input_fd, input.data(), input.size(), 0) == static_cast<ssize_t>(input.size()));
+    require(lseek(input_fd, 0, SEEK_SET) == 0);
+
+    const char* path = log_path();
+    unlink(path);
+    if (before) {
+        int fd = open(path, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+        require(fd >= 0 && write(fd, before, std::strlen(before)) == static_cast<ssize_t>(std::strlen(before)));
+        close(fd);
+    }
+
+    dos::DosTextLog log;
+    require(log.open_append(path) == 0);
+    dos::TextLineInput lines(input_fd);
+    int failures = 0;
+    const dump_log::DumpRun run = dump_log::convert_dump(lines, log, [&](int) { ++failures; });
+    require(failures == 0 && !run.write_failed);
+
+    const std::string appended = model_log(input);
+    require(run.header_found == !appended.empty());
+    std::string expected = before ? before : "";
+    if (!appended.empty() && !expected.empty() && expected.back() == '\x1A')
+        expected.pop_back();
+    expected += appended;
+    require(read_all(path) == expected);
+    return 0;
+}

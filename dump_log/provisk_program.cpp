@@ -1,0 +1,72 @@
+#include "dump_log/provisk_program.h"
+
+#include "dos_runtime/dos_text_log.h"
+#include "dos_runtime/error_text.h"
+#include "dos_runtime/fd_io.h"
+#include "dos_runtime/text_line_input.h"
+#include "dump_log/dump_converter.h"
+
+#include <cstring>
+#include <string>
+#include <unistd.h>
+
+namespace dump_log {
+
+const char provisk_banner[] =
+    "\n"
+    "PROVISK 1.01  (c) 2026 the BBS log suite developers\n"
+    "Message text dumps appended to one log; free software.\n";
+
+const char provisk_usage_text[] =
+    "\n"
+    "PKUNZIP -c filespec1 *.TXT | PROVISK filespec2\n"
+    "\n"
+    "   archive       is the name of the compressed log file\n"
+    "   filespec1     is a file specification for the archive(e.g. 'REMOTE.ZIP')\n"
+    "   filespec2     is a file specification for the log file(e.g. 'REMOTE.LOG')\n";
+
+const char provisk_version_line[] = "PROVISK 1.01\n";
+
+namespace {
+
+void print(int fd, const std::string& text)
+{
+    dos::write_all(fd, text.data(), text.size());
+}
+
+void report_failure(const char* what, int error_number)
+{
+    print(STDERR_FILENO, std::string(what) + ": " + dos::system_error_text(error_number));
+}
+
+} // namespace
+
+int run_provisk(int argc, char** argv)
+{
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        print(STDOUT_FILENO, provisk_version_line);
+        return status_done;
+    }
+    print(STDOUT_FILENO, provisk_banner);
+    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+        print(STDOUT_FILENO, provisk_usage_text);
+        return status_done;
+    }
+    if (argc != 2) {
+        print(STDOUT_FILENO, provisk_usage_text);
+        return status_usage;
+    }
+
+    dos::DosTextLog log;
+    if (int error = log.open_append(argv[1]); error != 0) {
+        report_failure("Unable to open output file", error);
+        return status_log_not_opened;
+    }
+    dos::TextLineInput input(STDIN_FILENO);
+    const DumpRun run = convert_dump(input, log, [](int error_number) {
+        report_failure("Error writing file", error_number);
+    });
+    return run.write_failed ? status_log_write_failed : status_done;
+}
+
+} // namespace dump_log

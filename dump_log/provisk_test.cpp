@@ -1,0 +1,265 @@
+// provisk run for real: dump text on standard input, the log in a scratch folder.
+#include "test_support/run_program.h"
+#include "test_support/scratch_dir.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <vector>
+
+namespace {
+
+using testing_support::file_exists;
+using testing_support::read_file;
+using testing_support::RunOptions;
+using testing_support::RunResult;
+using testing_support::ScratchDir;
+using testing_support::write_file;
+
+const std::string banner =
+    "\n"
+    "PROVISK 1.01  (c) 2026 the BBS log suite developers\n"
+    "Message text dumps appended to one log; free software.\n";
+
+const std::string usage_text =
+    "\n"
+    "PKUNZIP -c filespec1 *.TXT | PROVISK filespec2\n"
+    "\n"
+    "   archive       is the name of the compressed log file\n"
+    "   filespec1     is a file specification for the archive(e.g. 'REMOTE.ZIP')\n"
+    "   filespec2     is a file specification for the log file(e.g. 'REMOTE.LOG')\n";
+
+const std::string separator = "[---]\r\n\r\n";
+
+RunResult provisk(const std::vector<std::string>& args, const std::string& input,
+                  const std::string& dir = "")
+{
+    RunOptions options;
+    options.stdin_bytes = input;
+    options.working_dir = dir;
+    return run_program(PROVISK_PATH, args, options);
+}
+
+// Log text as it is stored: every line feed preceded by a carriage return.
+std::string dos_text(const std::string& text)
+{
+    std::string out;
+    for (char c : text) {
+        if (c == '\n')
+            out += '\r';
+        out += c;
+    }
+    return out;
+}
+
+struct DumpCase {
+    const char* name;
+    std::string input;
+    std::string log; // what the run appends, with plain line feeds; "" = nothing at all
+};
+
+void PrintTo(const DumpCase& c, std::ostream* os) { *os << c.name; }
+
+const std::string x250(250, 'x');
+const std::string q255(255, 'q');
+
+const DumpCase dump_cases[] = {
+    // Seeking: only an exact "Msg #:" at the start of a line starts copying.
+    {"empty_input", "", ""},
+    {"no_header", "Area: FIDO\nSome text\n", ""},
+    {"header_other_case", "msg #: 1\nMSG #: 2\ntext\n", ""},
+    {"header_without_colon", "Msg # 1\nMsg #1:\n", ""},
+    {"header_indented", " Msg #: 1\n", ""},
+    {"header_alone_at_end", "Msg #:", "Msg #:\n[---]\n\n"},
+    {"text_before_header_discarded", "junk\n\n  \nMsg #: 12 of 40\nHello\n",
+     "Msg #: 12 of 40\nHello\n[---]\n\n"},
+    {"later_headers_are_ordinary_lines", "Msg #: 1\na\nMsg #: 2\nb\n",
+     "Msg #: 1\na\nMsg #: 2\nb\n[---]\n\n"},
+    // SEEN-BY lines: dropped only with the space, at the very start, before trimming.
+    {"seen_by_dropped", "Msg #: 1\nSEEN-BY: 1/2 3/4\ntext\n", "Msg #: 1\ntext\n[---]\n\n"},
+    {"seen_by_without_space_copied", "Msg #: 1\nSEEN-BY:1/2\nSEEN-BY:\n",
+     "Msg #: 1\nSEEN-BY:1/2\nSEEN-BY:\n[---]\n\n"},
+    {"seen_by_indented_copied", "Msg #: 1\n  SEEN-BY: 1/2\n", "Msg #: 1\n  SEEN-BY: 1/2\n[---]\n\n"},
+    {"seen_by_space_then_nothing_dropped", "Msg #: 1\nSEEN-BY: \nend\n", "Msg #: 1\nend\n[---]\n\n"},
+    {"seen_by_lower_case_copied", "Msg #: 1\nseen-by: 1/2\n", "Msg #: 1\nseen-by: 1/2\n[---]\n\n"},
+    // Blank lines: a run becomes one; a SEEN-BY line does not break the run.
+    {"the_example_dump", "Msg #: 5\ntext\n\n\nSEEN-BY: 1/1\n\nfinal\n",
+     "Msg #: 5\ntext\n\nfinal\n[---]\n\n"},
+    {"blanks_after_header_made_one", "Msg #: 1\n\n\n\nbody\n", "Msg #: 1\n\nbody\n[---]\n\n"},
+    {"blanks_at_end_made_one", "Msg #: 1\nbody\n\n   \n\n", "Msg #: 1\nbody\n\n[---]\n\n"},
+    {"spaces_only_line_is_an_empty_line", "Msg #: 1\na\n      \nb\n", "Msg #: 1\na\n\nb\n[---]\n\n"},
+    // Trimming: only spaces after the last other character go.
+    {"trailing_spaces_cut", "Msg #: 1   \nword  word   \n", "Msg #: 1\nword  word\n[---]\n\n"},
+    {"leading_spaces_kept", "Msg #: 1\n    indented\n", "Msg #: 1\n    indented\n[---]\n\n"},
+    {"trailing_tab_kept", "Msg #: 1\ntab\t\n\t\n\t \n", "Msg #: 1\ntab\t\n\t\n\t\n[---]\n\n"},
+    {"form_feed_is_content", "Msg #: 1\n\f\n", "Msg #: 1\n\f\n[---]\n\n"},
+    {"last_line_without_line_feed", "Msg #: 1\nlast", "Msg #: 1\nlast\n[---]\n\n"},
+    // What text-mode input does to the bytes.
+    {"carriage_returns_dropped", "Msg #: 1\r\nA\rB\r\n\r\r\n", "Msg #: 1\nAB\n\n[---]\n\n"},
+    {"carriage_return_inside_header", "Msg \r#: 1\n", "Msg #: 1\n[---]\n\n"},
+    {"eof_mark_ends_input", "Msg #: 1\nabc\x1A" "def\nmore\n", "Msg #: 1\nabc\n[---]\n\n"},
+    {"eof_mark_before_header", "text\x1AMsg #: 1\nbody\n", ""},
+    {"eof_mark_at_line_start", "Msg #: 1\nabc\n\x1Amore\n", "Msg #: 1\nabc\n[---]\n\n"},
+    {"nul_ends_content", std::string("Msg #: 1\nab\0cd\nx  \0y\n\0zz\n", 25),
+     "Msg #: 1\nab\nx\n\n[---]\n\n"},
+    {"nul_inside_header_prefix", std::string("Msg\0#: 1\n", 9), ""},
+    // Long lines arrive in pieces of 255, each a line of its own.
+    {"600_chars_in_three_pieces",
+     "Msg #: 1\n" + x250 + "     " + "SEEN-BY: " + std::string(246, 'y') + std::string(90, 'z') + "\n",
+     "Msg #: 1\n" + x250 + "\n" + std::string(90, 'z') + "\n[---]\n\n"},
+    {"600_chars_middle_piece_spaces",
+     "Msg #: 1\n" + q255 + std::string(255, ' ') + std::string(90, 'z') + "\n",
+     "Msg #: 1\n" + q255 + "\n\n" + std::string(90, 'z') + "\n[---]\n\n"},
+    {"exactly_255_then_line_feed_gives_a_blank_line", "Msg #: 1\n" + q255 + "\nnext\n",
+     "Msg #: 1\n" + q255 + "\n\nnext\n[---]\n\n"},
+    {"exactly_255_then_blank_lines", "Msg #: 1\n" + q255 + "\n\n\nnext\n",
+     "Msg #: 1\n" + q255 + "\n\nnext\n[---]\n\n"},
+    {"254_then_line_feed_is_one_line", "Msg #: 1\n" + std::string(254, 'w') + "\nnext\n",
+     "Msg #: 1\n" + std::string(254, 'w') + "\nnext\n[---]\n\n"},
+    {"header_in_second_piece_starts_copying", std::string(255, 'j') + "Msg #: 7\nbody\n",
+     "Msg #: 7\nbody\n[---]\n\n"},
+    {"carriage_returns_do_not_count_in_a_piece",
+     "Msg #: 1\n" + std::string(200, 'a') + std::string(100, '\r') + std::string(54, 'b') + "\n",
+     "Msg #: 1\n" + std::string(200, 'a') + std::string(54, 'b') + "\n[---]\n\n"},
+};
+
+class ProviskConverts : public ::testing::TestWithParam<DumpCase> {};
+
+TEST_P(ProviskConverts, IntoANewLog)
+{
+    const DumpCase& c = GetParam();
+    ScratchDir dir;
+    RunResult r = provisk({"REMOTE.LOG"}, c.input, dir.path());
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, banner);
+    EXPECT_EQ(r.err, "");
+    ASSERT_TRUE(file_exists(dir / "REMOTE.LOG")); // created even when nothing is written
+    EXPECT_EQ(read_file(dir / "REMOTE.LOG"), dos_text(c.log));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ProviskConverts, ::testing::ValuesIn(dump_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A long input, so that lines cross the 8192-byte input buffer and the log crosses its
+// 8192-byte buffer many times; only the first header is special.
+TEST(Provisk, ManyMessagesThroughBothBuffers)
+{
+    std::string input = "preamble\n", expected;
+    for (int i = 0; i < 1000; ++i) {
+        input += "Msg #: " + std::to_string(i) + "\ntext   \n\n\nSEEN-BY: 1/1\n\nfinal\n";
+        expected += "Msg #: " + std::to_string(i) + "\ntext\n\nfinal\n";
+    }
+    expected += "[---]\n\n";
+    ScratchDir dir;
+    RunResult r = provisk({dir / "log"}, input);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(read_file(dir / "log"), dos_text(expected));
+}
+
+struct ExistingLogCase {
+    const char* name;
+    std::string before;
+    std::string input;
+    std::string after;
+};
+
+void PrintTo(const ExistingLogCase& c, std::ostream* os) { *os << c.name; }
+
+class ProviskAppends : public ::testing::TestWithParam<ExistingLogCase> {};
+
+TEST_P(ProviskAppends, ToAnExistingLog)
+{
+    const ExistingLogCase& c = GetParam();
+    ScratchDir dir;
+    write_file(dir / "REMOTE.LOG", c.before);
+    RunResult r = provisk({"REMOTE.LOG"}, c.input, dir.path());
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(read_file(dir / "REMOTE.LOG"), c.after);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ProviskAppends,
+    ::testing::Values(
+        ExistingLogCase{"appended_after_old_text", "old\r\n", "Msg #: 2\nnew\n",
+                        "old\r\nMsg #: 2\r\nnew\r\n" + separator},
+        ExistingLogCase{"eof_mark_replaced", "old\r\n\x1A", "Msg #: 2\nnew\n",
+                        "old\r\nMsg #: 2\r\nnew\r\n" + separator},
+        ExistingLogCase{"eof_mark_stays_when_nothing_written", "old\r\n\x1A", "no header\n",
+                        "old\r\n\x1A"},
+        ExistingLogCase{"old_text_without_line_end_kept", "partial", "Msg #: 2\n",
+                        "partialMsg #: 2\r\n" + separator}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Provisk, TwoRunsAppendTwoBlocks)
+{
+    ScratchDir dir;
+    write_file(dir / "REMOTE.LOG", "kept\r\n");
+    const std::string dump = "Msg #: 1\nhello\n\n";
+    ASSERT_EQ(provisk({"REMOTE.LOG"}, dump, dir.path()).status, 0);
+    ASSERT_EQ(provisk({"REMOTE.LOG"}, dump, dir.path()).status, 0);
+    const std::string block = "Msg #: 1\r\nhello\r\n\r\n" + separator;
+    EXPECT_EQ(read_file(dir / "REMOTE.LOG"), "kept\r\n" + block + block);
+}
+
+TEST(Provisk, WrongArgumentCountsPrintBannerAndUsage)
+{
+    ScratchDir dir;
+    write_file(dir / "a.log", "a\r\n");
+    for (const auto& args : std::vector<std::vector<std::string>>{{}, {"a.log", "b.log"}}) {
+        RunResult r = provisk(args, "Msg #: 1\ntext\n", dir.path());
+        EXPECT_EQ(r.status, 1) << args.size() << " arguments";
+        EXPECT_EQ(r.out, banner + usage_text);
+        EXPECT_EQ(r.err, "");
+    }
+    EXPECT_EQ(read_file(dir / "a.log"), "a\r\n");
+    EXPECT_FALSE(file_exists(dir / "b.log"));
+}
+
+TEST(Provisk, HelpAndVersion)
+{
+    ScratchDir dir;
+    RunResult help = provisk({"--help"}, "", dir.path());
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out, banner + usage_text);
+    RunResult version = provisk({"--version"}, "", dir.path());
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "PROVISK 1.01\n");
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path())); // no log named --help or --version
+}
+
+// Real bytes nobody here wrote (ANSI art, packets): none holds a "Msg #:" line, so nothing
+// is written; behind a header line they are copied as DOS text lines ending the block.
+TEST(Provisk, CorpusFiles)
+{
+    const std::filesystem::path corpus = SUITE_CORPUS_DIR;
+    if (!std::filesystem::is_directory(corpus))
+        GTEST_SKIP() << "no corpus at " << corpus;
+    ScratchDir dir;
+    int files = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(corpus)) {
+        if (!entry.is_regular_file() || entry.path().filename() == "README.md")
+            continue;
+        const std::string bytes = read_file(entry.path());
+        std::filesystem::remove(dir / "plain.log");
+        RunResult plain = provisk({dir / "plain.log"}, bytes);
+        EXPECT_EQ(plain.status, 0) << entry.path();
+        EXPECT_EQ(read_file(dir / "plain.log"), "") << entry.path();
+
+        std::filesystem::remove(dir / "copied.log");
+        RunResult copied = provisk({dir / "copied.log"}, "Msg #: 1\n" + bytes);
+        EXPECT_EQ(copied.status, 0) << entry.path();
+        const std::string log = read_file(dir / "copied.log");
+        ASSERT_GE(log.size(), separator.size());
+        EXPECT_EQ(log.substr(0, 10), "Msg #: 1\r\n");
+        EXPECT_EQ(log.substr(log.size() - separator.size()), separator) << entry.path();
+        EXPECT_EQ(log.find('\x1A'), std::string::npos) << entry.path();
+        for (std::size_t at = log.find('\r'); at != std::string::npos; at = log.find('\r', at + 1))
+            ASSERT_EQ(log[at + 1], '\n') << entry.path() << " at " << at;
+        EXPECT_EQ(log.find(" \r\n"), std::string::npos) << entry.path();
+        EXPECT_EQ(log.find("\r\n\r\n\r\n"), std::string::npos) << entry.path();
+        ++files;
+    }
+    EXPECT_GT(files, 0);
+}
+
+} // namespace

@@ -1,0 +1,73 @@
+#include "tail_trim/glimner_program.h"
+
+#include "dos_runtime/error_text.h"
+#include "dos_runtime/fd_io.h"
+
+#include <cstring>
+#include <unistd.h>
+
+namespace tail_trim {
+
+const char glimner_usage_text[] =
+    "\n"
+    "GLIMNER filespec\n"
+    "\n"
+    "   filespec      is the name of the file from which characters following the\n"
+    "                 last newline(line feed) character are to be removed.\n";
+
+const char glimner_version_line[] = "GLIMNER 1.01\n";
+
+namespace {
+
+struct StepMessage {
+    TrimStep step;
+    const char* before_name; // the message is: before_name, the file name as typed,
+    const char* after_name;  // after_name, the system's text for the error (which ends
+};                           // with its own line feed), and one more line feed
+
+// The reading and writing messages start with a line feed, so a blank line comes first.
+constexpr StepMessage step_messages[] = {
+    {TrimStep::opening, "Error opening '", "' for input: "},
+    {TrimStep::reading, "\nError reading '", "': "},
+    {TrimStep::writing, "\nError writing '", "': "},
+};
+
+void print(int fd, const std::string& text)
+{
+    dos::write_all(fd, text.data(), text.size());
+}
+
+} // namespace
+
+std::string failure_message(const TrimOutcome& outcome, const char* file_name)
+{
+    for (const StepMessage& m : step_messages) {
+        if (m.step == outcome.failed_step)
+            return m.before_name + std::string(file_name) + m.after_name +
+                   dos::system_error_text(outcome.error_number) + '\n';
+    }
+    return {};
+}
+
+int run_glimner(int argc, char** argv)
+{
+    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+        print(STDOUT_FILENO, glimner_usage_text);
+        return 0;
+    }
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        print(STDOUT_FILENO, glimner_version_line);
+        return 0;
+    }
+    if (argc != 2) {
+        print(STDOUT_FILENO, glimner_usage_text);
+        return 1;
+    }
+    const TrimOutcome outcome = trim_file(argv[1]);
+    if (outcome.failed_step == TrimStep::none)
+        return 0;
+    print(STDERR_FILENO, failure_message(outcome, argv[1]));
+    return outcome.error_number;
+}
+
+} // namespace tail_trim

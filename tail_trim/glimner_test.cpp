@@ -1,0 +1,235 @@
+// glimner run for real on files in a scratch folder.
+#include "test_support/run_program.h"
+#include "test_support/scratch_dir.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using testing_support::read_file;
+using testing_support::run_program;
+using testing_support::RunResult;
+using testing_support::ScratchDir;
+using testing_support::write_file;
+
+const std::string usage_text =
+    "\n"
+    "GLIMNER filespec\n"
+    "\n"
+    "   filespec      is the name of the file from which characters following the\n"
+    "                 last newline(line feed) character are to be removed.\n";
+
+RunResult glimner(const std::vector<std::string>& args, const std::string& dir = "")
+{
+    testing_support::RunOptions options;
+    options.working_dir = dir;
+    return run_program(GLIMNER_PATH, args, options);
+}
+
+// n bytes of filler (no line feed) with line feeds at the given offsets.
+std::string bytes_with_line_feeds(std::size_t n, std::vector<std::size_t> line_feeds = {})
+{
+    std::string s(n, 'x');
+    for (std::size_t i = 0; i < n; ++i)
+        s[i] = static_cast<char>('a' + i % 26);
+    for (std::size_t at : line_feeds)
+        s[at] = '\n';
+    return s;
+}
+
+struct TrimCase {
+    const char* name;
+    std::string before;
+    std::string after;
+};
+
+void PrintTo(const TrimCase& c, std::ostream* os) { *os << c.name; }
+
+class GlimnerTrims : public ::testing::TestWithParam<TrimCase> {};
+
+TEST_P(GlimnerTrims, OneRun)
+{
+    const TrimCase& c = GetParam();
+    ScratchDir dir;
+    write_file(dir / "f.txt", c.before);
+    RunResult r = glimner({"f.txt"}, dir.path());
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(read_file(dir / "f.txt"), c.after);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, GlimnerTrims,
+    ::testing::Values(
+        TrimCase{"empty_stays_empty", "", ""},
+        TrimCase{"ends_with_line_feed_kept", "abc\ndef\n", "abc\ndef\n"},
+        TrimCase{"last_line_without_line_feed_lost", "abc\ndef", "abc\n"},
+        TrimCase{"short_without_line_feed_emptied", "abcdef", ""},
+        TrimCase{"lone_line_feed_kept", "\n", "\n"},
+        TrimCase{"crlf_then_eof_mark_loses_only_the_mark", "one\r\ntwo\r\n\x1A", "one\r\ntwo\r\n"},
+        TrimCase{"raw_bytes_no_translation", std::string("a\0\r\n\x1A\0b", 7),
+                 std::string("a\0\r\n", 4)},
+        TrimCase{"exactly_256_no_line_feed_emptied", bytes_with_line_feeds(256), ""},
+        TrimCase{"exactly_256_line_feed_first_is_in_window", bytes_with_line_feeds(256, {0}), "\n"},
+        TrimCase{"exactly_256_line_feed_last_kept", bytes_with_line_feeds(256, {255}),
+                 bytes_with_line_feeds(256, {255})},
+        TrimCase{"257_line_feed_first_outside_window", bytes_with_line_feeds(257, {0}), "\n"},
+        TrimCase{"257_line_feed_second_at_window_start", bytes_with_line_feeds(257, {1}),
+                 bytes_with_line_feeds(2, {1})},
+        TrimCase{"last_of_several_line_feeds", bytes_with_line_feeds(600, {100, 400, 500}),
+                 bytes_with_line_feeds(501, {100, 400, 500})}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct RepeatCase {
+    const char* name;
+    std::string before;
+    std::vector<std::size_t> lengths; // the file's length after each run
+};
+
+void PrintTo(const RepeatCase& c, std::ostream* os) { *os << c.name; }
+
+class GlimnerRepeats : public ::testing::TestWithParam<RepeatCase> {};
+
+// One window per run: a long unfinished line goes 256 bytes at a time.
+TEST_P(GlimnerRepeats, SeveralRuns)
+{
+    const RepeatCase& c = GetParam();
+    ScratchDir dir;
+    write_file(dir / "f", c.before);
+    for (std::size_t run = 0; run < c.lengths.size(); ++run) {
+        RunResult r = glimner({dir / "f"});
+        ASSERT_EQ(r.status, 0) << "run " << run + 1 << ": " << r.err;
+        EXPECT_EQ(read_file(dir / "f"), c.before.substr(0, c.lengths[run])) << "run " << run + 1;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, GlimnerRepeats,
+    ::testing::Values(
+        RepeatCase{"1000_line_feed_at_500", bytes_with_line_feeds(1000, {500}), {744, 501, 501}},
+        RepeatCase{"1000_without_line_feed", bytes_with_line_feeds(1000), {744, 488, 232, 0, 0}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Glimner, WrongArgumentCountsPrintUsageAndTouchNothing)
+{
+    ScratchDir dir;
+    write_file(dir / "a", "keep\nthis");
+    write_file(dir / "b", "and\nthis");
+    for (const auto& args : std::vector<std::vector<std::string>>{{}, {"a", "b"}, {"a", "b", "c"}}) {
+        RunResult r = glimner(args, dir.path());
+        EXPECT_EQ(r.status, 1) << args.size() << " arguments";
+        EXPECT_EQ(r.out, usage_text);
+        EXPECT_EQ(r.err, "");
+    }
+    EXPECT_EQ(read_file(dir / "a"), "keep\nthis");
+    EXPECT_EQ(read_file(dir / "b"), "and\nthis");
+}
+
+TEST(Glimner, HelpAndVersion)
+{
+    RunResult help = glimner({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out, usage_text);
+    RunResult version = glimner({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "GLIMNER 1.01\n");
+    EXPECT_EQ(version.err, "");
+}
+
+struct OpenFailureCase {
+    const char* name;
+    std::string argument;
+    std::string message;
+    int status;
+};
+
+void PrintTo(const OpenFailureCase& c, std::ostream* os) { *os << c.name; }
+
+class GlimnerRefuses : public ::testing::TestWithParam<OpenFailureCase> {};
+
+// The file is never created, and nothing that is not a regular file is read or cut;
+// a FIFO must not make the program wait for a writer.
+TEST_P(GlimnerRefuses, AtOpening)
+{
+    const OpenFailureCase& c = GetParam();
+    ScratchDir dir;
+    std::filesystem::create_directory(dir / "folder");
+    ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0666), 0);
+    RunResult r = glimner({c.argument}, dir.path());
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, c.message);
+    EXPECT_FALSE(testing_support::file_exists(dir / "missing.txt"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, GlimnerRefuses,
+    ::testing::Values(
+        OpenFailureCase{"missing_file", "missing.txt",
+                        "Error opening 'missing.txt' for input: No such file or directory\n\n", 2},
+        OpenFailureCase{"missing_folder", "nowhere/f.txt",
+                        "Error opening 'nowhere/f.txt' for input: No such file or directory\n\n", 2},
+        OpenFailureCase{"directory", "folder",
+                        "Error opening 'folder' for input: Is a directory\n\n", 21},
+        OpenFailureCase{"fifo", "pipe", "Error opening 'pipe' for input: Invalid argument\n\n", 22},
+        OpenFailureCase{"character_device", "/dev/null",
+                        "Error opening '/dev/null' for input: Invalid argument\n\n", 22}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Glimner, ReadOnlyFileIsRefusedAndKept)
+{
+    if (testing_support::running_as_root())
+        GTEST_SKIP() << "running as root, where file permissions do not refuse opening for writing";
+    ScratchDir dir;
+    write_file(dir / "ro", "kept\nas is");
+    ASSERT_EQ(chmod((dir / "ro").c_str(), 0444), 0);
+    RunResult r = glimner({"ro"}, dir.path());
+    EXPECT_EQ(r.status, 13);
+    EXPECT_EQ(r.err, "Error opening 'ro' for input: Permission denied\n\n");
+    EXPECT_EQ(read_file(dir / "ro"), "kept\nas is");
+}
+
+TEST(Glimner, FollowsASymbolicLinkToTheFile)
+{
+    ScratchDir dir;
+    write_file(dir / "target", "line\npartial");
+    std::filesystem::create_symlink("target", dir / "link");
+    RunResult r = glimner({"link"}, dir.path());
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(read_file(dir / "target"), "line\n");
+}
+
+// Real files nobody here wrote: each loses exactly what follows the last line feed of its
+// last 256 bytes, and what stays is the file's own beginning.
+TEST(Glimner, CorpusFiles)
+{
+    const std::filesystem::path corpus = SUITE_CORPUS_DIR;
+    if (!std::filesystem::is_directory(corpus))
+        GTEST_SKIP() << "no corpus at " << corpus;
+    ScratchDir dir;
+    int files = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(corpus)) {
+        if (!entry.is_regular_file())
+            continue;
+        const std::string before = read_file(entry.path());
+        write_file(dir / "f", before);
+        RunResult r = glimner({dir / "f"});
+        ASSERT_EQ(r.status, 0) << entry.path() << ": " << r.err;
+        const std::string after = read_file(dir / "f");
+        const std::size_t start = before.size() >= 256 ? before.size() - 256 : 0;
+        const std::size_t last_line_feed = before.rfind('\n');
+        const std::size_t expected =
+            last_line_feed != std::string::npos && last_line_feed >= start ? last_line_feed + 1 : start;
+        EXPECT_EQ(after, before.substr(0, expected)) << entry.path();
+        ++files;
+    }
+    EXPECT_GT(files, 0);
+}
+
+} // namespace
