@@ -131,48 +131,65 @@ void AnsiConsole::write(const std::uint8_t* data, std::size_t n)
     for (std::size_t i = 0; i < n && !ended_; ++i) {
         const std::uint8_t byte = data[i];
         if (byte == end_of_file_byte) {
-            ended_ = true;
+            ended_ = true; // in every state, and for every later write
             break;
         }
         switch (state_) {
-        case ParserState::after_escape:
-            if (byte == '[') {
-                start_sequence();
-                break;
-            }
-            // The ESC is dropped and this byte is an ordinary one.
-            state_ = ParserState::normal;
-            [[fallthrough]];
-        case ParserState::normal:
-            if (byte == escape_byte)
-                state_ = ParserState::after_escape;
-            else
-                output_byte(byte);
-            break;
-        case ParserState::sequence:
-            if (byte >= '0' && byte <= '9')
-                add_digit(static_cast<std::uint8_t>(byte - '0'));
-            else if (byte == ';')
-                next_parameter();
-            else if (byte == '=' || byte == '?')
-                ; // ignored wherever it stands
-            else if (byte == '"' || byte == '\'') {
-                quote_ = byte;
-                state_ = ParserState::quoted;
-            } else
-                finish_sequence(byte);
-            break;
-        case ParserState::quoted:
-            if (byte == quote_) {
-                state_ = ParserState::sequence;
-            } else {
-                // Each byte of the string is one whole parameter.
-                parameters_[last_parameter_] = byte;
-                next_parameter();
-            }
-            break;
+        case ParserState::normal: take_plain(byte); break;
+        case ParserState::after_escape: take_after_escape(byte); break;
+        case ParserState::sequence: take_in_sequence(byte); break;
+        case ParserState::quoted: take_in_quotes(byte); break;
         }
     }
+}
+
+// ---- the parser's states ----
+
+void AnsiConsole::take_plain(std::uint8_t byte)
+{
+    if (byte == escape_byte)
+        state_ = ParserState::after_escape;
+    else
+        output_byte(byte);
+}
+
+void AnsiConsole::take_after_escape(std::uint8_t byte)
+{
+    if (byte == '[') {
+        start_sequence();
+        return;
+    }
+    // The ESC is dropped and this byte is an ordinary one (another ESC waits again).
+    state_ = ParserState::normal;
+    take_plain(byte);
+}
+
+void AnsiConsole::take_in_sequence(std::uint8_t byte)
+{
+    if (byte >= '0' && byte <= '9') {
+        add_digit(static_cast<std::uint8_t>(byte - '0'));
+    } else if (byte == ';') {
+        next_parameter();
+    } else if (byte == '=' || byte == '?') {
+        // ignored wherever it stands
+    } else if (byte == '"' || byte == '\'') {
+        quote_ = byte;
+        state_ = ParserState::quoted;
+    } else {
+        finish_sequence(byte);
+    }
+}
+
+void AnsiConsole::take_in_quotes(std::uint8_t byte)
+{
+    if (byte == quote_) {
+        state_ = ParserState::sequence;
+        return;
+    }
+    // Each byte of the string is one whole parameter, as if written in digits and
+    // followed by ';'.
+    parameters_[last_parameter_] = byte;
+    next_parameter();
 }
 
 // ---- character output ----

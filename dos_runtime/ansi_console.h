@@ -37,6 +37,12 @@ private:
     using Command = void (AnsiConsole::*)();
     struct Tables;
 
+    // One byte in each state of the parser.
+    void take_plain(std::uint8_t byte);
+    void take_after_escape(std::uint8_t byte);
+    void take_in_sequence(std::uint8_t byte);
+    void take_in_quotes(std::uint8_t byte);
+
     // Plain bytes and the drawing they lead to.
     void output_byte(std::uint8_t byte);
     void draw(std::uint8_t byte);
