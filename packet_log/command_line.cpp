@@ -1,0 +1,57 @@
+#include "packet_log/command_line.h"
+
+#include "packet_log/log_failures.h"
+#include "packet_log/packet_reader.h"
+
+#include "dos_runtime/fd_io.h"
+
+#include <cstring>
+#include <string_view>
+#include <unistd.h>
+
+namespace packet_log {
+
+const char banner[] =
+    "\n"
+    "MORBIT 1.01  QWK packet to conference log converter, by the BBS log suite developers.\n"
+    "Free to use, copy and share; it appends and never truncates.\n";
+
+const char usage_text[] =
+    "\nPKUNZIP -c filespec1 MESSAGES.DAT| MORBIT filespec2\n\n"
+    "   archive       is the name of the compressed log file\n"
+    "   filespec1     is a file specification for the archive(e.g. 'REMOTE.QWK')\n"
+    "   filespec2     is a file specification for the log file(e.g. 'REMOTE')\n"
+    "                 to which '00.LOG' and '01.LOG' and such are appended to\n"
+    "                 form the final log filespecs.\n";
+
+namespace {
+constexpr int status_usage = 1;
+constexpr int status_log_failed = 3;
+
+void say(const char* text)
+{
+    dos::write_all(STDOUT_FILENO, text, std::strlen(text)); // nothing to do if stdout refuses
+}
+} // namespace
+
+int morbit_main(int argc, char** argv)
+{
+    const std::string_view only = argc == 2 ? argv[1] : "";
+    if (only == "--version") {
+        say(version_line);
+        return 0;
+    }
+    say(banner);
+    if (only == "--help") {
+        say(usage_text);
+        return 0;
+    }
+    if (argc != 2) {
+        say(usage_text);
+        return status_usage;
+    }
+    LogFailures failures(STDERR_FILENO);
+    return convert_packet(STDIN_FILENO, argv[1], failures) ? 0 : status_log_failed;
+}
+
+} // namespace packet_log

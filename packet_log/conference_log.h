@@ -1,0 +1,24 @@
+#pragma once
+#include "packet_log/log_target.h"
+
+#include "dos_runtime/dos_text_log.h"
+
+namespace packet_log {
+
+// A conference log file on disk: a DOS text log opened for appending.
+class ConferenceLog : public LogWriter {
+public:
+    int open_append(const char* path) { return file_.open_append(path); }
+    bool is_open() const { return file_.is_open(); }
+    int close() { return file_.close(); }
+
+    int write(const char* text, std::size_t n) override
+    {
+        return file_.write(text, n) ? 0 : file_.error_number();
+    }
+
+private:
+    dos::DosTextLog file_;
+};
+
+} // namespace packet_log

@@ -1,0 +1,90 @@
+// Any heading fields and any text: the filter must stay inside its buffer, and the
+// log must be the same whether the text comes in one piece or split anywhere.
+#include "packet_log/memory_log_writer.h"
+#include "packet_log/message_filter.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+using namespace packet_log;
+
+constexpr std::size_t heading_bytes = 7 + 8 + 5 + 25 + 25 + 25 + 7;
+
+HeadingFields read_fields(const std::uint8_t* data)
+{
+    HeadingFields f;
+    std::size_t at = 0;
+    auto take = [&](auto& field) {
+        std::memcpy(field.data(), data + at, field.size());
+        at += field.size();
+    };
+    take(f.number);
+    take(f.date);
+    take(f.time);
+    take(f.addressee);
+    take(f.sender);
+    take(f.subject);
+    take(f.reference);
+    return f;
+}
+
+// Two messages through one filter object, the text given in the pieces the split
+// points make; returns each message's log.
+std::vector<std::string> run(const HeadingFields& fields, const std::uint8_t* text, std::size_t n,
+                             const std::vector<std::size_t>& splits)
+{
+    LogFailures failures(-1);
+    MessageFilter filter(failures);
+    std::vector<std::string> logs;
+    for (int message = 0; message < 2; ++message) {
+        MemoryLogWriter log;
+        bool writable = true;
+        filter.begin_message(fields, LogTarget{&log, &writable});
+        std::size_t from = 0;
+        for (std::size_t to : splits) {
+            filter.feed(text + from, to - from);
+            from = to;
+        }
+        filter.feed(text + from, n - from);
+        filter.end_message();
+        if (failures.any() || !writable)
+            std::abort();
+        for (std::size_t size : log.write_sizes)
+            if (size == 0)
+                std::abort();
+        logs.push_back(log.bytes);
+    }
+    return logs;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size < heading_bytes + 1)
+        return 0;
+    const HeadingFields fields = read_fields(data);
+    // One byte chooses the split points: a stride and a phase.
+    const unsigned pick = data[heading_bytes];
+    const std::uint8_t* text = data + heading_bytes + 1;
+    const std::size_t n = size - heading_bytes - 1;
+
+    const std::vector<std::string> whole = run(fields, text, n, {});
+    if (whole[0] != whole[1])
+        std::abort();
+    if (whole[0].find('\0') != std::string::npos || whole[0].compare(0, 7, "\nDate: ") != 0)
+        std::abort();
+
+    std::vector<std::size_t> splits;
+    const std::size_t stride = 1 + pick % 37;
+    for (std::size_t i = (pick / 37) % stride; i < n; i += stride + (i % 3))
+        splits.push_back(i);
+    if (run(fields, text, n, splits) != whole)
+        std::abort();
+    if (n > 0 && run(fields, text, n, {n / 2}) != whole)
+        std::abort();
+    return 0;
+}

@@ -1,0 +1,57 @@
+// Any byte stream as MESSAGES.DAT, through the whole reader with its four log
+// slots, with the logs in a temporary folder.
+#include "packet_log/log_failures.h"
+#include "packet_log/packet_reader.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <sys/mman.h>
+#include <unistd.h>
+
+namespace {
+
+std::filesystem::path log_folder()
+{
+    static const std::filesystem::path folder = [] {
+        char pattern[] = "/tmp/fuzz-packet-reader-XXXXXX";
+        if (!mkdtemp(pattern))
+            std::abort();
+        return std::filesystem::path(pattern);
+    }();
+    return folder;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const int fd = memfd_create("packet", MFD_CLOEXEC);
+    if (fd < 0)
+        std::abort();
+    for (std::size_t done = 0; done < size;) {
+        const ssize_t w = write(fd, data + done, size - done);
+        if (w <= 0)
+            std::abort();
+        done += static_cast<std::size_t>(w);
+    }
+    lseek(fd, 0, SEEK_SET);
+
+    const std::filesystem::path folder = log_folder();
+    packet_log::LogFailures failures(-1);
+    if (!packet_log::convert_packet(fd, (folder / "P").string(), failures))
+        std::abort(); // the folder is always writable
+    close(fd);
+
+    // Every log holds whole headings and no NUL; then the folder is emptied.
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (log.compare(0, 8, "\r\nDate: ") != 0 || log.find('\0') != std::string::npos)
+            std::abort();
+        std::filesystem::remove(entry.path());
+    }
+    return 0;
+}

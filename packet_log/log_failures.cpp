@@ -1,0 +1,25 @@
+#include "packet_log/log_failures.h"
+
+#include "dos_runtime/error_text.h"
+#include "dos_runtime/fd_io.h"
+
+namespace packet_log {
+
+void LogFailures::say(const std::string& message)
+{
+    any_ = true;
+    if (fd_ >= 0)
+        dos::write_all(fd_, message.data(), message.size()); // nowhere left to report to
+}
+
+void LogFailures::write_failed(int error_number)
+{
+    say("Error writing file: " + dos::system_error_text(error_number));
+}
+
+void LogFailures::open_failed(const std::string& name, int error_number)
+{
+    say("Unable to open output file '" + name + "': " + dos::system_error_text(error_number));
+}
+
+} // namespace packet_log

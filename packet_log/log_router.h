@@ -1,0 +1,53 @@
+#pragma once
+#include "packet_log/conference_log.h"
+#include "packet_log/log_failures.h"
+#include "packet_log/log_target.h"
+
+#include <array>
+#include <bitset>
+#include <cstdint>
+#include <string>
+
+namespace packet_log {
+
+// One of the four open-log places.
+struct LogSlot {
+    std::int16_t conference = -1; // -1: never assigned
+    ConferenceLog log;
+    bool writable = false;        // the log is open and no write to it has failed
+    std::uint32_t last_use = 0;   // 0: never used
+};
+
+// Chooses the log of each message's conference, keeping at most four logs open
+// and giving up the least recently used one when a fifth conference comes.
+class LogRouter {
+public:
+    static constexpr int slot_count = 4;
+    static constexpr int conference_count = 100;
+
+    LogRouter(std::string prefix, LogFailures& failures);
+    ~LogRouter() { close_all(); }
+    LogRouter(const LogRouter&) = delete;
+    LogRouter& operator=(const LogRouter&) = delete;
+
+    // The log for a message of this conference (0 to 99), opened if need be.
+    LogTarget target_for(int conference);
+
+    // Closes every open log, slots 0 to 3 in order.
+    void close_all();
+
+    // "%s%02d.log": the prefix, the conference in two digits, ".log".
+    std::string log_name(int conference) const;
+
+private:
+    LogSlot& choose_slot(int conference);
+    void close_slot(LogSlot& slot);
+
+    std::string prefix_;
+    LogFailures& failures_;
+    std::array<LogSlot, slot_count> slots_;
+    std::uint32_t use_clock_ = 0;
+    std::bitset<conference_count> open_failure_reported_;
+};
+
+} // namespace packet_log

@@ -1,0 +1,25 @@
+#pragma once
+#include <cstddef>
+
+namespace packet_log {
+
+// Somewhere a message's log text can be appended to: a conference log on disk, or
+// memory in the tests.
+class LogWriter {
+public:
+    virtual ~LogWriter() = default;
+    // Appends n bytes, NUL bytes included. Returns 0, or the error number of a failure
+    // (now or earlier: once a log has failed it takes nothing more).
+    virtual int write(const char* text, std::size_t n) = 0;
+};
+
+// The log a message goes to, as its slot hands it to the filter: the open log (or
+// none) and the slot's `writable` flag, which the filter clears when a write fails.
+struct LogTarget {
+    LogWriter* log = nullptr;
+    bool* writable = nullptr;
+
+    bool can_write() const { return log != nullptr && writable != nullptr && *writable; }
+};
+
+} // namespace packet_log

@@ -1,0 +1,81 @@
+#pragma once
+#include "packet_log/filter_tables.h"
+#include "packet_log/heading_fields.h"
+#include "packet_log/log_failures.h"
+#include "packet_log/log_target.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+namespace packet_log {
+
+// Turns one message at a time into log text: a heading of fixed layout, then the
+// text with ANSI control sequences and @X colour codes taken out, carriage returns
+// and NULs dropped, trailing spaces cut and runs of empty lines collapsed. The log
+// receives 4096-byte pieces while the message runs and, at its end, everything up
+// to the end of its last line.
+//
+// Calls come in the order begin_message, feed (any number of times, with the text
+// split anywhere), end_message, for one message at a time.
+class MessageFilter {
+public:
+    static constexpr int buffer_size = 4352;
+    static constexpr int piece_size = 4096;
+    static constexpr int flush_threshold = 4336; // leaves room for the 2 bytes an action adds
+
+    explicit MessageFilter(LogFailures& failures);
+
+    void begin_message(const HeadingFields& fields, LogTarget target);
+    void feed(const std::uint8_t* bytes, std::size_t n);
+    void end_message();
+
+    FilterState state() const { return state_; }
+
+private:
+    using Routine = void (MessageFilter::*)();
+    static const std::array<Routine, filter_action_count> routines;
+
+    void put(std::uint8_t b) { buffer_[pos_++] = static_cast<char>(b); }
+    void put_text(const char* text);
+    void put_field(const char* field, int width, bool cut);
+    void end_line_rule();
+    void flush_piece();
+    void write_out(int n);
+
+    void append();
+    void append_and_leave();
+    void append_check_code();
+    void begin_code();
+    void end_line();
+    void ignore();
+    void hold_escape();
+    void enter_sequence();
+    void leave();
+    void emit_escape();
+    void emit_escape_and_byte();
+    void emit_escape_begin_code();
+    void emit_escape_end_line();
+
+    LogFailures& failures_;
+    LogTarget target_;
+    CharClassTable classes_;
+    std::array<char, buffer_size> buffer_{};
+    std::int16_t pos_ = 0;
+    std::int16_t line_mark_ = 0; // just after the last line feed put: where the current line begins
+    std::int16_t code_mark_ = 0; // the '@' of a possible @X code
+    std::uint8_t current_ = 0;
+    FilterState state_ = FilterState::Normal;
+
+    friend struct MessageFilterTables; // the tests look at the routine table
+};
+
+// The routine table as the tests see it.
+struct MessageFilterTables {
+    static bool routine_defined(FilterAction action)
+    {
+        return MessageFilter::routines[static_cast<int>(action)] != nullptr;
+    }
+};
+
+} // namespace packet_log

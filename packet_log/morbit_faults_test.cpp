@@ -1,0 +1,174 @@
+// Faults injected for real into the program's logs and input: each test checks the
+// message, the exit status, and that what a log held before is still there.
+#include "packet_builder.h"
+#include "test_support/run_program.h"
+#include "test_support/scratch_dir.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+using namespace packet_test;
+using testing_support::file_exists;
+using testing_support::read_file;
+using testing_support::run_program;
+using testing_support::RunOptions;
+using testing_support::RunResult;
+using testing_support::running_as_root;
+using testing_support::ScratchDir;
+using testing_support::write_file;
+
+const std::string kept = "earlier messages\r\n";
+
+RunResult morbit(const ScratchDir& dir, const std::string& input, const std::string& prefix = "REMOTE",
+                 long file_size_limit = -1)
+{
+    RunOptions options;
+    options.stdin_bytes = input;
+    options.working_dir = dir.path();
+    options.file_size_limit = file_size_limit;
+    return run_program(MORBIT_PATH, {prefix}, options);
+}
+
+TestMessage message(std::uint8_t conference, const std::string& text)
+{
+    TestMessage m;
+    m.conference = conference;
+    m.text = text;
+    return m;
+}
+
+std::string long_text(std::size_t lines)
+{
+    std::vector<std::string> v;
+    for (std::size_t i = 0; i < lines; ++i)
+        v.push_back("line " + std::to_string(i) + " of a long message");
+    return qwk_lines(v);
+}
+
+// The disk is full for conference 1's log: reported once, whether the failure shows
+// in the middle of the run or only when the last bytes are written at the close;
+// the other log is written in full.
+TEST(MorbitFaults, DiskFull)
+{
+    for (std::size_t lines : {1u, 2000u}) {
+        ScratchDir dir;
+        ASSERT_EQ(symlink("/dev/full", (dir / "REMOTE01.log").c_str()), 0);
+        write_file(dir / "REMOTE00.log", kept);
+        TestMessage ok = message(0, qwk_lines({"fine"}));
+        const RunResult r = morbit(dir, packet({message(1, long_text(lines)), ok,
+                                                message(1, long_text(lines))}));
+        EXPECT_EQ(r.status, 3) << lines;
+        EXPECT_EQ(r.err, "Error writing file: No space left on device\n") << lines;
+        EXPECT_EQ(read_file(dir / "REMOTE00.log"), kept + logged_heading(ok) + "fine\r\n");
+        EXPECT_TRUE(std::filesystem::is_symlink(dir / "REMOTE01.log"));
+    }
+}
+
+// An evicted slot's log is closed at once; a failure there is reported too.
+TEST(MorbitFaults, DiskFullFoundWhenASlotIsGivenUp)
+{
+    ScratchDir dir;
+    ASSERT_EQ(symlink("/dev/full", (dir / "REMOTE01.log").c_str()), 0);
+    std::vector<TestMessage> messages;
+    for (std::uint8_t c = 1; c <= 5; ++c)
+        messages.push_back(message(c, qwk_lines({"x"})));
+    const RunResult r = morbit(dir, packet(messages));
+    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(r.err, "Error writing file: No space left on device\n");
+    EXPECT_EQ(read_file(dir / "REMOTE05.log"), logged_heading(messages[4]) + "x\r\n");
+}
+
+TEST(MorbitFaults, FileSizeLimitInTheMiddleOfALongRun)
+{
+    ScratchDir dir;
+    write_file(dir / "REMOTE00.log", kept);
+    const long limit = 20000;
+    const RunResult r = morbit(dir, packet({message(0, long_text(3000))}), "REMOTE", limit);
+    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(r.err, "Error writing file: File too large\n");
+    const std::string log = read_file(dir / "REMOTE00.log");
+    EXPECT_EQ(log.substr(0, kept.size()), kept);
+    EXPECT_LE(log.size(), static_cast<std::size_t>(limit));
+}
+
+TEST(MorbitFaults, LogThatCannotBeOpenedIsReportedOncePerConference)
+{
+    ScratchDir dir;
+    std::filesystem::create_directory(dir / "REMOTE02.log");
+    write_file(dir / "REMOTE00.log", kept);
+    TestMessage ok = message(0, qwk_lines({"fine"}));
+    const std::vector<TestMessage> messages = {message(2, qwk_lines({"a"})), ok, message(2, qwk_lines({"b"}))};
+    const RunResult r = morbit(dir, packet(messages));
+    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(r.err, "Unable to open output file 'REMOTE02.log': Is a directory\n");
+    EXPECT_TRUE(std::filesystem::is_directory(dir / "REMOTE02.log"));
+    EXPECT_TRUE(std::filesystem::is_empty(dir / "REMOTE02.log"));
+    EXPECT_EQ(read_file(dir / "REMOTE00.log"), kept + logged_heading(ok) + "fine\r\n");
+}
+
+TEST(MorbitFaults, LogInAMissingDirectory)
+{
+    ScratchDir dir;
+    const RunResult r = morbit(dir, packet({message(0, "a\xE3"), message(7, "b\xE3"), message(0, "c\xE3")}),
+                               "missing/REMOTE");
+    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(r.err, "Unable to open output file 'missing/REMOTE00.log': No such file or directory\n"
+                     "Unable to open output file 'missing/REMOTE07.log': No such file or directory\n");
+    EXPECT_FALSE(file_exists(dir / "missing"));
+}
+
+TEST(MorbitFaults, LogWithoutWritePermission)
+{
+    if (running_as_root())
+        GTEST_SKIP() << "running as root: file permissions do not apply";
+    ScratchDir dir;
+    write_file(dir / "REMOTE00.log", kept);
+    chmod((dir / "REMOTE00.log").c_str(), 0444);
+    const RunResult r = morbit(dir, packet({message(0, "a\xE3")}));
+    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(r.err, "Unable to open output file 'REMOTE00.log': Permission denied\n");
+    EXPECT_EQ(read_file(dir / "REMOTE00.log"), kept);
+}
+
+// A read error counts as the end of the input: no header, nothing written.
+TEST(MorbitFaults, StandardInputThatFailsToRead)
+{
+    ScratchDir dir;
+    std::filesystem::create_directory(dir / "input");
+    RunOptions options;
+    options.stdin_path = dir / "input";
+    options.working_dir = dir.path();
+    const RunResult r = run_program(MORBIT_PATH, {"REMOTE"}, options);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_FALSE(file_exists(dir / "REMOTE00.log"));
+}
+
+TEST(MorbitFaults, InputEndingInTheMiddle)
+{
+    TestMessage m = message(0, qwk_lines({"one", "two", "\x1B[1;3"}));
+    const std::string input = packet({m});
+    struct Cut {
+        std::size_t length;
+        std::string logged; // after the heading; nullptr-like "-" for no log at all
+    };
+    const std::size_t text_at = 256;
+    for (const Cut& c : {Cut{128 + 124, "-"},          // in the 5 bytes after the flag
+                         Cut{text_at, ""},              // right after the header
+                         Cut{text_at + 6, "one\r\ntw\r\n"},   // in a line
+                         Cut{text_at + 11, "one\r\ntwo\r\n"}}) { // in an escape sequence
+        ScratchDir dir;
+        write_file(dir / "REMOTE00.log", kept);
+        const RunResult r = morbit(dir, input.substr(0, c.length));
+        EXPECT_EQ(r.status, 0) << c.length;
+        EXPECT_EQ(r.err, "") << c.length;
+        EXPECT_EQ(read_file(dir / "REMOTE00.log"),
+                  kept + (c.logged == "-" ? "" : logged_heading(m) + c.logged)) << c.length;
+    }
+}
+
+} // namespace

@@ -1,0 +1,404 @@
+// The real program on MESSAGES.DAT streams built here.
+#include "packet_builder.h"
+#include "packet_log/command_line.h"
+#include "test_support/run_program.h"
+#include "test_support/scratch_dir.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace packet_test;
+using testing_support::file_exists;
+using testing_support::read_file;
+using testing_support::run_program;
+using testing_support::RunOptions;
+using testing_support::RunResult;
+using testing_support::ScratchDir;
+using testing_support::write_file;
+
+const std::string banner = packet_log::banner;
+const std::string usage = packet_log::usage_text;
+
+RunResult morbit(const ScratchDir& dir, const std::string& input, const std::string& prefix = "REMOTE")
+{
+    RunOptions options;
+    options.stdin_bytes = input;
+    options.working_dir = dir.path();
+    return run_program(MORBIT_PATH, {prefix}, options);
+}
+
+std::vector<std::string> files_in(const ScratchDir& dir)
+{
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TestMessage message(std::uint8_t conference, const std::string& text, const std::string& number = "1")
+{
+    TestMessage m;
+    m.conference = conference;
+    m.text = text;
+    m.number = number;
+    return m;
+}
+
+// A message's log entry as stored: heading, then its text lines (CR LF).
+std::string entry(const TestMessage& m, const std::string& lines)
+{
+    std::string out = logged_heading(m);
+    for (char c : lines) {
+        if (c == '\n')
+            out += '\r';
+        out += c;
+    }
+    return out;
+}
+
+TEST(MorbitCommandLine, WrongArgumentCountGivesUsage)
+{
+    ScratchDir dir;
+    for (const std::vector<std::string>& args : {std::vector<std::string>{},
+                                                 std::vector<std::string>{"A", "B"}}) {
+        RunOptions options;
+        options.stdin_bytes = packet({message(0, "x")});
+        options.working_dir = dir.path();
+        const RunResult r = run_program(MORBIT_PATH, args, options);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, banner + usage);
+        EXPECT_EQ(r.err, "");
+    }
+    EXPECT_TRUE(files_in(dir).empty());
+}
+
+TEST(MorbitCommandLine, HelpAndVersion)
+{
+    const RunResult help = run_program(MORBIT_PATH, {"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out, banner + usage);
+    const RunResult version = run_program(MORBIT_PATH, {"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "MORBIT 1.01\n");
+}
+
+TEST(MorbitCommandLine, BannerAndUsageText)
+{
+    EXPECT_EQ(banner.substr(0, 13), "\nMORBIT 1.01 ");
+    EXPECT_EQ(std::count(banner.begin(), banner.end(), '\n'), 3);
+    EXPECT_EQ(usage,
+              "\nPKUNZIP -c filespec1 MESSAGES.DAT| MORBIT filespec2\n\n"
+              "   archive       is the name of the compressed log file\n"
+              "   filespec1     is a file specification for the archive(e.g. 'REMOTE.QWK')\n"
+              "   filespec2     is a file specification for the log file(e.g. 'REMOTE')\n"
+              "                 to which '00.LOG' and '01.LOG' and such are appended to\n"
+              "                 form the final log filespecs.\n");
+}
+
+TEST(Morbit, InputWithoutHeaderWritesNothing)
+{
+    for (const std::string& input : {std::string(), std::string(5000, 'x'),
+                                    std::string(121, 'x') + "\xE1" + std::string(3, 'x')}) {
+        ScratchDir dir;
+        const RunResult r = morbit(dir, input);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out, banner);
+        EXPECT_EQ(r.err, "");
+        EXPECT_TRUE(files_in(dir).empty());
+    }
+}
+
+TEST(Morbit, ExampleMessage)
+{
+    ScratchDir dir;
+    TestMessage m;
+    m.number = "417";
+    m.to = "ALL";
+    m.from = "JOHN DOE";
+    m.subject = "Hello";
+    m.text = qwk_lines({"\x1B[1;33mHi @X1Fthere   ", "", "", "", "Bye"});
+    const RunResult r = morbit(dir, packet({m}));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, banner);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(files_in(dir), std::vector<std::string>{"REMOTE00.log"});
+    EXPECT_EQ(read_file(dir / "REMOTE00.log"),
+              "\r\nDate: 05-12-91 (21:03)              Number: 417\r\n"
+              "  To: ALL\r\nFrom: JOHN DOE\r\nSubj: Hello\r\n\r\n"
+              "Hi there\r\n\r\nBye\r\n");
+}
+
+// Where the active flag stands, counted from the last line end, decides whether a
+// header is seen.
+struct SearchCase {
+    const char* name;
+    int distance;    // the flag is this byte after the line end
+    char line_end;
+    bool found;
+};
+
+class HeaderSearch : public ::testing::TestWithParam<SearchCase> {};
+
+TEST_P(HeaderSearch, FlagDistanceFromLineEnd)
+{
+    const SearchCase& c = GetParam();
+    TestMessage m = message(0, "");
+    std::string header = header_record(m);
+    std::string input;
+    if (c.distance >= 123) {
+        input = std::string(1, c.line_end) + std::string(static_cast<std::size_t>(c.distance - 123), 'x') + header;
+    } else {
+        header[static_cast<std::size_t>(122 - c.distance)] = c.line_end;
+        input = "some text" + header;
+    }
+    ScratchDir dir;
+    const RunResult r = morbit(dir, std::string(300, 'y') + input);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(file_exists(dir / "REMOTE00.log"), c.found);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, HeaderSearch,
+    ::testing::Values(SearchCase{"d121", 121, '\xE3', false}, SearchCase{"d122", 122, '\xE3', true},
+                      SearchCase{"d122_line_feed", 122, '\n', true}, SearchCase{"d123", 123, '\xE3', true},
+                      SearchCase{"d255", 255, '\xE3', true}, SearchCase{"d256", 256, '\xE3', false},
+                      SearchCase{"d256_line_feed", 256, '\n', false}, SearchCase{"d400", 400, '\xE3', false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(HeaderSearch, FlagAs122ndByteOfTheInput)
+{
+    ScratchDir dir;
+    TestMessage m = message(0, qwk_lines({"hi"}));
+    const std::string records = message_records(m);
+    const RunResult r = morbit(dir, records.substr(1)); // byte 0 of the record is not there
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(read_file(dir / "REMOTE00.log"), entry(m, "hi\n"));
+}
+
+TEST(HeaderSearch, OnlyTheFirstHeaderIsSearchedFor)
+{
+    ScratchDir dir;
+    TestMessage first = message(1, qwk_lines({"one"}));
+    TestMessage second = message(2, qwk_lines({"two"}));
+    // A stray byte after the first message puts every later record out of step.
+    const std::string input = packet({first}) + "z" + message_records(second);
+    EXPECT_EQ(morbit(dir, input).status, 0);
+    EXPECT_EQ(files_in(dir), std::vector<std::string>{"REMOTE01.log"});
+}
+
+TEST(BlockCount, OneMeansHeadingOnly)
+{
+    ScratchDir dir;
+    TestMessage m = message(0, "");
+    m.block_count = "1";
+    TestMessage next = message(0, qwk_lines({"next"}), "2");
+    EXPECT_EQ(morbit(dir, packet({m, next})).status, 0);
+    EXPECT_EQ(read_file(dir / "REMOTE00.log"), entry(m, "") + entry(next, "next\n"));
+}
+
+TEST(BlockCount, OnlyThreeDigitsCount)
+{
+    ScratchDir dir;
+    std::string text;
+    for (int i = 0; text.size() < 149 * 128; ++i)
+        text += "line " + std::to_string(i) + '\xE3';
+    text.resize(149 * 128, ' ');
+    TestMessage big = message(1, text);
+    big.block_count = "1500";
+    TestMessage next = message(2, qwk_lines({"after"}));
+    EXPECT_EQ(morbit(dir, packet({big, next})).status, 0);
+    const std::string log = read_file(dir / "REMOTE01.log");
+    EXPECT_NE(log.find("\r\nline 0\r\nline 1\r\n"), std::string::npos);
+    EXPECT_EQ(read_file(dir / "REMOTE02.log"), entry(next, "after\n"));
+}
+
+TEST(BlockCount, NonDigitCountReadsTheTextAsTheNextHeader)
+{
+    ScratchDir dir;
+    TestMessage m = message(0, qwk_lines({"never read"}));
+    m.block_count = "X2";
+    TestMessage next = message(1, qwk_lines({"never reached"}));
+    EXPECT_EQ(morbit(dir, packet({m, next})).status, 0);
+    EXPECT_EQ(files_in(dir), std::vector<std::string>{"REMOTE00.log"});
+    EXPECT_EQ(read_file(dir / "REMOTE00.log"), entry(m, ""));
+}
+
+TEST(BlockCount, RightAlignedCountIsRead)
+{
+    ScratchDir dir;
+    TestMessage m = message(0, qwk_lines({"first", std::string(200, 'z')}));
+    m.block_count = "     3";
+    TestMessage next = message(0, qwk_lines({"second"}), "2");
+    next.block_count = "     2";
+    EXPECT_EQ(morbit(dir, packet({m, next})).status, 0);
+    EXPECT_EQ(read_file(dir / "REMOTE00.log"),
+              entry(m, "first\n" + std::string(200, 'z') + "\n") + entry(next, "second\n"));
+}
+
+TEST(BlockCount, LargerThanTheInputWritesWhatCame)
+{
+    ScratchDir dir;
+    TestMessage m = message(0, qwk_lines({"first", "second"}) + "cut sho");
+    m.block_count = "40";
+    const RunResult r = morbit(dir, packet({m}).substr(0, 128 + 128 + 40));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(read_file(dir / "REMOTE00.log"), entry(m, "first\nsecond\ncut sho\n"));
+}
+
+TEST(MessageLoop, ShortOrInactiveHeaderEndsTheRun)
+{
+    TestMessage first = message(0, qwk_lines({"kept"}));
+    TestMessage inactive = message(0, qwk_lines({"dropped"}), "2");
+    inactive.active = 0xE2;
+    TestMessage after = message(0, qwk_lines({"dropped too"}), "3");
+    const std::string expected = entry(first, "kept\n");
+    {
+        ScratchDir dir;
+        EXPECT_EQ(morbit(dir, packet({first, inactive, after})).status, 0);
+        EXPECT_EQ(read_file(dir / "REMOTE00.log"), expected);
+    }
+    {
+        ScratchDir dir;
+        EXPECT_EQ(morbit(dir, packet({first}) + header_record(after).substr(0, 127)).status, 0);
+        EXPECT_EQ(read_file(dir / "REMOTE00.log"), expected);
+    }
+}
+
+TEST(MessageLoop, FiveConferencesThroughFourSlots)
+{
+    ScratchDir dir;
+    std::vector<TestMessage> messages;
+    for (std::uint8_t c = 1; c <= 5; ++c)
+        messages.push_back(message(c, qwk_lines({"in " + std::to_string(c)}), std::to_string(c)));
+    messages.push_back(message(1, qwk_lines({"back in 1"}), "6"));
+    messages.push_back(message(2, qwk_lines({"back in 2"}), "7"));
+    EXPECT_EQ(morbit(dir, packet(messages)).status, 0);
+    EXPECT_EQ(read_file(dir / "REMOTE01.log"), entry(messages[0], "in 1\n") + entry(messages[5], "back in 1\n"));
+    EXPECT_EQ(read_file(dir / "REMOTE02.log"), entry(messages[1], "in 2\n") + entry(messages[6], "back in 2\n"));
+    EXPECT_EQ(read_file(dir / "REMOTE05.log"), entry(messages[4], "in 5\n"));
+    EXPECT_EQ(files_in(dir).size(), 5u);
+}
+
+struct ConferenceCase {
+    const char* name;
+    std::uint8_t low, high;
+    const char* log;
+};
+
+class ConferenceNumber : public ::testing::TestWithParam<ConferenceCase> {};
+
+TEST_P(ConferenceNumber, ChoosesTheLog)
+{
+    const ConferenceCase& c = GetParam();
+    ScratchDir dir;
+    TestMessage m = message(c.low, qwk_lines({"x"}));
+    m.conference_high = c.high;
+    EXPECT_EQ(morbit(dir, packet({m})).status, 0);
+    EXPECT_EQ(files_in(dir), std::vector<std::string>{c.log});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ConferenceNumber,
+    ::testing::Values(ConferenceCase{"c7", 7, 0, "REMOTE07.log"},
+                      ConferenceCase{"c7_space_high_byte", 7, 0x20, "REMOTE07.log"},
+                      ConferenceCase{"c99", 99, 0, "REMOTE99.log"},
+                      ConferenceCase{"c100", 100, 0, "REMOTE00.log"},
+                      ConferenceCase{"c255", 255, 0x20, "REMOTE00.log"},
+                      ConferenceCase{"c300_not_44", 44, 1, "REMOTE00.log"},
+                      ConferenceCase{"c4663", 0x37, 0x12, "REMOTE00.log"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Appending, EndOfFileMarkReplacedAndTwoRunsAppendTwice)
+{
+    ScratchDir dir;
+    write_file(dir / "REMOTE03.log", "old\r\n\x1A");
+    TestMessage m = message(3, qwk_lines({"text"}));
+    EXPECT_EQ(morbit(dir, packet({m})).status, 0);
+    EXPECT_EQ(morbit(dir, packet({m})).status, 0);
+    EXPECT_EQ(read_file(dir / "REMOTE03.log"), "old\r\n" + entry(m, "text\n") + entry(m, "text\n"));
+}
+
+TEST(Mends, NulInHeadingFieldCutsLikeASpaceAndLosesNoText)
+{
+    ScratchDir dir;
+    TestMessage m = message(0, "");
+    m.from = std::string("JOHN\0\0\0\0", 8);
+    std::string lines;
+    for (int i = 0; i < 500; ++i)
+        lines += "line " + std::to_string(i) + "\n";
+    std::string text;
+    for (char c : lines)
+        text += c == '\n' ? '\xE3' : c;
+    m.text = text;
+    EXPECT_EQ(morbit(dir, packet({m})).status, 0);
+    TestMessage shown = m;
+    shown.from = "JOHN";
+    EXPECT_EQ(read_file(dir / "REMOTE00.log"), entry(shown, lines));
+}
+
+TEST(Mends, LastLineWithoutLineEndIsKept)
+{
+    ScratchDir dir;
+    TestMessage m = message(0, "\xE3" "first" "\xE3" "last line");
+    EXPECT_EQ(morbit(dir, packet({m})).status, 0);
+    EXPECT_EQ(read_file(dir / "REMOTE00.log"), entry(m, "first\nlast line\n"));
+}
+
+TEST(Mends, LongPrefixNameFormedInFull)
+{
+    ScratchDir dir;
+    const std::string prefix = std::string(200, 'P');
+    EXPECT_EQ(morbit(dir, packet({message(4, qwk_lines({"x"}))}), prefix).status, 0);
+    EXPECT_EQ(files_in(dir), std::vector<std::string>{prefix + "04.log"});
+}
+
+TEST(Mends, PrefixWithDirectory)
+{
+    ScratchDir dir;
+    std::filesystem::create_directory(dir / "logs");
+    EXPECT_EQ(morbit(dir, packet({message(4, qwk_lines({"x"}))}), "logs/R").status, 0);
+    EXPECT_TRUE(file_exists(dir / "logs/R04.log"));
+}
+
+// The real packets: each goes through, and every message's heading is in a log.
+TEST(Corpus, RealPacketsGoThrough)
+{
+    const std::filesystem::path corpus = std::filesystem::path(SUITE_CORPUS_DIR) / "qwk";
+    if (!std::filesystem::is_directory(corpus))
+        GTEST_SKIP() << "no corpus at " << corpus;
+    int packets = 0;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(corpus)) {
+        const std::string name = e.path().filename().string();
+        if (name.size() < 13 || name.substr(name.size() - 13) != ".MESSAGES.DAT")
+            continue;
+        ++packets;
+        const std::string input = read_file(e.path().string());
+        // The messages, walked record by record from the first active header.
+        int messages = 0;
+        std::size_t at = 128;
+        while (at + 128 <= input.size() && static_cast<unsigned char>(input[at + 122]) == 0xE1) {
+            ++messages;
+            const int count = std::atoi(input.substr(at + 116, 6).c_str());
+            at += 128 * static_cast<std::size_t>(std::max(count, 1));
+        }
+        ScratchDir dir;
+        const RunResult r = morbit(dir, input);
+        EXPECT_EQ(r.status, 0) << name;
+        EXPECT_EQ(r.err, "") << name;
+        std::string logs;
+        for (const auto& log : files_in(dir))
+            logs += read_file(dir / log);
+        std::size_t headings = 0;
+        for (std::size_t p = logs.find("\r\nDate: "); p != std::string::npos; p = logs.find("\r\nDate: ", p + 1))
+            ++headings;
+        EXPECT_GT(messages, 0) << name;
+        EXPECT_EQ(headings, static_cast<std::size_t>(messages)) << name;
+        EXPECT_EQ(logs.find('\0'), std::string::npos) << name;
+    }
+    EXPECT_GT(packets, 0);
+}
+
+} // namespace

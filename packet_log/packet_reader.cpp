@@ -1,0 +1,69 @@
+#include "packet_log/packet_reader.h"
+
+#include "packet_log/header_search.h"
+#include "packet_log/log_router.h"
+#include "packet_log/message_filter.h"
+#include "packet_log/message_header.h"
+#include "packet_log/packet_input.h"
+
+#include <algorithm>
+#include <array>
+#include <memory>
+
+namespace packet_log {
+
+namespace {
+constexpr int records_per_read = 16;
+constexpr std::size_t record_size = 128;
+
+// Everything a run holds, in one place of fixed size.
+struct Converter {
+    Converter(int fd, const std::string& prefix, LogFailures& failures)
+        : input(fd), router(prefix, failures), filter(failures)
+    {
+    }
+
+    PacketInput input;
+    LogRouter router;
+    MessageFilter filter;
+    std::array<std::uint8_t, records_per_read * record_size> text{};
+
+    // Runs one message through the filter; false when the input ended in its text.
+    bool convert_message(const MessageHeader& header)
+    {
+        filter.begin_message(header.heading_fields(), router.target_for(header.conference()));
+        bool input_left = true;
+        int remaining = header.block_count() - 1;
+        while (remaining > 0) {
+            const std::size_t want = static_cast<std::size_t>(std::min(remaining, records_per_read)) * record_size;
+            const std::size_t got = input.read_raw(text.data(), want);
+            if (got == 0) {
+                input_left = false;
+                break;
+            }
+            remaining -= static_cast<int>(got / record_size);
+            filter.feed(text.data(), got);
+        }
+        filter.end_message();
+        return input_left;
+    }
+};
+} // namespace
+
+bool convert_packet(int input_fd, const std::string& prefix, LogFailures& failures)
+{
+    // About 42 KB of fixed buffers: kept off the stack.
+    auto converter = std::make_unique<Converter>(input_fd, prefix, failures);
+    MessageHeader header;
+    if (find_first_header(converter->input, header)) {
+        while (converter->convert_message(header)) {
+            if (!converter->input.read_item(header.bytes.data(), MessageHeader::size) ||
+                !header.is_active())
+                break;
+        }
+    }
+    converter->router.close_all();
+    return !failures.any();
+}
+
+} // namespace packet_log
