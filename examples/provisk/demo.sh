@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# provisk appending two dumps to one log, a dump without messages, a wrong command line,
+# and a log on a full device.
+set -u
+
+echo "input:"; show "$EXAMPLES/CARNIVAL.TXT"
+cat "$EXAMPLES/CARNIVAL.TXT" | "$BIN/provisk" REMOTE.LOG
+echo "cat CARNIVAL.TXT | provisk REMOTE.LOG -> exit status $?"
+"$BIN/provisk" REMOTE.LOG < "$EXAMPLES/SYSOP.TXT"
+echo "provisk REMOTE.LOG < SYSOP.TXT -> exit status $?"
+"$BIN/provisk" REMOTE.LOG < "$EXAMPLES/EMPTY.TXT"
+echo "provisk REMOTE.LOG < EMPTY.TXT -> exit status $? (nothing appended)"
+show REMOTE.LOG
+echo
+
+"$BIN/provisk"
+echo "provisk -> exit status $?"
+echo
+
+ln -s /dev/full FULL.LOG
+"$BIN/provisk" FULL.LOG < "$EXAMPLES/SYSOP.TXT" 2>&1
+echo "provisk FULL.LOG (a link to /dev/full) -> exit status $?"
+"$BIN/provisk" missing/REMOTE.LOG < "$EXAMPLES/SYSOP.TXT" 2>&1
+echo "provisk missing/REMOTE.LOG -> exit status $?"
+if command -v unzip >/dev/null && command -v zip >/dev/null; then
+  zip -q REMOTE.ZIP "$EXAMPLES"/*.TXT -j
+  unzip -p REMOTE.ZIP '*.TXT' | "$BIN/provisk" ZIPPED.LOG
+  echo "unzip -p REMOTE.ZIP '*.TXT' | provisk ZIPPED.LOG -> exit status $?"
+  echo "(the members arrive as one stream, and the 0x1A ending CARNIVAL.TXT ends the input)"
+  show ZIPPED.LOG
+fi
+exit 0
