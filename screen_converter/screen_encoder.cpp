@@ -1,12 +1,31 @@
 #include "screen_converter/screen_encoder.h"
 
+#include "screen_converter/encoder_cells.h"
+#include "screen_converter/encoder_rendering.h"
+#include "screen_converter/encoder_stream.h"
+
 namespace veldran {
 
-// Placeholder until the encoder lands: the preamble alone.
-int encode_screen(const ScreenImage&, const ScanOrder&, ScreenSink& sink)
+int encode_screen(const ScreenImage& image, const ScanOrder& order, ScreenSink& sink)
 {
-    static const std::uint8_t preamble[] = {0x1b, '[', '0', 'm', 0x1b, '[', '2', 'J'};
-    return sink.take(preamble, sizeof preamble);
+    EncoderStream stream;
+    for (int index = 0; index != scan_ended; index = next_scan_index(index, order)) {
+        const Cell cell = normalised_cell(image, index);
+        if (!cell_is_visible(cell))
+            continue;
+        CellRendering rendering{cell.character, cell.attribute};
+        if (rendering.attribute != stream.current_attribute())
+            choose_cell_rendering(image, order, index, stream.current_attribute(),
+                                  stream.last_character(), rendering);
+        if (index != stream.expected_position())
+            stream.move_cursor(index, rendering.attribute);
+        if (rendering.attribute != stream.current_attribute())
+            stream.emit_attribute_change(rendering.attribute);
+        stream.put_character(index, rendering.character);
+        if (const int status = stream.flush_when_full(sink))
+            return status;
+    }
+    return stream.finish(sink);
 }
 
 } // namespace veldran

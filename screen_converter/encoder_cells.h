@@ -1,0 +1,94 @@
+#pragma once
+// What the encoder knows about one cell of a screen image: where the scan goes
+// next, what the cell holds once normalised, and whether it has to be drawn at all.
+#include "screen_converter/screen_encoder.h"
+
+#include <cstdint>
+
+namespace veldran {
+
+// A cell index is the offset of the cell's character byte in the image (0, 2, ...).
+inline constexpr int scan_limit = 3680;   // first index never reached: rows 24 and 25
+inline constexpr int scan_ended = -1;     // what next_scan_index gives after the last cell
+inline constexpr int row_bytes = 160;
+
+inline constexpr std::uint8_t space = 32;
+inline constexpr std::uint8_t full_block = 219;
+inline constexpr std::uint8_t blank_background = 0; // black: such spaces need no drawing
+inline constexpr std::uint8_t normal_attribute = 0x07;
+
+inline constexpr std::uint8_t bright_bit = 0x08;
+inline constexpr std::uint8_t blink_bit = 0x80;
+inline constexpr std::uint8_t bright_and_blink = bright_bit | blink_bit;
+
+constexpr int row_of(int index) { return index / row_bytes + 1; }
+constexpr int column_of(int index) { return index % row_bytes / 2 + 1; }
+
+constexpr std::uint8_t foreground(std::uint8_t attribute) { return attribute & 0x07; }
+constexpr std::uint8_t background(std::uint8_t attribute) { return (attribute >> 4) & 0x07; }
+constexpr bool has_blink(std::uint8_t attribute) { return (attribute & blink_bit) != 0; }
+constexpr bool has_bright_or_blink(std::uint8_t attribute)
+{
+    return (attribute & bright_and_blink) != 0;
+}
+
+// True when `kept` has bright or blink set where `target` has it clear: SGR can
+// only add those two, so going from `kept` to `target` needs a reset.
+constexpr bool keeps_bits_lacking(std::uint8_t kept, std::uint8_t target)
+{
+    return (kept & ~target & bright_and_blink) != 0;
+}
+
+// The index after `index` in the given order, or scan_ended. The order's steps must
+// be positive and even and its last start below one row, as both orders the
+// program knows are.
+constexpr int next_scan_index(int index, const ScanOrder& order)
+{
+    int next = index + order.step;
+    if (next < scan_limit)
+        return next;
+    next = next - scan_limit + order.wrap_step;
+    return next > order.last_start ? scan_ended : next;
+}
+
+struct Cell {
+    std::uint8_t character;
+    std::uint8_t attribute;
+};
+
+// A character 0, or a glyph in its own background colour (bright bit clear), cannot
+// be seen: the cell is a space in its attribute.
+constexpr Cell normalised_cell(std::uint8_t character, std::uint8_t attribute)
+{
+    if (character == 0 || background(attribute) == (attribute & 0x0F))
+        character = space;
+    return {character, attribute};
+}
+
+inline Cell normalised_cell(const ScreenImage& image, int index)
+{
+    return normalised_cell(image[index], image[index + 1]);
+}
+
+// The bytes a console acts on instead of showing: BEL, BS, TAB, LF, CR, Ctrl-Z and
+// ESC. Writing one of them would move the cursor, start a sequence or end the
+// output, so such cells are never drawn.
+inline constexpr std::uint8_t never_drawn_characters[] = {7, 8, 9, 10, 13, 26, 27};
+
+constexpr bool is_never_drawn(std::uint8_t character)
+{
+    for (const std::uint8_t never : never_drawn_characters)
+        if (character == never)
+            return true;
+    return false;
+}
+
+// Whether a normalised cell must be drawn on a screen just cleared to 07h.
+constexpr bool cell_is_visible(const Cell& cell)
+{
+    if (cell.attribute == 0 || is_never_drawn(cell.character))
+        return false;
+    return !(cell.character == space && background(cell.attribute) == blank_background);
+}
+
+} // namespace veldran

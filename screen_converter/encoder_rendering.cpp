@@ -1,0 +1,134 @@
+#include "screen_converter/encoder_rendering.h"
+
+namespace veldran {
+
+namespace {
+
+// Foreground colours for which a lone block is better sent as a space in that
+// background: blue, green, red and brown (bits 1, 2, 4 and 6).
+constexpr unsigned block_as_space_colours = 0x56;
+
+constexpr std::uint8_t as_background(std::uint8_t colour)
+{
+    return static_cast<std::uint8_t>(colour << 4);
+}
+
+// When neither the terminal's attribute nor the next differing cell gives a cheaper
+// attribute: keep as much of the current attribute as the cell's look allows.
+void apply_fallback(std::uint8_t current, CellRendering& cell)
+{
+    std::uint8_t& ch = cell.character;
+    std::uint8_t& target = cell.attribute;
+    if (target == normal_attribute)
+        return;
+    if (ch == full_block && (target & bright_bit) == 0
+        && (((block_as_space_colours >> foreground(target)) & 1) != 0
+            || keeps_bits_lacking(current, target))) {
+        ch = space;
+        target = as_background(foreground(target));
+    }
+    if (ch == space)
+        target = static_cast<std::uint8_t>((target & 0x70) | (current & 0x8F));
+    else if (keeps_bits_lacking(current, target))
+        target = target & 0x8F;
+    else
+        target = static_cast<std::uint8_t>((target & 0x8F) | (current & 0x70));
+}
+
+// A space or block needs a new attribute: look along the scan for the first visible
+// cell that does not render the same, and borrow from its attribute what the space
+// or block does not show.
+void look_ahead(const ScreenImage& image, const ScanOrder& order, int index,
+                std::uint8_t current, CellRendering& cell)
+{
+    const std::uint8_t ch = cell.character;
+    const std::uint8_t target = cell.attribute;
+    std::uint8_t ahead = ch;          // L
+    std::uint8_t ahead_attribute = target; // LA
+    int j = index;
+    for (;;) {
+        j = next_scan_index(j, order);
+        if (j == scan_ended || ahead_attribute != target || ahead != ch)
+            break;
+        const Cell next = normalised_cell(image, j);
+        if (!cell_is_visible(next))
+            continue;
+        if (next.character == full_block && !has_bright_or_blink(next.attribute)
+            && next.attribute != target && foreground(next.attribute) == background(target)) {
+            ahead = space; // a block that looks like a space in the target
+        } else if (next.character == space && ch == full_block && next.attribute != target
+                   && !has_bright_or_blink(target)
+                   && foreground(target) == background(next.attribute)) {
+            ahead = full_block; // a space that looks like the block in the target
+        } else {
+            ahead = next.character;
+            ahead_attribute = next.attribute;
+        }
+    }
+    // The test comes after j has advanced: a difference found at the last cell of
+    // the scan counts as nothing found.
+    if (j == scan_ended)
+        return;
+
+    std::uint8_t& new_ch = cell.character;
+    std::uint8_t& new_target = cell.attribute;
+    if (ahead == space || (ahead == full_block && has_blink(ahead_attribute))) {
+        if (ahead != ch && ahead == space) {
+            new_target = static_cast<std::uint8_t>((target & 0x8F) | (ahead_attribute & 0x70));
+        } else if (ahead != ch && ahead == full_block) {
+            new_target = static_cast<std::uint8_t>((target & 0x70) | (ahead_attribute & 0x8F));
+        } else if (ahead == ch && ch == full_block && !has_bright_or_blink(target)) {
+            new_ch = space;
+            new_target = static_cast<std::uint8_t>(as_background(foreground(target))
+                                                   | (ahead_attribute & 0x8F));
+        } else {
+            apply_fallback(current, cell);
+        }
+        return;
+    }
+    if ((ch == space && (target & 0xF8) == (ahead_attribute & 0xF8))
+        || (ch == full_block && (target & 0x8F) == (ahead_attribute & 0x8F)))
+        new_target = ahead_attribute;
+    else
+        apply_fallback(current, cell);
+}
+
+} // namespace
+
+void choose_cell_rendering(const ScreenImage& image, const ScanOrder& order, int index,
+                           std::uint8_t current, std::uint8_t last_character,
+                           CellRendering& cell)
+{
+    std::uint8_t& ch = cell.character;
+    std::uint8_t& target = cell.attribute;
+    // 1. A space with the current background, bright bit and blink.
+    if (ch == space && (target & 0xF8) == (current & 0xF8)) {
+        target = current;
+        return;
+    }
+    // 2. A steady block with the current foreground, bright bit and blink.
+    if (ch == full_block && !has_blink(target) && (target & 0x8F) == (current & 0x8F)) {
+        target = current;
+        return;
+    }
+    // 3. A plain block whose colour is the current background: a space.
+    if (ch == full_block && !has_bright_or_blink(target)
+        && foreground(target) == background(current)) {
+        ch = space;
+        target = current;
+        return;
+    }
+    // 4. A space after a block, in the current plain foreground colour: a block.
+    if (ch == space && last_character == full_block && !has_bright_or_blink(current)
+        && foreground(current) == background(target)) {
+        ch = full_block;
+        target = current;
+        return;
+    }
+    // 5. Any other space or steady block: the look-ahead decides.
+    if (ch == space || (ch == full_block && !has_blink(target)))
+        look_ahead(image, order, index, current, cell);
+    // 6. Anything else is sent as it is.
+}
+
+} // namespace veldran

@@ -1,0 +1,22 @@
+#pragma once
+// How a cell that needs an attribute other than the terminal's is drawn: a space
+// shows only its background and a full block only its foreground, so either may be
+// sent as the other, or in another attribute, when that saves an attribute change.
+#include "screen_converter/encoder_cells.h"
+
+namespace veldran {
+
+// The character to send and the target attribute of one cell (ch and T).
+struct CellRendering {
+    std::uint8_t character;
+    std::uint8_t attribute;
+};
+
+// Applies the six rendering rules to `cell` (the cell at `index`, normalised, whose
+// attribute differs from `current`). `last_character` is the character most
+// recently written; the look-ahead reads later cells of `image` in scan order.
+void choose_cell_rendering(const ScreenImage& image, const ScanOrder& order, int index,
+                           std::uint8_t current, std::uint8_t last_character,
+                           CellRendering& cell);
+
+} // namespace veldran
