@@ -1,0 +1,73 @@
+// Throughput of the scanner and router, and proof that memory does not grow with
+// the input: the peak resident size is reported for captures of growing length.
+#include "capture_log/capture_scanner.h"
+#include "capture_log/capture_state.h"
+
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace {
+
+// Generates a capture of `messages` messages on the fly, a line at a time.
+class GeneratedCapture final : public capture_log::LineSource {
+public:
+    explicit GeneratedCapture(long messages) : messages_left_(messages) {}
+    std::size_t read_line(char* line) override
+    {
+        static const char* const message[] = {
+            "Scanning (7) Echo\n", "Date: 03-14-93  21:07\n", "From: Someone\n",
+            "Some text of a message, long enough to look like one.   \n", "\n", "\n",
+            "More text, and a quote: > earlier words\n", "SEEN-BY: 100/1 100/2\n", "<<<>>>\n",
+        };
+        constexpr int lines_per_message = sizeof message / sizeof message[0];
+        if (messages_left_ == 0)
+            return 0;
+        std::snprintf(line, capture_log::line_buffer_size, "%s", message[next_]);
+        if (++next_ == lines_per_message) {
+            next_ = 0;
+            --messages_left_;
+        }
+        std::size_t n = 0;
+        while (line[n] != '\0')
+            ++n;
+        bytes_ += n;
+        return n;
+    }
+    std::size_t bytes() const { return bytes_; }
+
+private:
+    long messages_left_;
+    int next_ = 0;
+    std::size_t bytes_ = 0;
+};
+
+void BM_ScanCapture(benchmark::State& state)
+{
+    char folder[] = "/tmp/capture-bench-XXXXXX";
+    if (mkdtemp(folder) == nullptr)
+        std::abort();
+    const std::string prefix = std::string(folder) + "/B";
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        GeneratedCapture input(state.range(0));
+        capture_log::CaptureState capture(prefix);
+        capture_log::scan_capture(input, capture);
+        bytes += input.bytes();
+        state.PauseTiming();
+        unlink(capture_log::conference_log_name(prefix, 7).c_str());
+        state.ResumeTiming();
+    }
+    rmdir(folder);
+    state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
+    struct rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["peak_rss_kib"] = static_cast<double>(usage.ru_maxrss);
+}
+
+BENCHMARK(BM_ScanCapture)->Arg(1'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -1,0 +1,255 @@
+// The line router: lines in, log bytes out.
+#include "capture_log/capture_scanner.h"
+#include "capture_log/capture_state.h"
+#include "test_support/scratch_dir.h"
+
+#include <fcntl.h>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <map>
+#include <unistd.h>
+
+namespace {
+
+using capture_log::CaptureState;
+using testing_support::read_file;
+using testing_support::ScratchDir;
+
+using Logs = std::map<std::string, std::string>; // file name -> content
+
+// Log text as written: every newline stored as CR LF.
+std::string dos_text(const std::string& text)
+{
+    std::string out;
+    for (char c : text) {
+        if (c == '\n')
+            out += '\r';
+        out += c;
+    }
+    return out;
+}
+
+// Every regular file in the folder, by name.
+Logs files_in(const std::string& folder)
+{
+    Logs logs;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        logs[entry.path().filename().string()] = read_file(entry.path().string());
+    return logs;
+}
+
+// Routes a line as the scanner hands it over: normalised.
+void route(CaptureState& state, const std::string& text)
+{
+    char line[capture_log::line_buffer_size];
+    ASSERT_LE(text.size(), 255u);
+    text.copy(line, text.size());
+    capture_log::route_line(state, line, capture_log::normalise_line(line, text.size()));
+}
+
+// A router whose logs are "R" + nn + ".log" in a scratch folder and whose reports
+// go to a file of their own.
+class Router {
+public:
+    explicit Router(const std::string& prefix = "R")
+        : report_fd_(open((reports_ / "reports").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644)),
+          state_(logs_ / prefix, report_fd_) {}
+    ~Router() { close(report_fd_); }
+
+    void lines(const std::string& text) // one line per newline
+    {
+        std::size_t start = 0;
+        while (start < text.size()) {
+            std::size_t end = text.find('\n', start);
+            if (end == std::string::npos)
+                end = text.size();
+            route(state_, text.substr(start, end - start));
+            start = end + 1;
+        }
+    }
+    void end() { capture_log::close_log(state_); }
+    Logs logs() const { return files_in(logs_.path()); }
+    std::string reports() const { return read_file(reports_ / "reports"); }
+    CaptureState& state() { return state_; }
+    const ScratchDir& folder() const { return logs_; }
+
+private:
+    ScratchDir logs_;
+    ScratchDir reports_;
+    int report_fd_;
+    CaptureState state_;
+};
+
+struct RouteCase {
+    const char* name;
+    const char* input; // lines as the scanner hands them over, from its first scan header
+    Logs expected;     // log text with plain newlines
+};
+
+void PrintTo(const RouteCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class RouteLines : public ::testing::TestWithParam<RouteCase> {};
+
+TEST_P(RouteLines, GivesTheseLogs)
+{
+    const RouteCase& c = GetParam();
+    Router router;
+    router.lines(c.input);
+    router.end();
+    Logs expected;
+    for (const auto& [name, text] : c.expected)
+        expected[name] = dos_text(text);
+    EXPECT_EQ(router.logs(), expected);
+    EXPECT_EQ(router.reports(), "");
+    EXPECT_FALSE(router.state().failure_reported);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RouteLines,
+    ::testing::Values(
+        RouteCase{"message_from_date_to_separator",
+                  "Scanning (1) Main\nDate: 01-02-93\nhello\n<<<>>>\n",
+                  {{"R01.log", "Date: 01-02-93\nhello\n\n"}}},
+        RouteCase{"lines_between_messages_dropped",
+                  "Scanning (1)\nbefore\nDate: a\nin\n<<<>>>\nafter\nSEEN-BY: 1/1\n\n<<<>>>\n",
+                  {{"R01.log", "Date: a\nin\n\n"}}},
+        RouteCase{"keys_compared_exactly",
+                  "Scanning (1)\ndate: a\n Date: a\nDATE: a\nDate:a\nDate: \nDate:\ntext\n<<<>>>\n",
+                  {}},
+        RouteCase{"date_line_inside_a_message_is_text",
+                  "Scanning (1)\nDate: a\nDate: b\nx\n<<<>>>\n",
+                  {{"R01.log", "Date: a\nDate: b\nx\n\n"}}},
+        RouteCase{"scan_header_inside_a_message_is_text",
+                  "Scanning (1)\nDate: a\nScanning (2)\n<<<>>>\nDate: b\n<<<>>>\n",
+                  {{"R01.log", "Date: a\nScanning (2)\n\nDate: b\n\n"}}},
+        RouteCase{"separator_with_trailing_blanks_ends_the_message",
+                  "Scanning (1)\nDate: a\n<<<>>>x\n <<<>>>\n<<<>>> x\n<<<>>>   \nlost\n",
+                  {{"R01.log", "Date: a\n<<<>>>x\n <<<>>>\n<<<>>> x\n\n"}}},
+        RouteCase{"seen_by_block_after_text_leaves_one_empty_line",
+                  "Scanning (1)\nDate: a\ntext\nSEEN-BY: 1/1\nSEEN-BY: 1/2 1/3\nmore\n<<<>>>\n",
+                  {{"R01.log", "Date: a\ntext\n\nmore\n\n"}}},
+        RouteCase{"seen_by_block_after_empty_line_leaves_nothing",
+                  "Scanning (1)\nDate: a\ntext\n\nSEEN-BY: 1/1\nSEEN-BY: 1/2\nmore\n<<<>>>\n",
+                  {{"R01.log", "Date: a\ntext\n\nmore\n\n"}}},
+        RouteCase{"seen_by_block_ending_the_message",
+                  "Scanning (1)\nDate: a\ntext\nSEEN-BY: 1/1\n<<<>>>\n",
+                  {{"R01.log", "Date: a\ntext\n\n\n"}}},
+        RouteCase{"seen_by_key_alone_is_text",
+                  "Scanning (1)\nDate: a\nSEEN-BY:\nSEEN-BY:1\nseen-by: 1\n<<<>>>\n",
+                  {{"R01.log", "Date: a\nSEEN-BY:\nSEEN-BY:1\nseen-by: 1\n\n"}}},
+        RouteCase{"runs_of_empty_lines_collapse",
+                  "Scanning (1)\nDate: a\none\n\n\n   \n\ntwo\n<<<>>>\n",
+                  {{"R01.log", "Date: a\none\n\ntwo\n\n"}}},
+        RouteCase{"message_ending_in_an_empty_line",
+                  "Scanning (1)\nDate: a\none\n\n\n<<<>>>\n",
+                  {{"R01.log", "Date: a\none\n\n\n"}}},
+        RouteCase{"trailing_blanks_cut_leading_blanks_and_tabs_kept",
+                  "Scanning (1)\nDate: a   \n  indented  \ntab\t \n<<<>>>\n",
+                  {{"R01.log", "Date: a\n  indented\ntab\t\n\n"}}},
+        RouteCase{"two_messages_of_one_conference",
+                  "Scanning (2)\nDate: a\nx\n<<<>>>\nDate: b\ny\n<<<>>>\n",
+                  {{"R02.log", "Date: a\nx\n\nDate: b\ny\n\n"}}},
+        RouteCase{"conference_changes_at_the_next_date_line",
+                  "Scanning (1)\nDate: a\nx\n<<<>>>\nScanning (2)\nScanning (3)\nDate: b\ny\n<<<>>>\n",
+                  {{"R01.log", "Date: a\nx\n\n"}, {"R03.log", "Date: b\ny\n\n"}}},
+        RouteCase{"no_conference_before_a_scan_header_sets_one",
+                  "Scanning\nDate: a\nlost\n<<<>>>\nScanning (4)\nDate: b\n<<<>>>\n",
+                  {{"R04.log", "Date: b\n\n"}}},
+        RouteCase{"conference_12", "Scanning (12) Echo\nDate: a\n<<<>>>\n", {{"R12.log", "Date: a\n\n"}}},
+        RouteCase{"conference_7_at_the_end_of_the_line", "Scanning Echo (7\nDate: a\n<<<>>>\n",
+                  {{"R07.log", "Date: a\n\n"}}},
+        RouteCase{"no_parenthesis_is_conference_0", "Scanning Main\nDate: a\n<<<>>>\n",
+                  {{"R00.log", "Date: a\n\n"}}},
+        RouteCase{"letter_after_parenthesis_is_conference_0", "Scanning (a1)\nDate: a\n<<<>>>\n",
+                  {{"R00.log", "Date: a\n\n"}}},
+        RouteCase{"conference_100_dropped_silently",
+                  "Scanning (100\nDate: a\nlost\n<<<>>>\nScanning (2)\nDate: b\n<<<>>>\n",
+                  {{"R02.log", "Date: b\n\n"}}},
+        RouteCase{"huge_digit_run_never_wraps",
+                  "Scanning (4294967299)\nDate: a\n<<<>>>\nScanning (65539)\nDate: b\n<<<>>>\n",
+                  {}},
+        RouteCase{"conference_above_99_closes_the_log_between",
+                  "Scanning (1)\nDate: a\n<<<>>>\nScanning (100)\nDate: b\nlost\n<<<>>>\n"
+                  "Scanning (1)\nDate: c\n<<<>>>\n",
+                  {{"R01.log", "Date: a\n\nDate: c\n\n"}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The log of 3 is closed (so on disk in full) when the message of 5 begins, and
+// opened again and appended to when 3 comes back.
+TEST(CaptureRouter, ConferencesThreeFiveThreeCloseAndReopenLogs)
+{
+    Router router;
+    router.lines("Scanning (3)\nDate: a\nthree\n<<<>>>\nScanning (5)\n");
+    EXPECT_EQ(read_file(router.folder() / "R03.log"), "") << "still open, still buffered";
+    router.lines("Date: b\n");
+    EXPECT_EQ(read_file(router.folder() / "R03.log"), "Date: a\r\nthree\r\n\r\n");
+    router.lines("five\n<<<>>>\nScanning (3)\nDate: c\n");
+    EXPECT_EQ(read_file(router.folder() / "R05.log"), "Date: b\r\nfive\r\n\r\n");
+    router.lines("three again\n<<<>>>\n");
+    router.end();
+    EXPECT_EQ(router.logs(), (Logs{{"R03.log", "Date: a\r\nthree\r\n\r\nDate: c\r\nthree again\r\n\r\n"},
+                                   {"R05.log", "Date: b\r\nfive\r\n\r\n"}}));
+}
+
+TEST(CaptureRouter, LogNameFormedInFullForALongPrefix)
+{
+    const std::string prefix(300, 'p');
+    Router router(prefix.substr(0, 200));
+    router.lines("Scanning (42)\nDate: a\n<<<>>>\n");
+    router.end();
+    EXPECT_EQ(router.logs(), (Logs{{prefix.substr(0, 200) + "42.log", "Date: a\r\n\r\n"}}));
+    EXPECT_EQ(capture_log::conference_log_name(prefix, 7), prefix + "07.log");
+}
+
+// A log that cannot be opened is reported once per conference; its messages are
+// dropped and the open is tried again only when the conference comes back.
+TEST(CaptureRouter, UnopenableLogReportedOncePerConference)
+{
+    Router router("missing/R");
+    router.lines("Scanning (3)\nDate: a\n<<<>>>\nDate: b\n<<<>>>\nScanning (5)\nDate: c\n<<<>>>\n"
+                 "Scanning (3)\nDate: d\n<<<>>>\n");
+    router.end();
+    const std::string folder = router.folder().path();
+    EXPECT_EQ(router.reports(),
+              "Unable to open output file '" + folder + "/missing/R03.log': No such file or directory\n"
+              "Unable to open output file '" + folder + "/missing/R05.log': No such file or directory\n");
+    EXPECT_TRUE(router.state().failure_reported);
+    EXPECT_FALSE(router.state().last_write_failed);
+    EXPECT_EQ(router.logs(), Logs{});
+}
+
+// The log buffers 8192 bytes, so a full device shows either at the write that
+// hands over a full buffer (the run must stop) or only when the log is closed.
+TEST(CaptureRouter, FullDeviceReportedOnceWhereverItShows)
+{
+    {
+        Router router;
+        std::filesystem::create_symlink("/dev/full", router.folder() / "R01.log");
+        router.lines("Scanning (1)\nDate: a\nshort\n<<<>>>\n");
+        EXPECT_FALSE(router.state().last_write_failed);
+        router.lines("Scanning (2)\nDate: b\n"); // the close at the change finds it
+        EXPECT_EQ(router.reports(), "Error writing file: No space left on device\n");
+        router.lines("<<<>>>\n");
+        router.end();
+        EXPECT_EQ(read_file(router.folder() / "R02.log"), "Date: b\r\n\r\n");
+        EXPECT_TRUE(router.state().failure_reported);
+    }
+    {
+        Router router;
+        std::filesystem::create_symlink("/dev/full", router.folder() / "R01.log");
+        router.lines("Scanning (1)\nDate: a\n");
+        const std::string text(200, 'x');
+        for (int i = 0; i < 100 && !router.state().last_write_failed; ++i)
+            router.lines(text + "\n");
+        EXPECT_TRUE(router.state().last_write_failed);
+        EXPECT_FALSE(router.state().log_usable);
+        router.lines(text + "\n<<<>>>\n");
+        router.end();
+        EXPECT_EQ(router.reports(), "Error writing file: No space left on device\n");
+    }
+}
+
+} // namespace

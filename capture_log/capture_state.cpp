@@ -1,0 +1,111 @@
+#include "capture_log/capture_state.h"
+
+#include "capture_log/line_shapes.h"
+#include "dos_runtime/error_text.h"
+#include "dos_runtime/fd_io.h"
+
+#include <cstdio>
+
+namespace capture_log {
+
+namespace {
+
+void report(CaptureState& state, const std::string& text)
+{
+    dos::write_all(state.report_fd, text.data(), text.size());
+    state.failure_reported = true;
+}
+
+void report_write_failure(CaptureState& state, int error_number)
+{
+    report(state, "Error writing file: " + dos::system_error_text(error_number));
+}
+
+// Every write to the log goes through here. The log is buffered, so a refusal
+// usually shows when a full buffer is handed to the file.
+void write_checked(CaptureState& state, const char* text, std::size_t n)
+{
+    if (state.log_file.write(text, n)) {
+        state.last_write_failed = false;
+        return;
+    }
+    state.last_write_failed = true;
+    state.log_usable = false;
+    report_write_failure(state, state.log_file.error_number());
+}
+
+// At a date line whose conference differs from the one last selected.
+void select_log(CaptureState& state)
+{
+    close_log(state);
+    state.log_conference = state.scan_conference;
+    state.log_usable = false;
+    const int conference = state.scan_conference;
+    if (conference < 0 || conference >= CaptureState::conference_count)
+        return; // no log for this number, by rule: not a failure
+    const std::string name = conference_log_name(state.filespec2, conference);
+    const int error_number = state.log_file.open_append(name.c_str());
+    if (error_number == 0) {
+        state.log_usable = true;
+        return;
+    }
+    if (!state.open_failure_reported[conference]) {
+        state.open_failure_reported[conference] = true;
+        report(state, "Unable to open output file '" + name + "': " + dos::system_error_text(error_number));
+    }
+    state.failure_reported = true;
+}
+
+} // namespace
+
+std::string conference_log_name(const std::string& filespec2, int conference)
+{
+    char suffix[16];
+    std::snprintf(suffix, sizeof suffix, "%02d.log", conference);
+    return filespec2 + suffix;
+}
+
+void route_line(CaptureState& state, char* line, std::int16_t line_length)
+{
+    switch (classify_line(line, line_length, state.in_message)) {
+    case LineKind::separator:
+        if (state.in_message && state.log_usable)
+            write_checked(state, "\n", 1); // every message ends with one empty line
+        state.in_message = false;
+        line_length = 0;
+        break;
+    case LineKind::date:
+        state.in_message = true;
+        if (state.log_conference != state.scan_conference)
+            select_log(state);
+        break; // the date line is the message's first line
+    case LineKind::scan_header:
+        state.scan_conference = conference_from_scan_header(line, line_length);
+        break;
+    case LineKind::seen_by:
+        line[0] = '\n';
+        line[1] = '\0';
+        line_length = 0;
+        break;
+    case LineKind::text:
+        break;
+    }
+    // An empty line is written only after a line that was not empty.
+    if (state.in_message && (state.previous_length != 0 || line_length != 0) && state.log_usable)
+        write_checked(state, line, static_cast<std::size_t>(line_length) + 1);
+    state.previous_length = line_length;
+}
+
+void close_log(CaptureState& state)
+{
+    if (!state.log_file.is_open())
+        return;
+    // A failure that a write already reported is not reported again.
+    const bool unreported = state.log_usable;
+    const int error_number = state.log_file.close();
+    state.log_usable = false;
+    if (error_number != 0 && unreported)
+        report_write_failure(state, error_number);
+}
+
+} // namespace capture_log

@@ -1,0 +1,185 @@
+// taskorn against real failures: a full device, a file-size limit, logs that cannot
+// be opened, standard input that cannot be read, input that stops mid-line. What a
+// log held before stays byte for byte.
+#include "test_support/run_program.h"
+#include "test_support/scratch_dir.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+namespace {
+
+using testing_support::file_exists;
+using testing_support::read_file;
+using testing_support::RunOptions;
+using testing_support::run_program;
+using testing_support::RunResult;
+using testing_support::ScratchDir;
+using testing_support::write_file;
+
+const std::string banner =
+    "\n"
+    "TASKORN 1.01  (c) 2026 the BBS log suite developers\n"
+    "Message captures appended to conference logs; free software.\n";
+
+const std::string no_space = "Error writing file: No space left on device\n";
+const std::string kept = "kept from before\r\n";
+
+RunResult taskorn(const ScratchDir& dir, const std::string& input, RunOptions options = {})
+{
+    options.stdin_bytes = input;
+    options.working_dir = dir.path();
+    return run_program(TASKORN_PATH, {"REMOTE"}, options);
+}
+
+// A message of `lines` lines in the given conference, and its text in the log.
+std::string message(int conference, int lines)
+{
+    std::string text = "Scanning (" + std::to_string(conference) + ")\nDate: 1\n";
+    for (int i = 0; i < lines; ++i)
+        text += "line " + std::to_string(i) + " of a long message, with a few words in it\n";
+    return text + "<<<>>>\n";
+}
+
+std::string as_logged(const std::string& capture)
+{
+    std::string log;
+    bool in_message = false;
+    std::size_t start = 0;
+    while (start < capture.size()) {
+        std::size_t end = capture.find('\n', start);
+        const std::string line = capture.substr(start, end - start);
+        start = end + 1;
+        if (line.rfind("Date: ", 0) == 0)
+            in_message = true;
+        if (line == "<<<>>>") {
+            log += "\r\n";
+            in_message = false;
+        } else if (in_message) {
+            log += line + "\r\n";
+        }
+    }
+    return log;
+}
+
+// The text fits the log's buffer, so the full device shows when the log is closed
+// at the change to conference 2; the run goes on and the other log is written.
+TEST(TaskornFaults, FullDeviceNoticedAtClose)
+{
+    ScratchDir dir;
+    std::filesystem::create_symlink("/dev/full", dir / "REMOTE01.log");
+    write_file(dir / "REMOTE02.log", kept);
+    RunResult r = taskorn(dir, message(1, 3) + message(2, 2));
+    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(r.out, banner);
+    EXPECT_EQ(r.err, no_space);
+    EXPECT_EQ(read_file(dir / "REMOTE02.log"), kept + as_logged(message(2, 2)));
+}
+
+// The full device refuses a full buffer in the middle of a long message: the run
+// stops one line later. What follows would create REMOTE02.log and append to
+// REMOTE03.log; neither happens, and far less than the whole input is read (the
+// input is read 8192 bytes at a time, and the pipe holds 64 KiB more).
+TEST(TaskornFaults, FullDeviceMidMessageEndsTheRun)
+{
+    ScratchDir dir;
+    std::filesystem::create_symlink("/dev/full", dir / "REMOTE01.log");
+    write_file(dir / "REMOTE03.log", kept);
+    std::string input = message(1, 400) + message(2, 1);
+    while (input.size() < 4'000'000)
+        input += message(3, 50);
+    RunResult r = taskorn(dir, input);
+    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(r.err, no_space);
+    EXPECT_FALSE(file_exists(dir / "REMOTE02.log"));
+    EXPECT_EQ(read_file(dir / "REMOTE03.log"), kept);
+    EXPECT_LT(r.stdin_consumed, 1'000'000u);
+}
+
+// The limit is reached while a long run appends: the log keeps what it held and
+// then as much of the new text as fitted, cut nowhere else.
+TEST(TaskornFaults, FileSizeLimitMidRun)
+{
+    ScratchDir dir;
+    write_file(dir / "REMOTE04.log", kept);
+    const std::string input = message(4, 5000);
+    RunOptions options;
+    options.file_size_limit = 100'000;
+    RunResult r = taskorn(dir, input, options);
+    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(r.err, "Error writing file: File too large\n");
+    const std::string log = read_file(dir / "REMOTE04.log");
+    EXPECT_LE(log.size(), 100'000u);
+    EXPECT_GT(log.size(), 90'000u);
+    EXPECT_EQ(log, (kept + as_logged(input)).substr(0, log.size()));
+}
+
+// Messages under 1, 2 and 1 again with every log in a folder that is not there:
+// one report per conference, nothing created, the run goes on to the end.
+TEST(TaskornFaults, LogInAMissingFolder)
+{
+    ScratchDir dir;
+    RunOptions options;
+    options.stdin_bytes = message(1, 2) + message(2, 2) + message(1, 2);
+    options.working_dir = dir.path();
+    RunResult r = run_program(TASKORN_PATH, {"missing/REMOTE"}, options);
+    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(r.out, banner);
+    EXPECT_EQ(r.err, "Unable to open output file 'missing/REMOTE01.log': No such file or directory\n"
+                     "Unable to open output file 'missing/REMOTE02.log': No such file or directory\n");
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+}
+
+TEST(TaskornFaults, FolderInPlaceOfTheLog)
+{
+    ScratchDir dir;
+    std::filesystem::create_directory(dir / "REMOTE01.log");
+    write_file(dir / "REMOTE02.log", kept);
+    RunResult r = taskorn(dir, message(1, 2) + message(2, 2));
+    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(r.err, "Unable to open output file 'REMOTE01.log': Is a directory\n");
+    EXPECT_TRUE(std::filesystem::is_empty(dir / "REMOTE01.log"));
+    EXPECT_EQ(read_file(dir / "REMOTE02.log"), kept + as_logged(message(2, 2)));
+}
+
+TEST(TaskornFaults, LogWithoutWritePermission)
+{
+    if (testing_support::running_as_root())
+        GTEST_SKIP() << "running as root, where file permissions do not apply";
+    ScratchDir dir;
+    write_file(dir / "REMOTE01.log", kept);
+    chmod((dir / "REMOTE01.log").c_str(), 0444);
+    RunResult r = taskorn(dir, message(1, 2));
+    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(r.err, "Unable to open output file 'REMOTE01.log': Permission denied\n");
+    EXPECT_EQ(read_file(dir / "REMOTE01.log"), kept);
+}
+
+// A read error counts as the end of the input: nothing was routed.
+TEST(TaskornFaults, UnreadableStandardInput)
+{
+    ScratchDir dir;
+    ScratchDir input_dir;
+    RunOptions options;
+    options.stdin_path = input_dir.path();
+    RunResult r = taskorn(dir, "", options);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, banner);
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+}
+
+// Input that stops in the middle of a line, inside a message: the piece is its
+// last line, with its own line end, and the message simply stays open.
+TEST(TaskornFaults, InputEndsMidLine)
+{
+    ScratchDir dir;
+    write_file(dir / "REMOTE06.log", kept);
+    RunResult r = taskorn(dir, "Scanning (6)\nDate: 1\nfirst\npartial line   ");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(read_file(dir / "REMOTE06.log"), kept + "Date: 1\r\nfirst\r\npartial line\r\n");
+}
+
+} // namespace

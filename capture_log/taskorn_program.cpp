@@ -1,0 +1,66 @@
+#include "capture_log/taskorn_program.h"
+
+#include "capture_log/capture_scanner.h"
+#include "capture_log/capture_state.h"
+#include "dos_runtime/fd_io.h"
+
+#include <cstring>
+#include <unistd.h>
+
+namespace capture_log {
+
+const char taskorn_banner[] =
+    "\n"
+    "TASKORN 1.01  (c) 2026 the BBS log suite developers\n"
+    "Message captures appended to conference logs; free software.\n";
+
+// Printed one after another, exactly as they stand.
+const char* const taskorn_usage_pieces[4] = {
+    "\nPKUNZIP -c filespec1 *.CAP | TASKORN filespec2\n\n"
+    "   archive       is the name of the compressed log file\n"
+    "   filespec1     is a file specification for the archive(e.g. 'REMOTE.ZIP')\n",
+    "   filespec2     is a file specification for the log file(e.g. 'REMOTE')\n",
+    "                 to which '00.LOG' and '01.LOG' and such are appended to\n",
+    "                 form the final log filespecs.\n",
+};
+
+const char taskorn_version_line[] = "TASKORN 1.01\n";
+
+namespace {
+
+void print(const char* text)
+{
+    dos::write_all(STDOUT_FILENO, text, std::strlen(text));
+}
+
+void print_usage()
+{
+    for (const char* piece : taskorn_usage_pieces)
+        print(piece);
+}
+
+} // namespace
+
+int run_taskorn(int argc, char** argv)
+{
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        print(taskorn_version_line);
+        return status_done;
+    }
+    print(taskorn_banner);
+    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+        print_usage();
+        return status_done;
+    }
+    if (argc != 2) {
+        print_usage();
+        return status_usage;
+    }
+
+    CaptureState state(argv[1]);
+    TextInputLines input(STDIN_FILENO);
+    scan_capture(input, state);
+    return state.failure_reported ? status_log_failure : status_done;
+}
+
+} // namespace capture_log

@@ -1,0 +1,18 @@
+#pragma once
+
+namespace capture_log {
+
+extern const char taskorn_banner[];
+extern const char* const taskorn_usage_pieces[4];
+extern const char taskorn_version_line[];
+
+// Exit statuses.
+inline constexpr int status_done = 0;
+inline constexpr int status_usage = 1;
+inline constexpr int status_log_failure = 3; // a log could not be opened or written
+
+// The whole program: banner, command line, the capture on standard input.
+// Returns the exit status.
+int run_taskorn(int argc, char** argv);
+
+} // namespace capture_log
