@@ -1,1 +1,19 @@
-# The VELDRAN program: command line, screen sources, numbered output files.
+# The VELDRAN program: command line, screen sources, numbered output files, and the
+# console (the emulated one, and the picture of it on a terminal).
+add_library(veldran_driver STATIC
+  ${CMAKE_CURRENT_SOURCE_DIR}/command_line.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/cp437_glyphs.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/terminal_view.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/console_output.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/driver_messages.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/open_files.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/screen_reader.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/screen_files.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/veldran_program.cpp
+)
+target_link_libraries(veldran_driver PUBLIC veldran_encoder dos_runtime)
+target_include_directories(veldran_driver PUBLIC ${PROJECT_SOURCE_DIR})
+
+suite_program(veldran ${CMAKE_CURRENT_SOURCE_DIR}/main.cpp)
+target_link_libraries(veldran PRIVATE veldran_driver)
+install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/veldran.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)

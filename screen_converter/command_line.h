@@ -1,0 +1,25 @@
+#pragma once
+// VELDRAN's command line: which input, which scan order, where the files go.
+#include "screen_converter/screen_encoder.h"
+
+namespace veldran {
+
+enum class InputMode { binary_screens, ansi_text };
+
+struct CommandLine {
+    InputMode input_mode = InputMode::binary_screens;
+    ScanOrder scan_order = horizontal_scan;
+    const char* input_path = nullptr;  // the first positional argument, unchanged
+    const char* output_base = nullptr; // the second; output files are "<base>.001" and on
+};
+
+// The banner (a blank line and two notice lines) followed by the usage proper.
+extern const char usage_text[];
+extern const char version_line[];
+
+// Returns 0 when the command line is acceptable, with `line` filled in. Otherwise
+// reports each invalid argument on standard error, writes the usage text on standard
+// output and returns 1.
+int parse_command_line(int argc, char** argv, CommandLine& line);
+
+} // namespace veldran

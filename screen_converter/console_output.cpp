@@ -1,0 +1,48 @@
+#include "screen_converter/console_output.h"
+
+#include "dos_runtime/fd_io.h"
+
+#include <unistd.h>
+
+namespace veldran {
+
+class ConsoleOutput::FdOutput : public TerminalOutput {
+public:
+    explicit FdOutput(int fd) : fd_(fd) {}
+    void write(const char* bytes, std::size_t count) override
+    {
+        dos::write_all(fd_, bytes, count); // the console is only watched
+    }
+
+private:
+    int fd_;
+};
+
+ConsoleOutput::ConsoleOutput(int fd) : ConsoleOutput(fd, isatty(fd) == 1) {}
+
+ConsoleOutput::ConsoleOutput(int fd, bool terminal) : fd_(fd)
+{
+    if (terminal) {
+        terminal_ = std::make_unique<FdOutput>(fd);
+        view_ = std::make_unique<TerminalView>(*terminal_);
+    }
+}
+
+ConsoleOutput::~ConsoleOutput() = default;
+
+void ConsoleOutput::write(const std::uint8_t* bytes, std::size_t count)
+{
+    console_.write(bytes, count);
+    if (view_)
+        view_->show(console_.screen());
+    else
+        dos::write_all(fd_, bytes, count);
+}
+
+void ConsoleOutput::finish()
+{
+    if (view_)
+        view_->finish();
+}
+
+} // namespace veldran

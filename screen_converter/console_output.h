@@ -1,0 +1,42 @@
+#pragma once
+// Standard output as VELDRAN's console. Every byte written to it is played on the
+// emulated console, whose screen an ANSI-text run captures. Standard output itself
+// receives the very bytes when it is a file or a pipe; on a terminal it receives
+// instead the picture the emulated console shows, redrawn as the bytes are played,
+// so that nothing from the input reaches the terminal uninterpreted.
+#include "dos_runtime/ansi_console.h"
+#include "screen_converter/terminal_view.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+namespace veldran {
+
+class ConsoleOutput {
+public:
+    explicit ConsoleOutput(int fd); // a terminal is told from anything else by isatty
+    ConsoleOutput(int fd, bool terminal);
+    ~ConsoleOutput();
+    ConsoleOutput(const ConsoleOutput&) = delete;
+    ConsoleOutput& operator=(const ConsoleOutput&) = delete;
+
+    // A write to the console; its failures are not reported.
+    void write(const std::uint8_t* bytes, std::size_t count);
+
+    const dos::ScreenImage& screen() const { return console_.screen(); }
+
+    // Before a message on standard error and at the end of the run: on a terminal,
+    // the picture is closed (attributes reset, cursor below it).
+    void finish();
+
+private:
+    class FdOutput;
+
+    int fd_;
+    dos::AnsiConsole console_;
+    std::unique_ptr<FdOutput> terminal_;
+    std::unique_ptr<TerminalView> view_;
+};
+
+} // namespace veldran

@@ -1,0 +1,142 @@
+#include "screen_converter/terminal_view.h"
+
+#include "screen_converter/cp437_glyphs.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace veldran {
+
+namespace {
+
+constexpr int rows = dos::screen_rows;
+constexpr int columns = dos::screen_columns;
+
+// The terminal's colour digit for each PC colour number (PC 1 is blue, terminal 4).
+constexpr char terminal_colour_digit[] = "04261537";
+
+// The longest piece one cell adds: a motion (ESC[24A, CR, ESC[79C), a colour change
+// (ESC[0;97;47;5m) and a glyph of at most 3 bytes; the buffer is flushed before a
+// cell when less than this is left.
+constexpr std::size_t longest_cell_piece = 64;
+
+} // namespace
+
+TerminalView::TerminalView(TerminalOutput& output) : output_(output) {}
+
+void TerminalView::start()
+{
+    // Room for the picture: the cursor goes to the start of its line, down 24 lines
+    // (the terminal scrolls when it must) and back up to the first of them.
+    append("\r");
+    for (int i = 1; i < rows; ++i)
+        append("\n");
+    append_number_sequence(rows - 1, 'A');
+    row_ = 0;
+    column_ = 0;
+    attribute_ = -1;
+}
+
+void TerminalView::show(const dos::ScreenImage& screen)
+{
+    const bool all = !started_;
+    if (all)
+        start();
+    started_ = true;
+    for (int row = 0; row < rows; ++row) {
+        const std::size_t row_start = static_cast<std::size_t>(row) * columns * 2;
+        if (!all && std::memcmp(&screen[row_start], &shown_[row_start], columns * 2) == 0)
+            continue;
+        for (int column = 0; column < columns; ++column) {
+            const std::size_t at = row_start + static_cast<std::size_t>(column) * 2;
+            if (!all && screen[at] == shown_[at] && screen[at + 1] == shown_[at + 1])
+                continue;
+            put_cell(row, column, screen[at], screen[at + 1]);
+        }
+    }
+    shown_ = screen;
+    flush();
+}
+
+void TerminalView::finish()
+{
+    if (!started_)
+        return;
+    append("\x1b[0m");
+    if (row_ < rows - 1)
+        append_number_sequence(rows - 1 - row_, 'B');
+    append("\r\n");
+    started_ = false;
+    flush();
+}
+
+void TerminalView::put_cell(int row, int column, std::uint8_t character, std::uint8_t attribute)
+{
+    if (fill_ + longest_cell_piece > buffer_bytes)
+        flush();
+    if (row != row_ || column != column_)
+        move_to(row, column);
+    set_attribute(attribute);
+    append(cp437_glyph(character));
+    ++column_;
+}
+
+void TerminalView::move_to(int row, int column)
+{
+    if (row != row_)
+        append_number_sequence(row > row_ ? row - row_ : row_ - row, row > row_ ? 'B' : 'A');
+    row_ = row;
+    // Along the row from a known column; otherwise from the line's start, since after
+    // the last column the terminal may hold the cursor in a pending wrap.
+    if (column > column_ && column_ < columns) {
+        append_number_sequence(column - column_, 'C');
+    } else {
+        append("\r");
+        if (column > 0)
+            append_number_sequence(column, 'C');
+    }
+    column_ = column;
+}
+
+void TerminalView::set_attribute(std::uint8_t attribute)
+{
+    if (attribute == attribute_)
+        return;
+    const bool bright = (attribute & 0x08) != 0;
+    const bool blink = (attribute & 0x80) != 0;
+    char sequence[24];
+    std::snprintf(sequence, sizeof sequence, "\x1b[0;%c%c;4%c%sm", bright ? '9' : '3',
+                  terminal_colour_digit[attribute & 0x07],
+                  terminal_colour_digit[(attribute >> 4) & 0x07], blink ? ";5" : "");
+    append(sequence);
+    attribute_ = attribute;
+}
+
+void TerminalView::append(const char* text)
+{
+    const std::size_t n = std::strlen(text);
+    if (fill_ + n > buffer_bytes)
+        flush();
+    std::memcpy(buffer_ + fill_, text, n);
+    fill_ += n;
+}
+
+// ESC [ n final, with the count left out when it is 1.
+void TerminalView::append_number_sequence(int number, char final_byte)
+{
+    char sequence[16];
+    if (number == 1)
+        std::snprintf(sequence, sizeof sequence, "\x1b[%c", final_byte);
+    else
+        std::snprintf(sequence, sizeof sequence, "\x1b[%d%c", number, final_byte);
+    append(sequence);
+}
+
+void TerminalView::flush()
+{
+    if (fill_ > 0)
+        output_.write(buffer_, fill_);
+    fill_ = 0;
+}
+
+} // namespace veldran

@@ -1,0 +1,78 @@
+#include "screen_converter/veldran_program.h"
+
+#include "screen_converter/command_line.h"
+#include "screen_converter/console_output.h"
+#include "screen_converter/driver_messages.h"
+#include "screen_converter/open_files.h"
+#include "screen_converter/screen_files.h"
+#include "screen_converter/screen_reader.h"
+
+#include "dos_runtime/fd_io.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace veldran {
+
+namespace {
+
+void say(const char* text)
+{
+    dos::write_all(STDOUT_FILENO, text, std::strlen(text));
+}
+
+// Reads screen after screen and writes a file for each, until the input ends or
+// something fails.
+int convert_screens(const CommandLine& line, ConsoleOutput& console)
+{
+    ScreenReader reader(open_files.input, line.input_path, line.input_mode, console);
+    ScreenFileWriter writer(line.output_base, line.scan_order, console, open_files.output);
+    ScreenImage image{};
+    do {
+        if (const int status = reader.read_next_screen(image))
+            return status;
+        if (line.input_mode == InputMode::binary_screens && reader.input_ended())
+            break;
+        if (const int status = writer.write_screen_file(image))
+            return status;
+    } while (!reader.input_ended());
+    return 0;
+}
+
+} // namespace
+
+int run_veldran(int argc, char** argv)
+{
+    std::atexit(close_files_at_exit);
+    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+        say(usage_text);
+        return 0;
+    }
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        say(version_line);
+        return 0;
+    }
+    CommandLine line;
+    if (parse_command_line(argc, argv, line) != 0)
+        return 1;
+
+    // The console only shows the conversion: a reader that went away must not end it.
+    std::signal(SIGPIPE, SIG_IGN);
+    ConsoleOutput console(STDOUT_FILENO);
+
+    open_files.input = ::open(line.input_path, O_RDONLY | O_CLOEXEC);
+    if (open_files.input < 0) {
+        const int error = errno;
+        report_failure(console, Failure::opening_input, line.input_path, error);
+        return error;
+    }
+    const int status = convert_screens(line, console);
+    console.finish();
+    return status;
+}
+
+} // namespace veldran
