@@ -1,4 +1,5 @@
-// Screens encoded per second, for a few kinds of screen.
+// Screens encoded per second (items), for a few kinds of screen; the byte rate is
+// that of the encoded stream.
 #include "screen_converter/screen_encoder.h"
 
 #include <benchmark/benchmark.h>
@@ -70,6 +71,22 @@ ScreenImage random_screen()
     return image;
 }
 
+// The look-ahead's worst case: a screen-long run of blue spaces after a blinking
+// letter and before a differing one, so that every space looks to the end of the run.
+ScreenImage long_look_ahead_screen()
+{
+    ScreenImage image{};
+    for (std::size_t i = 0; i < image.size(); i += 2) {
+        image[i] = ' ';
+        image[i + 1] = 0x10;
+    }
+    image[0] = 'A';
+    image[1] = 0x8F;
+    image[3676] = 'Z';
+    image[3677] = 0x20;
+    return image;
+}
+
 void encode(benchmark::State& state, const ScreenImage& image, const veldran::ScanOrder& order)
 {
     CountingSink sink;
@@ -83,6 +100,7 @@ void BM_BlankScreen(benchmark::State& state) { encode(state, blank_screen(), vel
 void BM_TextScreen(benchmark::State& state) { encode(state, text_screen(), veldran::horizontal_scan); }
 void BM_BlockArt(benchmark::State& state) { encode(state, block_art_screen(), veldran::horizontal_scan); }
 void BM_BlockArtVertical(benchmark::State& state) { encode(state, block_art_screen(), veldran::vertical_scan); }
+void BM_LongLookAhead(benchmark::State& state) { encode(state, long_look_ahead_screen(), veldran::horizontal_scan); }
 void BM_RandomBytes(benchmark::State& state) { encode(state, random_screen(), veldran::horizontal_scan); }
 
 BENCHMARK(BM_BlankScreen);
@@ -90,5 +108,6 @@ BENCHMARK(BM_TextScreen);
 BENCHMARK(BM_BlockArt);
 BENCHMARK(BM_BlockArtVertical);
 BENCHMARK(BM_RandomBytes);
+BENCHMARK(BM_LongLookAhead);
 
 } // namespace

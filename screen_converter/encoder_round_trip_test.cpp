@@ -234,9 +234,11 @@ TEST(RoundTrip, EveryGeneratedScreenLooksTheSameOnTheConsole)
     const ScanOrder orders[] = {veldran::horizontal_scan, veldran::vertical_scan};
     int tested = 0;
     int failed = 0;
-    for (const Generator& generator : generators) {
+    for (std::size_t g = 0; g < std::size(generators); ++g) {
+        const Generator& generator = generators[g];
         for (int o = 0; o < 2; ++o) {
-            Random random(std::hash<std::string>{}(generator.name) + o);
+            const unsigned seed = static_cast<unsigned>(1 + 2 * g + o);
+            Random random(seed);
             for (int n = 0; n < screens_per_generator_and_order && failed < 5; ++n) {
                 const ScreenImage image = generator.make(random);
                 ++tested;
@@ -245,7 +247,7 @@ TEST(RoundTrip, EveryGeneratedScreenLooksTheSameOnTheConsole)
                 ++failed;
                 expect_round_trip(image, orders[o],
                                   std::string(generator.name) + (o ? ", vertical" : ", horizontal")
-                                      + ", screen " + std::to_string(n));
+                                      + ", seed " + std::to_string(seed) + ", screen " + std::to_string(n));
             }
         }
     }

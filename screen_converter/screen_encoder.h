@@ -29,7 +29,7 @@ protected:
 
 // Encodes rows 1-23 of the image as an ANSI stream that redraws it, handing the
 // stream to the sink in chunks of a little over 512 bytes. Returns 0, or the sink's
-// status at its first failure.
+// status at its first failure. The order is horizontal_scan or vertical_scan.
 int encode_screen(const ScreenImage& image, const ScanOrder& order, ScreenSink& sink);
 
 } // namespace veldran
