@@ -6,7 +6,7 @@
 
 namespace veldran {
 
-class ConsoleOutput::FdOutput : public TerminalOutput {
+class ConsoleOutput::FdOutput final : public TerminalOutput {
 public:
     explicit FdOutput(int fd) : fd_(fd) {}
     void write(const char* bytes, std::size_t count) override

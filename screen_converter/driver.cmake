@@ -17,3 +17,13 @@ target_include_directories(veldran_driver PUBLIC ${PROJECT_SOURCE_DIR})
 suite_program(veldran ${CMAKE_CURRENT_SOURCE_DIR}/main.cpp)
 target_link_libraries(veldran PRIVATE veldran_driver)
 install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/veldran.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+suite_test(veldran_driver_test
+  ${CMAKE_CURRENT_SOURCE_DIR}/driver_terminal_view_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/driver_veldran_test.cpp
+  PROGRAMS veldran
+  LIBS veldran_driver
+)
+
+suite_fuzz_target(fuzz_terminal_view ${CMAKE_CURRENT_SOURCE_DIR}/fuzz_terminal_view.cpp
+  LIBS veldran_driver)
