@@ -21,6 +21,7 @@ install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/veldran.1 DESTINATION ${CMAKE_INSTALL_
 suite_test(veldran_driver_test
   ${CMAKE_CURRENT_SOURCE_DIR}/driver_terminal_view_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/driver_veldran_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/driver_faults_test.cpp
   PROGRAMS veldran
   LIBS veldran_driver
 )

@@ -9,14 +9,15 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
 namespace veldran::testing_model {
 
 struct ModelCell {
-    std::string glyph = " ";
-    int attribute = -1; // the PC attribute the colours stand for; -1 = terminal default
+    char glyph[5] = " "; // one UTF-8 code point, NUL-terminated
+    int attribute = -1;  // the PC attribute the colours stand for; -1 = terminal default
 };
 
 class TerminalModel {
@@ -72,9 +73,10 @@ public:
                 if (top + r < 0 || top + r >= rows())
                     return "picture row " + std::to_string(r + 1) + " is off the terminal";
                 const ModelCell& shown = cell(top + r, c);
-                if (shown.glyph != cp437_glyph(screen[at]) || shown.attribute != screen[at + 1])
+                if (std::strcmp(shown.glyph, cp437_glyph(screen[at])) != 0 ||
+                    shown.attribute != screen[at + 1])
                     return "row " + std::to_string(r + 1) + " column " + std::to_string(c + 1) +
-                           ": shows '" + shown.glyph + "' in " + std::to_string(shown.attribute) +
+                           ": shows '" + std::string(shown.glyph) + "' in " + std::to_string(shown.attribute) +
                            ", screen has byte " + std::to_string(screen[at]) + " in " +
                            std::to_string(screen[at + 1]);
             }
@@ -184,8 +186,10 @@ private:
             column_ = 0;
             line_feed();
         }
-        grid_[static_cast<std::size_t>(row_)][static_cast<std::size_t>(column_)] = {
-            bytes.substr(i, length), attribute_};
+        ModelCell& cell = grid_[static_cast<std::size_t>(row_)][static_cast<std::size_t>(column_)];
+        bytes.copy(cell.glyph, length, i);
+        cell.glyph[length] = '\0';
+        cell.attribute = attribute_;
         if (column_ == width - 1)
             pending_wrap_ = true;
         else

@@ -173,7 +173,7 @@ TEST(TerminalView, FinishWithoutPictureWritesNothingAndAfterOneLeavesTheCursorBe
     EXPECT_EQ(rig.model.cursor_column(), 0);
     EXPECT_EQ(rig.model.attribute(), -1);
     EXPECT_EQ(rig.model.cell(3, 0).attribute, 0x8C); // bright red, blinking
-    EXPECT_EQ(rig.model.cell(3 + 23, 79).glyph, "Z");
+    EXPECT_STREQ(rig.model.cell(3 + 23, 79).glyph, "Z");
 }
 
 } // namespace

@@ -1,0 +1,219 @@
+// veldran under real faults: each case checks the message, the exit status, and
+// that the files already there (earlier outputs, a file in the way) are untouched.
+#include "screen_converter/driver_test_screens.h"
+
+#include "test_support/run_program.h"
+#include "test_support/scratch_dir.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <csignal>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using namespace veldran::driver_testing;
+using testing_support::file_exists;
+using testing_support::read_file;
+using testing_support::run_program;
+using testing_support::RunResult;
+using testing_support::ScratchDir;
+using testing_support::write_file;
+
+RunResult veldran(const std::vector<std::string>& args, const ScratchDir& dir,
+                  long file_size_limit = -1)
+{
+    testing_support::RunOptions options;
+    options.working_dir = dir.path();
+    options.file_size_limit = file_size_limit;
+    return run_program(VELDRAN_PATH, args, options);
+}
+
+// Screen n names itself; screen 4 is full of text, the longest output by far.
+dos::ScreenImage screen(int n)
+{
+    dos::ScreenImage image = screen_with_text(1, 1, "screen " + std::to_string(n), 0x1F);
+    if (n == 4) {
+        for (std::size_t i = 0; i < 23 * 160; i += 2) {
+            image[i] = static_cast<std::uint8_t>('A' + i / 2 % 26);
+            image[i + 1] = static_cast<std::uint8_t>(1 + i / 2 % 15);
+        }
+    }
+    return image;
+}
+
+std::string screens(int count)
+{
+    std::string input;
+    for (int n = 1; n <= count; ++n)
+        input += image_bytes(screen(n));
+    return input;
+}
+
+const std::string kept = "an earlier file, kept byte for byte\r\n";
+
+struct FaultCase {
+    const char* name;
+    std::vector<std::string> args;
+    std::string err;
+    int status;
+};
+
+void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
+
+class VeldranFaults : public ::testing::TestWithParam<FaultCase> {};
+
+// The scratch folder holds: in.bin (two screens), in.ans, adir/ (a directory with a
+// file in it), full.002 and text.001 -> /dev/full, dir.001/ (a directory where an
+// output goes), and full.003, dir.002 and OUT.001, which a failed run must leave.
+TEST_P(VeldranFaults, ReportedAndNothingLost)
+{
+    const FaultCase& c = GetParam();
+    ScratchDir dir;
+    write_file(dir / "in.bin", screens(2));
+    write_file(dir / "in.ans", "Hi\r\n");
+    ASSERT_EQ(mkdir((dir / "adir").c_str(), 0755), 0);
+    write_file(dir / "adir/inside", kept);
+    ASSERT_EQ(symlink("/dev/full", (dir / "full.002").c_str()), 0);
+    ASSERT_EQ(symlink("/dev/full", (dir / "text.001").c_str()), 0);
+    ASSERT_EQ(mkdir((dir / "dir.001").c_str(), 0755), 0);
+    write_file(dir / "dir.001/inside", kept);
+    for (const char* name : {"full.003", "dir.002", "OUT.001"})
+        write_file(dir / name, kept);
+
+    const RunResult r = veldran(c.args, dir);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(read_file(dir / "adir/inside"), kept);
+    EXPECT_EQ(read_file(dir / "dir.001/inside"), kept);
+    EXPECT_EQ(read_file(dir / "full.003"), kept) << "a screen after the failure was written";
+    EXPECT_EQ(read_file(dir / "dir.002"), kept) << "a screen after the failure was written";
+    EXPECT_EQ(read_file(dir / "OUT.001"), kept) << "an output of another base was touched";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, VeldranFaults,
+    ::testing::Values(
+        FaultCase{"missing_input", {"-B", "nope.bin", "X"},
+                  "Error opening 'nope.bin' for input: No such file or directory\n\n", 2},
+        FaultCase{"directory_as_screen_input", {"-B", "adir", "X"},
+                  "\nError reading 'adir': Is a directory\n\n", 21},
+        FaultCase{"directory_as_text_input", {"-T", "adir", "X"},
+                  "\nError reading 'adir': Is a directory\n\n", 21},
+        FaultCase{"output_folder_missing", {"-B", "in.bin", "nodir/X"},
+                  "Error opening 'nodir/X.001' for output: No such file or directory\n\n", 2},
+        FaultCase{"directory_in_place_of_the_output", {"-B", "in.bin", "dir"},
+                  "Error opening 'dir.001' for output: Is a directory\n\n", 21},
+        FaultCase{"disk_full_on_the_second_screen", {"-B", "in.bin", "full"},
+                  "\nError writing 'full.002': No space left on device\n\n", 28},
+        FaultCase{"disk_full_for_text_input", {"-T", "in.ans", "text"},
+                  "\nError writing 'text.001': No space left on device\n\n", 28}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Before the disk filled up, screen 1 was written whole.
+TEST(VeldranFaults, ScreensBeforeAFullDiskStayWhole)
+{
+    ScratchDir dir;
+    write_file(dir / "in.bin", screens(2));
+    ASSERT_EQ(symlink("/dev/full", (dir / "full.002").c_str()), 0);
+    const RunResult r = veldran({"-B", "in.bin", "full"}, dir);
+    ASSERT_EQ(r.status, 28);
+    EXPECT_EQ(look_difference(screen(1), played(read_file(dir / "full.001"))), "");
+    EXPECT_FALSE(file_exists(dir / "full.003"));
+}
+
+// The file size limit is reached in the middle of the fourth of six screens: the
+// first three are as a run without a limit writes them, the fourth holds what
+// fitted, and the sixth, already there, is untouched.
+TEST(VeldranFaults, FileSizeLimitMidRun)
+{
+    ScratchDir reference;
+    write_file(reference / "in.bin", screens(6));
+    ASSERT_EQ(veldran({"-B", "in.bin", "OUT"}, reference).status, 0);
+    const long limit = 1000;
+    ASSERT_LT(read_file(reference / "OUT.003").size(), static_cast<std::size_t>(limit));
+    ASSERT_GT(read_file(reference / "OUT.004").size(), static_cast<std::size_t>(limit));
+
+    ScratchDir dir;
+    write_file(dir / "in.bin", screens(6));
+    write_file(dir / "OUT.006", kept);
+    const RunResult r = veldran({"-B", "in.bin", "OUT"}, dir, limit);
+    EXPECT_EQ(r.err, "\nError writing 'OUT.004': File too large\n\n");
+    EXPECT_EQ(r.status, 27);
+    for (const char* name : {"OUT.001", "OUT.002", "OUT.003"})
+        EXPECT_EQ(read_file(dir / name), read_file(reference / name)) << name;
+    EXPECT_EQ(read_file(dir / "OUT.004"), read_file(reference / "OUT.004").substr(0, limit));
+    EXPECT_FALSE(file_exists(dir / "OUT.005"));
+    EXPECT_EQ(read_file(dir / "OUT.006"), kept);
+}
+
+// The screens before a partial one keep their files; the partial one writes none.
+TEST(VeldranFaults, InputEndingMidScreen)
+{
+    ScratchDir dir;
+    write_file(dir / "in.bin", screens(2) + screens(3).substr(8000, 1234));
+    write_file(dir / "OUT.003", kept);
+    const RunResult r = veldran({"-B", "in.bin", "OUT"}, dir);
+    EXPECT_EQ(r.err, "File 'in.bin' is of improper format.\n");
+    EXPECT_EQ(r.status, 11);
+    EXPECT_EQ(look_difference(screen(2), played(read_file(dir / "OUT.002"))), "");
+    EXPECT_EQ(read_file(dir / "OUT.003"), kept);
+}
+
+TEST(VeldranFaults, OutputWithoutWritePermission)
+{
+    if (testing_support::running_as_root())
+        GTEST_SKIP() << "running as root: file permissions do not apply";
+    ScratchDir dir;
+    write_file(dir / "in.bin", screens(1));
+    write_file(dir / "OUT.001", kept);
+    ASSERT_EQ(chmod((dir / "OUT.001").c_str(), 0444), 0);
+    const RunResult r = veldran({"-B", "in.bin", "OUT"}, dir);
+    EXPECT_EQ(r.err, "Error opening 'OUT.001' for output: Permission denied\n\n");
+    EXPECT_EQ(r.status, 13);
+    EXPECT_EQ(read_file(dir / "OUT.001"), kept);
+}
+
+// Runs veldran with standard output a pipe whose reader is already gone, and with
+// SIGPIPE at its default action; returns the exit status, or 128 + the signal.
+int run_with_vanished_reader(const std::vector<std::string>& args, const ScratchDir& dir)
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        return -1;
+    close(fds[0]);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        signal(SIGPIPE, SIG_DFL);
+        dup2(fds[1], STDOUT_FILENO);
+        if (chdir(dir.path().c_str()) != 0)
+            _exit(126);
+        std::vector<char*> argv{const_cast<char*>(VELDRAN_PATH)};
+        for (const std::string& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(VELDRAN_PATH, argv.data());
+        _exit(127);
+    }
+    close(fds[1]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// A reader of standard output that goes away does not stop the conversion.
+TEST(VeldranFaults, VanishedConsoleReaderIsNotAFailure)
+{
+    ScratchDir dir;
+    write_file(dir / "in.bin", screens(3));
+    write_file(dir / "in.ans", "Hi");
+    EXPECT_EQ(run_with_vanished_reader({"-B", "in.bin", "OUT"}, dir), 0);
+    EXPECT_EQ(look_difference(screen(3), played(read_file(dir / "OUT.003"))), "");
+    EXPECT_EQ(run_with_vanished_reader({"-T", "in.ans", "TEXT"}, dir), 0);
+    EXPECT_EQ(look_difference(screen_with_text(1, 1, "Hi"), played(read_file(dir / "TEXT.001"))), "");
+}
+
+} // namespace
