@@ -13,15 +13,23 @@
 
 namespace {
 
+// Made once, and removed with its logs when the fuzzer exits. A plain array, so
+// that it outlives the static destructors that run before the exit handler.
+char folder_name[] = "/tmp/fuzz-packet-reader-XXXXXX";
+
 std::filesystem::path log_folder()
 {
-    static const std::filesystem::path folder = [] {
-        char pattern[] = "/tmp/fuzz-packet-reader-XXXXXX";
-        if (!mkdtemp(pattern))
+    static const bool made = [] {
+        if (!mkdtemp(folder_name))
             std::abort();
-        return std::filesystem::path(pattern);
+        std::atexit([] {
+            std::error_code ec;
+            std::filesystem::remove_all(folder_name, ec);
+        });
+        return true;
     }();
-    return folder;
+    (void)made;
+    return folder_name;
 }
 
 } // namespace
