@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# veldran on an ANSI logon screen (with a SAUCE record after its Ctrl-Z), on two
+# screen images and a partial one, then a wrong command line and a full disk.
+set -u
+
+# A 4000-byte screen image: the text in the attribute at row 1, spaces in 07h after.
+screen_image() {
+  local text=$1 attribute=$2 i
+  for ((i = 0; i < ${#text}; i++)); do printf "%s\\x$attribute" "${text:i:1}"; done
+  for ((i = ${#text}; i < 2000; i++)); do printf ' \007'; done
+}
+
+echo "input:"; show "$EXAMPLES/LOGON.ANS"
+"$BIN/veldran" -T "$EXAMPLES/LOGON.ANS" LOGON > console.txt
+echo "veldran -T LOGON.ANS LOGON > console.txt -> exit status $?"
+echo "(the SAUCE record after the Ctrl-Z is neither played nor captured)"
+show LOGON.001
+echo "standard output, not a terminal: the reset, the input up to its Ctrl-Z, then LOGON.001"
+show console.txt
+"$BIN/veldran" -t "$EXAMPLES/LOGON.ANS" -v VLOGON > /dev/null
+echo "veldran -t LOGON.ANS -v VLOGON -> exit status $? (vertical scan: the same picture in" \
+     "$(wc -c < VLOGON.001) bytes instead of $(wc -c < LOGON.001))"
+echo
+
+"$BIN/veldran" -T "$EXAMPLES/UNIX.ANS" UNIX > /dev/null
+echo "veldran -T UNIX.ANS UNIX -> exit status $?"
+echo "(on the DOS console a lone LF moves straight down, so the lines form a staircase,"
+echo " which the output redraws with bare line feeds; convert such files with unix2dos first)"
+show UNIX.001
+echo
+
+{ screen_image "First screen" 1e; screen_image "Second screen" 4f; } > TWO.BIN
+"$BIN/veldran" -B TWO.BIN SCREEN > /dev/null
+echo "veldran -B TWO.BIN SCREEN (8000 bytes) -> exit status $?"
+show SCREEN.001
+show SCREEN.002
+{ screen_image "Whole screen" 0a; head -c 100 /dev/zero; } > PARTIAL.BIN
+"$BIN/veldran" -B PARTIAL.BIN PART > /dev/null 2>errors.txt
+echo "veldran -B PARTIAL.BIN PART (4100 bytes) -> exit status $?"
+show errors.txt
+ls PART.*
+echo
+
+"$BIN/veldran" -BT -x TWO.BIN SCREEN 2>&1 | head -n 4
+echo "veldran -BT -x TWO.BIN SCREEN -> exit status ${PIPESTATUS[0]} (then the rest of the usage text)"
+"$BIN/veldran" --version
+echo
+
+ln -s /dev/full FULL.001
+"$BIN/veldran" -B TWO.BIN FULL 2>&1 > /dev/null
+echo "veldran -B TWO.BIN FULL (FULL.001 a link to /dev/full) -> exit status $?"
+"$BIN/veldran" -B TWO.BIN missing/OUT 2>&1
+echo "veldran -B TWO.BIN missing/OUT -> exit status $?"
+exit 0
