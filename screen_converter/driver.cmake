@@ -30,3 +30,6 @@ suite_test(veldran_driver_test
 
 suite_fuzz_target(fuzz_terminal_view ${CMAKE_CURRENT_SOURCE_DIR}/fuzz_terminal_view.cpp
   LIBS veldran_driver)
+
+suite_benchmark(bench_terminal_view ${CMAKE_CURRENT_SOURCE_DIR}/bench_terminal_view.cpp
+  LIBS veldran_driver)

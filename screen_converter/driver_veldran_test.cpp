@@ -6,6 +6,7 @@
 #include "test_support/scratch_dir.h"
 
 #include <dirent.h>
+#include <unistd.h>
 #include <gtest/gtest.h>
 #include <set>
 #include <string>
@@ -233,6 +234,21 @@ TEST(Veldran, TheThousandthScreenHasFourDigits)
     for (const char* name : {"S.001", "S.099", "S.100", "S.999", "S.1000"})
         EXPECT_EQ(files.count(name), 1u) << name;
     EXPECT_EQ(read_file(dir / "S.1000"), preamble);
+}
+
+// The number does not wrap past 32767 (a sparse input: 32768 screens of zeros).
+TEST(Veldran, ScreenNumbersDoNotWrap)
+{
+    ScratchDir dir;
+    const std::string input = dir / "in.bin";
+    write_file(input, "");
+    ASSERT_EQ(truncate(input.c_str(), 32768L * 4000), 0);
+    const RunResult r = veldran({"-B", "in.bin", "S"}, dir);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(file_exists(dir / "S.32767"));
+    EXPECT_EQ(read_file(dir / "S.32768"), preamble);
+    EXPECT_FALSE(file_exists(dir / "S.-32768"));
+    EXPECT_EQ(files_in(dir).size(), 32769u);
 }
 
 // However long the base, the name is formed in full.
