@@ -1,5 +1,7 @@
-// Any text through the DOS text input, the scanner and the router, with the logs in
-// a scratch folder. Checks what every log must be: DOS text with no trailing blanks.
+// Any text through the DOS text input, the scanner and the router. The first byte
+// chooses where the logs go: ordinary files in a scratch folder ('0', '1'), logs
+// that are all a full device ('2'), or a folder that is not there ('3'); the rest
+// is the capture. Ordinary logs must be DOS text with no trailing blanks.
 #include "capture_log/capture_scanner.h"
 #include "capture_log/capture_state.h"
 
@@ -13,21 +15,31 @@
 
 namespace {
 
+using capture_log::CaptureState;
+using capture_log::conference_log_name;
+
+// The scratch folder, made once, with every log of the prefix "F" a link to
+// /dev/full.
 const std::string& log_folder()
 {
     static const std::string folder = [] {
         char name[] = "/tmp/fuzz-capture-XXXXXX";
         if (mkdtemp(name) == nullptr)
             std::abort();
-        return std::string(name);
+        const std::string made = name;
+        for (int conference = 0; conference < CaptureState::conference_count; ++conference) {
+            if (symlink("/dev/full", conference_log_name(made + "/F", conference).c_str()) != 0)
+                std::abort();
+        }
+        return made;
     }();
     return folder;
 }
 
 void check_and_remove_logs(const std::string& prefix)
 {
-    for (int conference = 0; conference < capture_log::CaptureState::conference_count; ++conference) {
-        const std::string name = capture_log::conference_log_name(prefix, conference);
+    for (int conference = 0; conference < CaptureState::conference_count; ++conference) {
+        const std::string name = conference_log_name(prefix, conference);
         FILE* f = std::fopen(name.c_str(), "rb");
         if (f == nullptr)
             continue;
@@ -39,10 +51,8 @@ void check_and_remove_logs(const std::string& prefix)
                 std::abort(); // a CR only ever stands before its LF
             if (c == '\r' && previous == ' ')
                 std::abort(); // trailing blanks are cut
-            if (c == 0x1A)
-                std::abort(); // the end-of-file mark ends the input
-            if (c == 0)
-                std::abort(); // a NUL ends a line's text
+            if (c == 0x1A || c == 0)
+                std::abort(); // the end-of-file mark ends the input, a NUL ends a line
             previous = c;
         }
         if (previous != -1 && previous != '\n')
@@ -56,21 +66,29 @@ void check_and_remove_logs(const std::string& prefix)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    if (size == 0)
+        return 0;
     static const int null_fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    const int mode = data[0] % 4;
+    ++data;
+    --size;
     const int input = memfd_create("capture", MFD_CLOEXEC);
     if (input < 0 || (size > 0 && write(input, data, size) != static_cast<ssize_t>(size)))
         std::abort();
     lseek(input, 0, SEEK_SET);
 
-    const std::string prefix = log_folder() + "/L";
+    const std::string prefix = log_folder() + (mode < 2 ? "/L" : mode == 2 ? "/F" : "/missing/L");
     {
-        capture_log::CaptureState state(prefix, null_fd);
+        CaptureState state(prefix, null_fd);
         capture_log::TextInputLines lines(input);
         capture_log::scan_capture(lines, state);
         if (state.log_file.is_open())
             std::abort(); // the run always ends with its log closed
+        if (mode < 2 && state.failure_reported)
+            std::abort(); // nothing may fail in an ordinary folder
     }
     close(input);
-    check_and_remove_logs(prefix);
+    if (mode < 2)
+        check_and_remove_logs(prefix);
     return 0;
 }
