@@ -30,8 +30,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     if (size == 0)
         return 0;
-    // The first byte sets the chunk length (1 to 256 bytes).
-    const std::size_t chunk = static_cast<std::size_t>(data[0]) + 1;
+    // The first byte sets the chunk length: 1 byte, or 16 to 4080 (the program plays
+    // chunks of about 512 and of 4000 bytes).
+    const std::size_t chunk = data[0] == 0 ? 1 : static_cast<std::size_t>(data[0]) * 16;
     ++data;
     --size;
     constexpr int terminal_rows = 30;
