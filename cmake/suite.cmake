@@ -24,7 +24,7 @@ function(suite_test name)
     target_compile_definitions(${name} PRIVATE ${upper}_PATH="$<TARGET_FILE:${prog}>")
   endforeach()
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+  gtest_discover_tests(${name} NO_PRETTY_VALUES DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
 endfunction()
 
 # suite_fuzz_target(NAME SOURCES... [LIBS lib...]): a libFuzzer target, built only
