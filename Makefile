@@ -5,15 +5,15 @@ FUZZ_BUILD ?= build-fuzz
 PREFIX     ?= /usr/local
 FUZZ_SECONDS ?= 180
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
+MAKEFLAGS  += --no-print-directory
 
 .PHONY: all build check demo check-sanitize fuzz fuzz-smoke install clean
 
 all: build
 
-$(BUILD)/CMakeCache.txt:
+# Configuring again is cheap and mends a folder whose first configure failed.
+build:
 	cmake -S . -B $(BUILD)
-
-build: $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS)
 
 check: build
@@ -22,18 +22,14 @@ check: build
 demo: build
 	bash examples/demo.sh $(BUILD)/bin
 
-$(SAN_BUILD)/CMakeCache.txt:
+check-sanitize:
 	cmake -S . -B $(SAN_BUILD) -DSUITE_SANITIZE=ON -DSUITE_BENCHMARKS=OFF
-
-check-sanitize: $(SAN_BUILD)/CMakeCache.txt
 	cmake --build $(SAN_BUILD) -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --test-dir $(SAN_BUILD) --output-on-failure -j $(JOBS)
 
-$(FUZZ_BUILD)/CMakeCache.txt:
+fuzz:
 	CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DSUITE_FUZZ=ON -DSUITE_BENCHMARKS=OFF
-
-fuzz: $(FUZZ_BUILD)/CMakeCache.txt
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_targets
 	bash fuzz/run-all.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
