@@ -5,6 +5,7 @@
 
 #include "dos_runtime/fd_io.h"
 
+#include <csignal>
 #include <cstring>
 #include <string_view>
 #include <unistd.h>
@@ -36,6 +37,9 @@ void say(const char* text)
 
 int morbit_main(int argc, char** argv)
 {
+    // Standard output only shows the banner: a reader that went away must not stop
+    // the packet from being logged (a write to it then just fails, unseen).
+    std::signal(SIGPIPE, SIG_IGN);
     const std::string_view only = argc == 2 ? argv[1] : "";
     if (only == "--version") {
         say(version_line);

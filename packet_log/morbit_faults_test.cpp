@@ -4,9 +4,12 @@
 #include "test_support/run_program.h"
 #include "test_support/scratch_dir.h"
 
+#include <csignal>
+#include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -169,6 +172,44 @@ TEST(MorbitFaults, InputEndingInTheMiddle)
         EXPECT_EQ(read_file(dir / "REMOTE00.log"),
                   kept + (c.logged == "-" ? "" : logged_heading(m) + c.logged)) << c.length;
     }
+}
+
+// Runs morbit on the input file with standard output a pipe whose reader is already
+// gone, and SIGPIPE at its default action; returns the exit status, or 128 + the signal.
+int run_with_vanished_reader(const ScratchDir& dir, const std::string& input_name)
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        return -1;
+    close(fds[0]);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        signal(SIGPIPE, SIG_DFL);
+        dup2(fds[1], STDOUT_FILENO);
+        if (chdir(dir.path().c_str()) != 0)
+            _exit(126);
+        const int in = open(input_name.c_str(), O_RDONLY);
+        if (in < 0 || dup2(in, STDIN_FILENO) < 0)
+            _exit(126);
+        char* argv[] = {const_cast<char*>(MORBIT_PATH), const_cast<char*>("REMOTE"), nullptr};
+        execv(MORBIT_PATH, argv);
+        _exit(127);
+    }
+    close(fds[1]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// The banner only shows that the program started: a reader of standard output that
+// went away must not stop the packet from being logged.
+TEST(MorbitFaults, VanishedReaderOfTheBanner)
+{
+    ScratchDir dir;
+    TestMessage m = message(0, qwk_lines({"logged"}));
+    write_file(dir / "in.dat", packet({m}));
+    EXPECT_EQ(run_with_vanished_reader(dir, "in.dat"), 0);
+    EXPECT_EQ(read_file(dir / "REMOTE00.log"), logged_heading(m) + "logged\r\n");
 }
 
 } // namespace
