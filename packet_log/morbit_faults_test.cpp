@@ -174,28 +174,26 @@ TEST(MorbitFaults, InputEndingInTheMiddle)
     }
 }
 
-// Runs morbit on the input file with standard output a pipe whose reader is already
-// gone, and SIGPIPE at its default action; returns the exit status, or 128 + the signal.
-int run_with_vanished_reader(const ScratchDir& dir, const std::string& input_name)
+// Runs morbit in the folder on its file in.dat, with SIGPIPE at its default action,
+// after `prepare` has arranged the child's standard output and error; returns the
+// exit status, or 128 + the signal.
+template <typename Prepare>
+int run_with_own_descriptors(const ScratchDir& dir, Prepare prepare)
 {
-    int fds[2];
-    if (pipe(fds) != 0)
-        return -1;
-    close(fds[0]);
     const pid_t pid = fork();
     if (pid == 0) {
         signal(SIGPIPE, SIG_DFL);
-        dup2(fds[1], STDOUT_FILENO);
         if (chdir(dir.path().c_str()) != 0)
             _exit(126);
-        const int in = open(input_name.c_str(), O_RDONLY);
+        const int in = open("in.dat", O_RDONLY);
         if (in < 0 || dup2(in, STDIN_FILENO) < 0)
             _exit(126);
+        close(in);
+        prepare();
         char* argv[] = {const_cast<char*>(MORBIT_PATH), const_cast<char*>("REMOTE"), nullptr};
         execv(MORBIT_PATH, argv);
         _exit(127);
     }
-    close(fds[1]);
     int status = 0;
     waitpid(pid, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
@@ -208,8 +206,32 @@ TEST(MorbitFaults, VanishedReaderOfTheBanner)
     ScratchDir dir;
     TestMessage m = message(0, qwk_lines({"logged"}));
     write_file(dir / "in.dat", packet({m}));
-    EXPECT_EQ(run_with_vanished_reader(dir, "in.dat"), 0);
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    close(fds[0]);
+    const int status = run_with_own_descriptors(dir, [&] { dup2(fds[1], STDOUT_FILENO); });
+    close(fds[1]);
+    EXPECT_EQ(status, 0);
     EXPECT_EQ(read_file(dir / "REMOTE00.log"), logged_heading(m) + "logged\r\n");
+}
+
+// Started with standard error closed, the program must not let a log take its place
+// and receive the messages meant for it.
+TEST(MorbitFaults, ClosedStandardErrorIsNotALog)
+{
+    ScratchDir dir;
+    std::filesystem::create_directory(dir / "REMOTE01.log");
+    TestMessage first = message(0, qwk_lines({"one"}));
+    TestMessage second = message(0, qwk_lines({"two"}));
+    write_file(dir / "in.dat", packet({first, message(1, qwk_lines({"lost"})), second}));
+    const int status = run_with_own_descriptors(dir, [] {
+        const int out = open("/dev/null", O_WRONLY);
+        dup2(out, STDOUT_FILENO);
+        close(out);
+        close(STDERR_FILENO);
+    });
+    EXPECT_EQ(status, 3);
+    EXPECT_EQ(read_file(dir / "REMOTE00.log"), logged_heading(first) + "one\r\n" + logged_heading(second) + "two\r\n");
 }
 
 } // namespace
