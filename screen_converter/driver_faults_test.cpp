@@ -216,4 +216,47 @@ TEST(VeldranFaults, VanishedConsoleReaderIsNotAFailure)
     EXPECT_EQ(look_difference(screen_with_text(1, 1, "Hi"), played(read_file(dir / "TEXT.001"))), "");
 }
 
+// Runs veldran with standard input, output and error closed; returns the exit
+// status, or 128 + the signal.
+int run_with_closed_standard_descriptors(const std::vector<std::string>& args,
+                                         const ScratchDir& dir)
+{
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(dir.path().c_str()) != 0)
+            _exit(126);
+        close(STDIN_FILENO);
+        close(STDOUT_FILENO);
+        close(STDERR_FILENO);
+        std::vector<char*> argv{const_cast<char*>(VELDRAN_PATH)};
+        for (const std::string& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(VELDRAN_PATH, argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// Started with its standard descriptors closed, the program must not let the input
+// or an output file take their numbers: the console's copy of every chunk would then
+// land in the output file too.
+TEST(VeldranFaults, ClosedStandardDescriptorsAreNoOutputFile)
+{
+    ScratchDir dir;
+    write_file(dir / "in.bin", screens(4));
+    write_file(dir / "in.ans", "Hi");
+    ASSERT_EQ(veldran({"-B", "in.bin", "WANT"}, dir).status, 0);
+    ASSERT_EQ(veldran({"-T", "in.ans", "WANTTEXT"}, dir).status, 0);
+    EXPECT_EQ(run_with_closed_standard_descriptors({"-B", "in.bin", "OUT"}, dir), 0);
+    for (const char* number : {".001", ".002", ".003", ".004"})
+        EXPECT_TRUE(read_file(dir / ("OUT" + std::string(number)))
+                    == read_file(dir / ("WANT" + std::string(number))))
+            << number;
+    EXPECT_EQ(run_with_closed_standard_descriptors({"-T", "in.ans", "TEXT"}, dir), 0);
+    EXPECT_TRUE(read_file(dir / "TEXT.001") == read_file(dir / "WANTTEXT.001"));
+}
+
 } // namespace

@@ -20,6 +20,16 @@ namespace veldran {
 
 namespace {
 
+// A standard descriptor that was closed at start is given /dev/null, so that neither
+// the input nor an output file can take its number: the console's copy of every
+// chunk would land in the output file, and the messages too.
+void fill_closed_standard_descriptors()
+{
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd)
+        if (fcntl(fd, F_GETFD) < 0 && ::open("/dev/null", O_RDWR) != fd)
+            return;
+}
+
 void say(const char* text)
 {
     dos::write_all(STDOUT_FILENO, text, std::strlen(text));
@@ -48,6 +58,7 @@ int convert_screens(const CommandLine& line, ConsoleOutput& console)
 int run_veldran(int argc, char** argv)
 {
     std::atexit(close_files_at_exit);
+    fill_closed_standard_descriptors();
     if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
         say(usage_text);
         return 0;
