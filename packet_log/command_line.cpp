@@ -4,8 +4,8 @@
 #include "packet_log/packet_reader.h"
 
 #include "dos_runtime/fd_io.h"
+#include "dos_runtime/standard_streams.h"
 
-#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <string_view>
@@ -30,15 +30,6 @@ namespace {
 constexpr int status_usage = 1;
 constexpr int status_log_failed = 3;
 
-// A standard descriptor that was closed at start is given /dev/null, so that no log
-// opened later can take its number and receive the banner or the messages.
-void fill_closed_standard_descriptors()
-{
-    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd)
-        if (fcntl(fd, F_GETFD) < 0 && open("/dev/null", O_RDWR) != fd)
-            return;
-}
-
 void say(const char* text)
 {
     dos::write_all(STDOUT_FILENO, text, std::strlen(text)); // nothing to do if stdout refuses
@@ -47,10 +38,9 @@ void say(const char* text)
 
 int morbit_main(int argc, char** argv)
 {
-    fill_closed_standard_descriptors();
     // Standard output only shows the banner: a reader that went away must not stop
-    // the packet from being logged (a write to it then just fails, unseen).
-    std::signal(SIGPIPE, SIG_IGN);
+    // the packet from being logged, and no log may take a closed stream's number.
+    dos::guard_standard_streams();
     const std::string_view only = argc == 2 ? argv[1] : "";
     if (only == "--version") {
         say(version_line);

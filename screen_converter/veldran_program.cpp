@@ -8,9 +8,9 @@
 #include "screen_converter/screen_reader.h"
 
 #include "dos_runtime/fd_io.h"
+#include "dos_runtime/standard_streams.h"
 
 #include <cerrno>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -19,16 +19,6 @@
 namespace veldran {
 
 namespace {
-
-// A standard descriptor that was closed at start is given /dev/null, so that neither
-// the input nor an output file can take its number: the console's copy of every
-// chunk would land in the output file, and the messages too.
-void fill_closed_standard_descriptors()
-{
-    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd)
-        if (fcntl(fd, F_GETFD) < 0 && ::open("/dev/null", O_RDWR) != fd)
-            return;
-}
 
 void say(const char* text)
 {
@@ -58,7 +48,9 @@ int convert_screens(const CommandLine& line, ConsoleOutput& console)
 int run_veldran(int argc, char** argv)
 {
     std::atexit(close_files_at_exit);
-    fill_closed_standard_descriptors();
+    // Neither the input nor an output file may take a closed stream's number: the
+    // console's copy of every chunk would land in the output file.
+    dos::guard_standard_streams();
     if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
         say(usage_text);
         return 0;
@@ -71,8 +63,8 @@ int run_veldran(int argc, char** argv)
     if (parse_command_line(argc, argv, line) != 0)
         return 1;
 
-    // The console only shows the conversion: a reader that went away must not end it.
-    std::signal(SIGPIPE, SIG_IGN);
+    // The console only shows the conversion: a reader that went away does not end it
+    // (SIGPIPE is ignored from the start).
     ConsoleOutput console(STDOUT_FILENO);
 
     open_files.input = ::open(line.input_path, O_RDONLY | O_CLOEXEC);
