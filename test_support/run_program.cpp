@@ -28,6 +28,16 @@ void make_pipe(int fds[2])
     dup2(in_fd, 0);
     dup2(out_fd, 1);
     dup2(err_fd, 2);
+    if (options.stdout_reader_gone) {
+        int gone[2];
+        if (pipe(gone) != 0)
+            _exit(126);
+        close(gone[0]);
+        dup2(gone[1], 1);
+        close(gone[1]);
+    }
+    for (int fd : options.closed_fds)
+        close(fd);
     if (!options.working_dir.empty() && chdir(options.working_dir.c_str()) != 0)
         _exit(126);
     if (options.file_size_limit >= 0) {

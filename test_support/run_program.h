@@ -9,6 +9,8 @@ struct RunOptions {
     std::string stdin_path;         // a file (or directory) opened as standard input
     std::string working_dir;        // where the program runs; "" = the test's own
     long file_size_limit = -1;      // RLIMIT_FSIZE in bytes (SIGXFSZ ignored), -1 = none
+    bool stdout_reader_gone = false; // standard output a pipe whose reader has closed it
+    std::vector<int> closed_fds;    // standard descriptors closed before the program starts
 };
 
 struct RunResult {
