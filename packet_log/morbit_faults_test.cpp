@@ -4,12 +4,9 @@
 #include "test_support/run_program.h"
 #include "test_support/scratch_dir.h"
 
-#include <csignal>
-#include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -174,29 +171,13 @@ TEST(MorbitFaults, InputEndingInTheMiddle)
     }
 }
 
-// Runs morbit in the folder on its file in.dat, with SIGPIPE at its default action,
-// after `prepare` has arranged the child's standard output and error; returns the
-// exit status, or 128 + the signal.
-template <typename Prepare>
-int run_with_own_descriptors(const ScratchDir& dir, Prepare prepare)
+// Runs morbit REMOTE on in.dat with its standard streams changed as the options say;
+// returns the exit status, or 128 + the signal.
+int morbit_status(const ScratchDir& dir, testing_support::RunOptions options)
 {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        signal(SIGPIPE, SIG_DFL);
-        if (chdir(dir.path().c_str()) != 0)
-            _exit(126);
-        const int in = open("in.dat", O_RDONLY);
-        if (in < 0 || dup2(in, STDIN_FILENO) < 0)
-            _exit(126);
-        close(in);
-        prepare();
-        char* argv[] = {const_cast<char*>(MORBIT_PATH), const_cast<char*>("REMOTE"), nullptr};
-        execv(MORBIT_PATH, argv);
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    options.working_dir = dir.path();
+    options.stdin_path = dir / "in.dat";
+    return testing_support::run_program(MORBIT_PATH, {"REMOTE"}, options).status;
 }
 
 // The banner only shows that the program started: a reader of standard output that
@@ -206,11 +187,7 @@ TEST(MorbitFaults, VanishedReaderOfTheBanner)
     ScratchDir dir;
     TestMessage m = message(0, qwk_lines({"logged"}));
     write_file(dir / "in.dat", packet({m}));
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    close(fds[0]);
-    const int status = run_with_own_descriptors(dir, [&] { dup2(fds[1], STDOUT_FILENO); });
-    close(fds[1]);
+    const int status = morbit_status(dir, testing_support::stdout_reader_gone_options());
     EXPECT_EQ(status, 0);
     EXPECT_EQ(read_file(dir / "REMOTE00.log"), logged_heading(m) + "logged\r\n");
 }
@@ -224,12 +201,7 @@ TEST(MorbitFaults, ClosedStandardErrorIsNotALog)
     TestMessage first = message(0, qwk_lines({"one"}));
     TestMessage second = message(0, qwk_lines({"two"}));
     write_file(dir / "in.dat", packet({first, message(1, qwk_lines({"lost"})), second}));
-    const int status = run_with_own_descriptors(dir, [] {
-        const int out = open("/dev/null", O_WRONLY);
-        dup2(out, STDOUT_FILENO);
-        close(out);
-        close(STDERR_FILENO);
-    });
+    const int status = morbit_status(dir, testing_support::closed_fds_options({STDERR_FILENO}));
     EXPECT_EQ(status, 3);
     EXPECT_EQ(read_file(dir / "REMOTE00.log"), logged_heading(first) + "one\r\n" + logged_heading(second) + "two\r\n");
 }

@@ -7,9 +7,7 @@
 
 #include <gtest/gtest.h>
 #include <string>
-#include <csignal>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -177,31 +175,13 @@ TEST(VeldranFaults, OutputWithoutWritePermission)
     EXPECT_EQ(read_file(dir / "OUT.001"), kept);
 }
 
-// Runs veldran with standard output a pipe whose reader is already gone, and with
-// SIGPIPE at its default action; returns the exit status, or 128 + the signal.
-int run_with_vanished_reader(const std::vector<std::string>& args, const ScratchDir& dir)
+// Runs veldran with its standard streams changed as the options say; returns the
+// exit status, or 128 + the signal.
+int veldran_status(const std::vector<std::string>& args, const ScratchDir& dir,
+                   testing_support::RunOptions options)
 {
-    int fds[2];
-    if (pipe(fds) != 0)
-        return -1;
-    close(fds[0]);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        signal(SIGPIPE, SIG_DFL);
-        dup2(fds[1], STDOUT_FILENO);
-        if (chdir(dir.path().c_str()) != 0)
-            _exit(126);
-        std::vector<char*> argv{const_cast<char*>(VELDRAN_PATH)};
-        for (const std::string& a : args)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(VELDRAN_PATH, argv.data());
-        _exit(127);
-    }
-    close(fds[1]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    options.working_dir = dir.path();
+    return run_program(VELDRAN_PATH, args, options).status;
 }
 
 // A reader of standard output that goes away does not stop the conversion.
@@ -210,34 +190,10 @@ TEST(VeldranFaults, VanishedConsoleReaderIsNotAFailure)
     ScratchDir dir;
     write_file(dir / "in.bin", screens(3));
     write_file(dir / "in.ans", "Hi");
-    EXPECT_EQ(run_with_vanished_reader({"-B", "in.bin", "OUT"}, dir), 0);
+    EXPECT_EQ(veldran_status({"-B", "in.bin", "OUT"}, dir, testing_support::stdout_reader_gone_options()), 0);
     EXPECT_EQ(look_difference(screen(3), played(read_file(dir / "OUT.003"))), "");
-    EXPECT_EQ(run_with_vanished_reader({"-T", "in.ans", "TEXT"}, dir), 0);
+    EXPECT_EQ(veldran_status({"-T", "in.ans", "TEXT"}, dir, testing_support::stdout_reader_gone_options()), 0);
     EXPECT_EQ(look_difference(screen_with_text(1, 1, "Hi"), played(read_file(dir / "TEXT.001"))), "");
-}
-
-// Runs veldran with standard input, output and error closed; returns the exit
-// status, or 128 + the signal.
-int run_with_closed_standard_descriptors(const std::vector<std::string>& args,
-                                         const ScratchDir& dir)
-{
-    const pid_t pid = fork();
-    if (pid == 0) {
-        if (chdir(dir.path().c_str()) != 0)
-            _exit(126);
-        close(STDIN_FILENO);
-        close(STDOUT_FILENO);
-        close(STDERR_FILENO);
-        std::vector<char*> argv{const_cast<char*>(VELDRAN_PATH)};
-        for (const std::string& a : args)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(VELDRAN_PATH, argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
 // Started with its standard descriptors closed, the program must not let the input
@@ -250,12 +206,12 @@ TEST(VeldranFaults, ClosedStandardDescriptorsAreNoOutputFile)
     write_file(dir / "in.ans", "Hi");
     ASSERT_EQ(veldran({"-B", "in.bin", "WANT"}, dir).status, 0);
     ASSERT_EQ(veldran({"-T", "in.ans", "WANTTEXT"}, dir).status, 0);
-    EXPECT_EQ(run_with_closed_standard_descriptors({"-B", "in.bin", "OUT"}, dir), 0);
+    EXPECT_EQ(veldran_status({"-B", "in.bin", "OUT"}, dir, testing_support::closed_fds_options({0, 1, 2})), 0);
     for (const char* number : {".001", ".002", ".003", ".004"})
         EXPECT_TRUE(read_file(dir / ("OUT" + std::string(number)))
                     == read_file(dir / ("WANT" + std::string(number))))
             << number;
-    EXPECT_EQ(run_with_closed_standard_descriptors({"-T", "in.ans", "TEXT"}, dir), 0);
+    EXPECT_EQ(veldran_status({"-T", "in.ans", "TEXT"}, dir, testing_support::closed_fds_options({0, 1, 2})), 0);
     EXPECT_TRUE(read_file(dir / "TEXT.001") == read_file(dir / "WANTTEXT.001"));
 }
 

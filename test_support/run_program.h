@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace testing_support {
@@ -12,6 +13,20 @@ struct RunOptions {
     bool stdout_reader_gone = false; // standard output a pipe whose reader has closed it
     std::vector<int> closed_fds;    // standard descriptors closed before the program starts
 };
+
+// Options for the two altered-stream cases, given in full without designated initialisers.
+inline RunOptions stdout_reader_gone_options()
+{
+    RunOptions options;
+    options.stdout_reader_gone = true;
+    return options;
+}
+inline RunOptions closed_fds_options(std::vector<int> fds)
+{
+    RunOptions options;
+    options.closed_fds = std::move(fds);
+    return options;
+}
 
 struct RunResult {
     int status = -1;                // exit status, or 128 + signal number

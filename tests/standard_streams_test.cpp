@@ -69,11 +69,7 @@ TEST_P(StandardStreams, ChangeNothingInTheFiles)
     ScratchDir plain_dir;
     const RunResult plain = run_in(plain_dir, c, {});
 
-    RunOptions gone;
-    gone.stdout_reader_gone = true;
-    RunOptions closed;
-    closed.closed_fds = {1, 2};
-    for (const RunOptions& options : {gone, closed}) {
+    for (const RunOptions& options : {stdout_reader_gone_options(), closed_fds_options({1, 2})}) {
         ScratchDir dir;
         const RunResult r = run_in(dir, c, options);
         EXPECT_EQ(r.status, plain.status) << (options.stdout_reader_gone ? "reader gone" : "closed");
