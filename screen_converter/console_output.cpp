@@ -2,6 +2,7 @@
 
 #include "dos_runtime/fd_io.h"
 
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 namespace veldran {
@@ -18,13 +19,26 @@ private:
     int fd_;
 };
 
+TerminalSize terminal_size(int fd)
+{
+    TerminalSize size{dos::screen_rows, dos::screen_columns};
+    winsize window{};
+    if (ioctl(fd, TIOCGWINSZ, &window) == 0) {
+        if (window.ws_row > 0)
+            size.rows = window.ws_row;
+        if (window.ws_col > 0)
+            size.columns = window.ws_col;
+    }
+    return size;
+}
+
 ConsoleOutput::ConsoleOutput(int fd) : ConsoleOutput(fd, isatty(fd) == 1) {}
 
 ConsoleOutput::ConsoleOutput(int fd, bool terminal) : fd_(fd)
 {
     if (terminal) {
         terminal_ = std::make_unique<FdOutput>(fd);
-        view_ = std::make_unique<TerminalView>(*terminal_);
+        view_ = std::make_unique<TerminalView>(*terminal_, terminal_size(fd));
     }
 }
 

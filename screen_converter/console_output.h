@@ -3,7 +3,8 @@
 // emulated console, whose screen an ANSI-text run captures. Standard output itself
 // receives the very bytes when it is a file or a pipe; on a terminal it receives
 // instead the picture the emulated console shows, redrawn as the bytes are played,
-// so that nothing from the input reaches the terminal uninterpreted.
+// so that nothing from the input reaches the terminal uninterpreted. The picture is
+// fitted to the terminal's size as it is when the run starts.
 #include "dos_runtime/ansi_console.h"
 #include "screen_converter/terminal_view.h"
 
@@ -13,10 +14,14 @@
 
 namespace veldran {
 
+// The size of the terminal on fd, 80x25 where the terminal does not tell it (the
+// request fails, or gives 0 for rows or columns).
+TerminalSize terminal_size(int fd);
+
 class ConsoleOutput {
 public:
     explicit ConsoleOutput(int fd); // a terminal is told from anything else by isatty
-    ConsoleOutput(int fd, bool terminal);
+    ConsoleOutput(int fd, bool terminal); // on a terminal, its size is read from fd
     ~ConsoleOutput();
     ConsoleOutput(const ConsoleOutput&) = delete;
     ConsoleOutput& operator=(const ConsoleOutput&) = delete;

@@ -1,9 +1,11 @@
 #pragma once
 // For the tests and the fuzz target of the terminal view: a model of the part of a
-// VT100-like terminal, 80 columns wide, that the view is allowed to use. Carriage
-// return, line feed, ESC[nA/B/C/D, ESC[...m with the colours the view sends, and
-// UTF-8 glyphs; any other byte is a fault, so nothing the console was fed can slip
-// through to a real terminal.
+// VT100-like terminal (80 columns wide unless told otherwise) that the view is
+// allowed to use. Carriage return, line feed, ESC[nA/B/C/D, ESC[...m with the
+// colours the view sends, and UTF-8 glyphs; any other byte is a fault, so nothing
+// the console was fed can slip through to a real terminal. It counts what a view
+// fitted to the terminal must never cause: a line that wraps, a cursor move that
+// stops at the terminal's edge, a glyph in the last column.
 #include "dos_runtime/screen_image.h"
 #include "screen_converter/cp437_glyphs.h"
 
@@ -22,10 +24,9 @@ struct ModelCell {
 
 class TerminalModel {
 public:
-    static constexpr int width = 80;
-
-    TerminalModel(int rows, int cursor_row)
-        : grid_(static_cast<std::size_t>(rows), std::vector<ModelCell>(width)), row_(cursor_row)
+    TerminalModel(int rows, int cursor_row, int columns = 80)
+        : width_(columns), grid_(static_cast<std::size_t>(rows), std::vector<ModelCell>(static_cast<std::size_t>(columns))),
+          row_(cursor_row)
     {
     }
 
@@ -54,6 +55,10 @@ public:
 
     const std::string& fault() const { return fault_; }
     int rows() const { return static_cast<int>(grid_.size()); }
+    int columns() const { return width_; }
+    int wrap_count() const { return wraps_; }
+    int stopped_move_count() const { return stopped_moves_; }
+    int last_column_count() const { return last_column_glyphs_; }
     int cursor_row() const { return row_; }
     int cursor_column() const { return column_; }
     int attribute() const { return attribute_; }
@@ -67,9 +72,20 @@ public:
     // first difference.
     std::string difference(const dos::ScreenImage& screen, int top) const
     {
-        for (int r = 0; r < dos::screen_rows; ++r) {
-            for (int c = 0; c < width; ++c) {
-                const std::size_t at = static_cast<std::size_t>(r * width + c) * 2;
+        return difference(screen, top, dos::screen_rows, dos::screen_columns);
+    }
+
+    // "" when the terminal shows exactly the top-left picture_rows x picture_columns
+    // cells of the screen from row top down, and nothing beside or below them (those
+    // cells still blank in the terminal's own colours), else the first difference.
+    std::string difference(const dos::ScreenImage& screen, int top, int picture_rows,
+                           int picture_columns) const
+    {
+        if (picture_columns > width_)
+            return "the picture is wider than the terminal";
+        for (int r = 0; r < picture_rows; ++r) {
+            for (int c = 0; c < picture_columns; ++c) {
+                const std::size_t at = static_cast<std::size_t>(r * dos::screen_columns + c) * 2;
                 if (top + r < 0 || top + r >= rows())
                     return "picture row " + std::to_string(r + 1) + " is off the terminal";
                 const ModelCell& shown = cell(top + r, c);
@@ -79,6 +95,15 @@ public:
                            ": shows '" + std::string(shown.glyph) + "' in " + std::to_string(shown.attribute) +
                            ", screen has byte " + std::to_string(screen[at]) + " in " +
                            std::to_string(screen[at + 1]);
+            }
+        }
+        for (int r = top < 0 ? 0 : top; r < rows(); ++r) {
+            for (int c = r < top + picture_rows ? picture_columns : 0; c < width_; ++c) {
+                const ModelCell& outside = cell(r, c);
+                if (std::strcmp(outside.glyph, " ") != 0 || outside.attribute != -1)
+                    return "terminal row " + std::to_string(r + 1) + " column " + std::to_string(c + 1) +
+                           ", outside the picture, shows '" + std::string(outside.glyph) + "' in " +
+                           std::to_string(outside.attribute);
             }
         }
         return {};
@@ -99,7 +124,7 @@ private:
             return;
         }
         grid_.erase(grid_.begin());
-        grid_.emplace_back(width);
+        grid_.emplace_back(static_cast<std::size_t>(width_));
         ++scrolls_;
     }
 
@@ -135,12 +160,21 @@ private:
             return fail(std::string("several parameters for ") + final_byte);
         pending_wrap_ = false;
         switch (final_byte) {
-        case 'A': row_ = row_ - n < 0 ? 0 : row_ - n; return true;
-        case 'B': row_ = row_ + n >= rows() ? rows() - 1 : row_ + n; return true;
-        case 'C': column_ = column_ + n >= width ? width - 1 : column_ + n; return true;
-        case 'D': column_ = column_ - n < 0 ? 0 : column_ - n; return true;
+        case 'A': row_ = stop(row_ - n, rows()); return true;
+        case 'B': row_ = stop(row_ + n, rows()); return true;
+        case 'C': column_ = stop(column_ + n, width_); return true;
+        case 'D': column_ = stop(column_ - n, width_); return true;
         default: return fail(std::string("unexpected final byte ") + final_byte);
         }
+    }
+
+    // A cursor move stops at the terminal's edge.
+    int stop(int to, int size)
+    {
+        if (to >= 0 && to < size)
+            return to;
+        ++stopped_moves_;
+        return to < 0 ? 0 : size - 1;
     }
 
     // The view's colours: 0, 30-37 and 90-97 (bright), 40-47, 5 (blink).
@@ -185,25 +219,32 @@ private:
         if (pending_wrap_) {
             column_ = 0;
             line_feed();
+            ++wraps_;
         }
         ModelCell& cell = grid_[static_cast<std::size_t>(row_)][static_cast<std::size_t>(column_)];
         bytes.copy(cell.glyph, length, i);
         cell.glyph[length] = '\0';
         cell.attribute = attribute_;
-        if (column_ == width - 1)
+        if (column_ == width_ - 1) {
             pending_wrap_ = true;
+            ++last_column_glyphs_;
+        }
         else
             ++column_;
         i += length;
         return true;
     }
 
+    int width_;
     std::vector<std::vector<ModelCell>> grid_;
     int row_ = 0;
     int column_ = 0;
     bool pending_wrap_ = false;
     int attribute_ = -1;
     int scrolls_ = 0;
+    int wraps_ = 0;
+    int stopped_moves_ = 0;
+    int last_column_glyphs_ = 0;
     std::string fault_;
 };
 

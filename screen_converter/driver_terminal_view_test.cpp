@@ -1,18 +1,25 @@
 // The terminal view and its glyph table, checked against a model terminal.
+#include "screen_converter/console_output.h"
 #include "screen_converter/cp437_glyphs.h"
 #include "screen_converter/driver_terminal_model.h"
 #include "screen_converter/terminal_view.h"
 
 #include "dos_runtime/ansi_console.h"
 
+#include <cstdlib>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <random>
 #include <set>
 #include <string>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 namespace {
 
 using veldran::cp437_glyph;
+using veldran::picture_size;
+using veldran::TerminalSize;
 using veldran::TerminalView;
 using veldran::testing_model::TerminalModel;
 
@@ -100,9 +107,14 @@ std::string random_stream(std::mt19937& random, std::size_t pieces)
 }
 
 struct ViewRig {
-    explicit ViewRig(int terminal_rows, int start_row) : model(terminal_rows, start_row), start(start_row) {}
+    // A view of the whole screen, on a terminal 80 columns wide.
+    explicit ViewRig(int terminal_rows, int start_row)
+        : view(output), model(terminal_rows, start_row), start(start_row) {}
+    // A view fitted to a terminal of that size, and the terminal.
+    ViewRig(TerminalSize terminal, int start_row)
+        : view(output, terminal), model(terminal.rows, start_row, terminal.columns), start(start_row) {}
     StringOutput output;
-    TerminalView view{output};
+    TerminalView view;
     dos::AnsiConsole console;
     TerminalModel model;
     int start;
@@ -142,6 +154,119 @@ TEST(TerminalView, ShowsTheConsoleAfterEveryChunk)
         EXPECT_EQ(rig.model.cursor_row(), rig.top() + 25 < 30 ? rig.top() + 25 : 29);
         EXPECT_EQ(rig.model.difference(rig.console.screen(), rig.top()), "") << "seed " << seed;
     }
+}
+
+TEST(TerminalView, PictureKeepsOffTheLastRowAndOffTheLastColumnUpTo80)
+{
+    const struct { TerminalSize terminal, picture; } rows[] = {
+        {{0, 0}, {0, 0}},     {{1, 80}, {0, 0}},    {{30, 1}, {0, 0}},   {{2, 2}, {1, 1}},
+        {{10, 40}, {9, 39}},  {{24, 79}, {23, 78}}, {{24, 80}, {23, 79}}, {{25, 80}, {24, 79}},
+        {{26, 81}, {25, 80}}, {{50, 132}, {25, 80}},
+    };
+    for (const auto& row : rows) {
+        const TerminalSize picture = picture_size(row.terminal);
+        EXPECT_EQ(picture.rows, row.picture.rows) << row.terminal.rows << "x" << row.terminal.columns;
+        EXPECT_EQ(picture.columns, row.picture.columns) << row.terminal.rows << "x" << row.terminal.columns;
+    }
+}
+
+// On a terminal of any size, wherever the picture starts: after every chunk the
+// terminal shows exactly the part of the console that fits, nothing beside it, no
+// line has wrapped, no cursor move has run into an edge and the last column (up to
+// 80 columns) is untouched; at the end the cursor is on the line below the picture,
+// which never scrolls.
+TEST(TerminalView, FitsTheTerminalItIsShownOn)
+{
+    const TerminalSize sizes[] = {{10, 40}, {24, 79}, {25, 80}, {50, 132}, {2, 2}, {26, 81}};
+    unsigned seed = 100;
+    for (const TerminalSize terminal : sizes) {
+        const TerminalSize picture = picture_size(terminal);
+        for (const int start_row : {0, terminal.rows / 2, terminal.rows - 1}) {
+            ++seed;
+            std::mt19937 random(seed);
+            ViewRig rig(terminal, start_row);
+            const std::string where = std::to_string(terminal.rows) + "x" +
+                                      std::to_string(terminal.columns) + " from row " +
+                                      std::to_string(start_row) + ", seed " + std::to_string(seed);
+            const std::string stream = random_stream(random, 2000);
+            for (std::size_t at = 0; at < stream.size();) {
+                const std::size_t n = std::min<std::size_t>(1 + random() % 700, stream.size() - at);
+                rig.play_and_show(stream.substr(at, n));
+                at += n;
+                ASSERT_EQ(rig.model.difference(rig.console.screen(), rig.top(), picture.rows, picture.columns), "")
+                    << where;
+            }
+            const int scrolls = rig.model.scroll_count();
+            rig.view.finish();
+            ASSERT_TRUE(rig.model.feed(rig.output.take())) << rig.model.fault();
+            EXPECT_EQ(rig.model.difference(rig.console.screen(), rig.top(), picture.rows, picture.columns), "")
+                << where;
+            EXPECT_EQ(rig.model.wrap_count(), 0) << where;
+            EXPECT_EQ(rig.model.stopped_move_count(), 0) << where;
+            EXPECT_EQ(rig.model.last_column_count(), 0) << where;
+            EXPECT_EQ(rig.model.scroll_count(), scrolls) << "finishing scrolled, " << where;
+            EXPECT_EQ(rig.model.cursor_row(), rig.top() + picture.rows) << where;
+            EXPECT_EQ(rig.model.cursor_column(), 0) << where;
+            EXPECT_EQ(rig.model.attribute(), -1) << where;
+        }
+    }
+}
+
+TEST(TerminalView, TerminalTooSmallForACellGetsNothing)
+{
+    for (const TerminalSize terminal : {TerminalSize{1, 80}, TerminalSize{25, 1}}) {
+        ViewRig rig(terminal, 0);
+        EXPECT_EQ(rig.play_and_show("\x1b[44mHello\r\n"), "");
+        rig.view.finish();
+        EXPECT_EQ(rig.output.text, "");
+        EXPECT_FALSE(rig.view.showing());
+    }
+}
+
+// A change outside the part that fits writes nothing; one inside writes that cell.
+TEST(TerminalView, RedrawsOnlyWhatChangedWithinTheFittedPart)
+{
+    ViewRig rig(TerminalSize{10, 40}, 0);
+    rig.play_and_show("\x1b[44mHello");
+    EXPECT_EQ(rig.play_and_show("\x1b[5;60HX\x1b[20;1HY"), "");
+    const std::string one = rig.play_and_show("\x1b[9;39HZ");
+    EXPECT_LT(one.size(), 32u) << one;
+    EXPECT_EQ(rig.model.difference(rig.console.screen(), rig.top(), 9, 39), "");
+}
+
+// The size the terminal reports, or 80x25 for what it does not tell: a pseudo
+// terminal set to each size, and a pipe, which has none.
+TEST(TerminalSize, ReadFromTheTerminalWith80x25ForWhatItDoesNotTell)
+{
+    const int main_side = posix_openpt(O_RDWR | O_NOCTTY);
+    if (main_side < 0)
+        GTEST_SKIP() << "no pseudo terminal available";
+    ASSERT_EQ(grantpt(main_side), 0);
+    ASSERT_EQ(unlockpt(main_side), 0);
+    const int terminal = open(ptsname(main_side), O_RDWR | O_NOCTTY);
+    ASSERT_GE(terminal, 0);
+    const struct { unsigned short rows, columns; TerminalSize read; } cases[] = {
+        {20, 60, {20, 60}}, {50, 132, {50, 132}}, {0, 0, {25, 80}}, {0, 100, {25, 100}}, {40, 0, {40, 80}},
+    };
+    for (const auto& c : cases) {
+        winsize window{};
+        window.ws_row = c.rows;
+        window.ws_col = c.columns;
+        ASSERT_EQ(ioctl(main_side, TIOCSWINSZ, &window), 0);
+        const TerminalSize read = veldran::terminal_size(terminal);
+        EXPECT_EQ(read.rows, c.read.rows) << c.rows << "x" << c.columns;
+        EXPECT_EQ(read.columns, c.read.columns) << c.rows << "x" << c.columns;
+    }
+    close(terminal);
+    close(main_side);
+
+    int pipe_ends[2];
+    ASSERT_EQ(pipe(pipe_ends), 0);
+    const TerminalSize read = veldran::terminal_size(pipe_ends[1]);
+    EXPECT_EQ(read.rows, 25);
+    EXPECT_EQ(read.columns, 80);
+    close(pipe_ends[0]);
+    close(pipe_ends[1]);
 }
 
 TEST(TerminalView, RedrawsOnlyWhatChanged)

@@ -1,8 +1,10 @@
 // veldran with a real terminal on standard output: run inside a detached tmux pane,
 // whose captured contents must be the picture of the emulated console (glyphs and
-// colours), with the cursor left below it and the attributes reset.
+// colours), or the part of it that fits a small pane, with the cursor left below it
+// and the attributes reset.
 #include "screen_converter/cp437_glyphs.h"
 #include "screen_converter/driver_test_screens.h"
+#include "screen_converter/terminal_view.h"
 
 #include "test_support/run_program.h"
 #include "test_support/scratch_dir.h"
@@ -33,21 +35,28 @@ std::string tmux_path()
 }
 
 // One tmux server of its own, on a socket in the scratch folder, with a UTF-8
-// locale so that the glyphs are kept.
+// locale so that the glyphs are kept, and without a status line, so that the pane
+// is as large as the session.
 class TmuxPane {
 public:
-    TmuxPane(std::string tmux, const ScratchDir& dir) : tmux_(std::move(tmux)), socket_(dir / "tmux.sock") {}
+    TmuxPane(std::string tmux, const ScratchDir& dir)
+        : tmux_(std::move(tmux)), socket_(dir / "tmux.sock"), config_(dir / "tmux.conf")
+    {
+        write_file(config_, "set -g status off\n");
+    }
     ~TmuxPane() { tmux({"kill-server"}); }
 
     RunResult tmux(std::vector<std::string> args) const
     {
-        args.insert(args.begin(), {"LC_ALL=C.UTF-8", tmux_, "-u", "-S", socket_, "-f", "/dev/null"});
+        args.insert(args.begin(), {"LC_ALL=C.UTF-8", tmux_, "-u", "-S", socket_, "-f", config_});
         return run_program("/usr/bin/env", args);
     }
 
-    bool start(const std::string& command) const
+    bool start(const std::string& command, veldran::TerminalSize size) const
     {
-        return tmux({"new-session", "-d", "-x", "100", "-y", "32", command}).status == 0;
+        return tmux({"new-session", "-d", "-x", std::to_string(size.columns), "-y",
+                     std::to_string(size.rows), command})
+                   .status == 0;
     }
 
     // The pane's lines once `marker` shows in it ("" after 20 seconds without).
@@ -65,6 +74,7 @@ public:
 private:
     std::string tmux_;
     std::string socket_;
+    std::string config_;
 };
 
 std::vector<std::string> lines_of(const std::string& text)
@@ -76,13 +86,13 @@ std::vector<std::string> lines_of(const std::string& text)
     return lines;
 }
 
-// The screen's rows as the pane shows them: glyphs, trailing spaces dropped.
-std::vector<std::string> picture_rows(const dos::ScreenImage& screen)
+// The picture's rows as the pane shows them: glyphs, trailing spaces dropped.
+std::vector<std::string> picture_rows(const dos::ScreenImage& screen, veldran::TerminalSize picture)
 {
     std::vector<std::string> rows;
-    for (int row = 0; row < 25; ++row) {
+    for (int row = 0; row < picture.rows; ++row) {
         std::string text;
-        for (int column = 0; column < 80; ++column)
+        for (int column = 0; column < picture.columns; ++column)
             text += veldran::cp437_glyph(screen[static_cast<std::size_t>(row * 80 + column) * 2]);
         text.erase(text.find_last_not_of(' ') + 1);
         rows.push_back(text);
@@ -130,13 +140,17 @@ std::vector<std::vector<PaneCell>> pane_cells(const std::string& capture)
     return cells;
 }
 
-std::string colour_difference(const dos::ScreenImage& screen, const std::string& capture)
+std::string colour_difference(const dos::ScreenImage& screen, veldran::TerminalSize picture,
+                              const std::string& capture)
 {
     static const int terminal_digit[8] = {0, 4, 2, 6, 1, 5, 3, 7};
     const auto cells = pane_cells(capture);
-    if (cells.size() < 26)
+    const auto picture_rows = static_cast<std::size_t>(picture.rows);
+    if (cells.size() < picture_rows + 1)
         return "capture too short";
-    for (int row = 0; row < 25; ++row) {
+    for (int row = 0; row < picture.rows; ++row) {
+        if (cells[static_cast<std::size_t>(row)].size() > static_cast<std::size_t>(picture.columns))
+            return "row " + std::to_string(row + 1) + " is wider than the picture";
         for (std::size_t column = 0; column < cells[static_cast<std::size_t>(row)].size(); ++column) {
             const std::uint8_t a = screen[(static_cast<std::size_t>(row) * 80 + column) * 2 + 1];
             const PaneCell& cell = cells[static_cast<std::size_t>(row)][column];
@@ -150,7 +164,7 @@ std::string colour_difference(const dos::ScreenImage& screen, const std::string&
                        (cell.blink ? " blinking" : "");
         }
     }
-    for (const PaneCell& cell : cells[25])
+    for (const PaneCell& cell : cells[picture_rows])
         if (cell.foreground != -1 || cell.background != -1 || cell.blink)
             return "the line after the picture is not in the terminal's own colours";
     return {};
@@ -160,6 +174,7 @@ struct TerminalCase {
     const char* name;
     std::string mode;
     std::string input;
+    veldran::TerminalSize pane{32, 100};
 };
 
 void PrintTo(const TerminalCase& c, std::ostream* os) { *os << c.name; }
@@ -176,7 +191,8 @@ TEST_P(VeldranOnATerminal, ShowsTheEmulatedConsole)
     write_file(dir / "in", c.input);
     TmuxPane pane(tmux, dir);
     ASSERT_TRUE(pane.start("cd '" + dir.path() + "' && '" VELDRAN_PATH "' " + c.mode +
-                           " in OUT; echo \"status=$?\"; exec sleep 120"));
+                               " in OUT; printf 'status=%s' $?; exec sleep 120",
+                           c.pane));
     const std::string capture = pane.capture_when_showing("status=", true);
     ASSERT_FALSE(capture.empty()) << "veldran did not finish in the pane";
     const std::string text = pane.tmux({"capture-pane", "-p"}).out;
@@ -192,13 +208,35 @@ TEST_P(VeldranOnATerminal, ShowsTheEmulatedConsole)
     for (const char* name : {"OUT.001", "OUT.002"})
         play(read_file(dir / name));
 
-    const std::vector<std::string> expected = picture_rows(console.screen());
+    const veldran::TerminalSize picture = veldran::picture_size(c.pane);
+    const std::vector<std::string> expected = picture_rows(console.screen(), picture);
     const std::vector<std::string> shown = lines_of(text);
-    ASSERT_GE(shown.size(), 26u) << text;
-    for (std::size_t row = 0; row < 25; ++row)
+    const auto rows = static_cast<std::size_t>(picture.rows);
+    ASSERT_GE(shown.size(), rows + 1) << text;
+    for (std::size_t row = 0; row < rows; ++row)
         EXPECT_EQ(shown[row], expected[row]) << "row " << row + 1;
-    EXPECT_EQ(shown[25], "status=0") << "the cursor is not on the line below the picture";
-    EXPECT_EQ(colour_difference(console.screen(), capture), "");
+    EXPECT_EQ(shown[rows], "status=0") << "the cursor is not on the line below the picture";
+    EXPECT_EQ(colour_difference(console.screen(), picture, capture), "");
+}
+
+const std::string hostile_ansi_text =
+    "\xc9\xcd\xcd\xbb Hi \x01\x02\x7f\r\n"
+    "\x1b[1;31;44mRed\x1b[5mBlink\x1b[0m\r\n"
+    "\x1b]0;title\x07\x1b[?1049h\x1b[6n\x9b" "31m\xdb\xb0\xb1\xb2\r\n"
+    "\x1b[10;70Hwrapping past the end\x1a" "SAUCE00 not drawn";
+
+// Text in every column of every row, in colours, so that a small pane shows where
+// the picture is cut.
+std::string full_coloured_page()
+{
+    std::string s;
+    for (int row = 1; row <= 25; ++row) {
+        s += "\x1b[" + std::to_string(row) + ";1H\x1b[" + std::to_string(30 + row % 8) + ";" +
+             std::to_string(40 + (row + 3) % 8) + "m";
+        for (int column = 1; column <= 80; ++column)
+            s += column == 80 ? '|' : static_cast<char>(row == 25 ? '_' : 'A' + (row + column) % 26);
+    }
+    return s.substr(0, s.size() - 1); // the last cell left alone: writing it would scroll
 }
 
 std::string two_screens()
@@ -211,12 +249,11 @@ std::string two_screens()
 INSTANTIATE_TEST_SUITE_P(
     Table, VeldranOnATerminal,
     ::testing::Values(
-        TerminalCase{"ansi_text_with_glyphs_colours_and_hostile_sequences", "-T",
-                     "\xc9\xcd\xcd\xbb Hi \x01\x02\x7f\r\n"
-                     "\x1b[1;31;44mRed\x1b[5mBlink\x1b[0m\r\n"
-                     "\x1b]0;title\x07\x1b[?1049h\x1b[6n\x9b" "31m\xdb\xb0\xb1\xb2\r\n"
-                     "\x1b[10;70Hwrapping past the end\x1a" "SAUCE00 not drawn"},
-        TerminalCase{"screen_images", "-B", two_screens()}),
+        TerminalCase{"ansi_text_with_glyphs_colours_and_hostile_sequences", "-T", hostile_ansi_text},
+        TerminalCase{"screen_images", "-B", two_screens()},
+        TerminalCase{"ansi_text_in_a_60x20_pane", "-T", hostile_ansi_text, {20, 60}},
+        TerminalCase{"full_page_in_a_60x20_pane", "-T", full_coloured_page(), {20, 60}},
+        TerminalCase{"screen_images_in_a_60x20_pane", "-B", two_screens(), {20, 60}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "screen_converter/cp437_glyphs.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -22,16 +23,36 @@ constexpr std::size_t longest_cell_piece = 64;
 
 } // namespace
 
-TerminalView::TerminalView(TerminalOutput& output) : output_(output) {}
+TerminalSize picture_size(TerminalSize terminal)
+{
+    TerminalSize picture;
+    picture.rows = std::clamp(terminal.rows - 1, 0, rows);
+    picture.columns = terminal.columns > columns ? columns : std::max(terminal.columns - 1, 0);
+    if (picture.rows == 0 || picture.columns == 0)
+        picture = {};
+    return picture;
+}
+
+TerminalView::TerminalView(TerminalOutput& output)
+    : output_(output), picture_rows_(rows), picture_columns_(columns)
+{
+}
+
+TerminalView::TerminalView(TerminalOutput& output, TerminalSize terminal)
+    : output_(output), picture_rows_(picture_size(terminal).rows),
+      picture_columns_(picture_size(terminal).columns)
+{
+}
 
 void TerminalView::start()
 {
-    // Room for the picture: the cursor goes to the start of its line, down 24 lines
-    // (the terminal scrolls when it must) and back up to the first of them.
+    // Room for the picture and the line below it, where finish() leaves the cursor:
+    // the cursor goes to the start of its line, down as many lines as follow the
+    // picture's first (the terminal scrolls when it must) and back up to the first.
     append("\r");
-    for (int i = 1; i < rows; ++i)
+    for (int i = 0; i < picture_rows_; ++i)
         append("\n");
-    append_number_sequence(rows - 1, 'A');
+    append_number_sequence(picture_rows_, 'A');
     row_ = 0;
     column_ = 0;
     attribute_ = -1;
@@ -39,15 +60,18 @@ void TerminalView::start()
 
 void TerminalView::show(const dos::ScreenImage& screen)
 {
+    if (picture_rows_ == 0)
+        return;
     const bool all = !started_;
     if (all)
         start();
     started_ = true;
-    for (int row = 0; row < rows; ++row) {
+    const std::size_t shown_row_bytes = static_cast<std::size_t>(picture_columns_) * 2;
+    for (int row = 0; row < picture_rows_; ++row) {
         const std::size_t row_start = static_cast<std::size_t>(row) * columns * 2;
-        if (!all && std::memcmp(&screen[row_start], &shown_[row_start], columns * 2) == 0)
+        if (!all && std::memcmp(&screen[row_start], &shown_[row_start], shown_row_bytes) == 0)
             continue;
-        for (int column = 0; column < columns; ++column) {
+        for (int column = 0; column < picture_columns_; ++column) {
             const std::size_t at = row_start + static_cast<std::size_t>(column) * 2;
             if (!all && screen[at] == shown_[at] && screen[at + 1] == shown_[at + 1])
                 continue;
@@ -63,8 +87,8 @@ void TerminalView::finish()
     if (!started_)
         return;
     append("\x1b[0m");
-    if (row_ < rows - 1)
-        append_number_sequence(rows - 1 - row_, 'B');
+    if (row_ < picture_rows_ - 1)
+        append_number_sequence(picture_rows_ - 1 - row_, 'B');
     append("\r\n");
     started_ = false;
     flush();
@@ -87,8 +111,9 @@ void TerminalView::move_to(int row, int column)
         append_number_sequence(row > row_ ? row - row_ : row_ - row, row > row_ ? 'B' : 'A');
     row_ = row;
     // Along the row from a known column; otherwise from the line's start, since after
-    // the last column the terminal may hold the cursor in a pending wrap.
-    if (column > column_ && column_ < columns) {
+    // the terminal's last column (drawn only when the picture is as wide as the
+    // terminal) the terminal may hold the cursor in a pending wrap.
+    if (column > column_ && column_ < picture_columns_) {
         append_number_sequence(column - column_, 'C');
     } else {
         append("\r");

@@ -1,7 +1,8 @@
 #pragma once
 // What the emulated console shows, drawn on a real terminal: each cell's glyph in
-// UTF-8 with its colours, 25 rows of 80 columns starting at the line where the
-// cursor stood. Only the terminal's own harmless sequences are written (cursor
+// UTF-8 with its colours, starting at the line where the cursor stood; 25 rows of
+// 80 columns, or the top-left part of them that fits the terminal without a line
+// ever wrapping. Only the terminal's own harmless sequences are written (cursor
 // motion relative to the picture, colours); no byte of the screen reaches the
 // terminal except through the glyph table.
 #include "dos_runtime/screen_image.h"
@@ -10,6 +11,21 @@
 #include <cstdint>
 
 namespace veldran {
+
+// A terminal's size in character cells, as the terminal reports it.
+struct TerminalSize {
+    int rows = 0;
+    int columns = 0;
+};
+
+// The part of the 80x25 screen drawn on a terminal of that size: the top rows, one
+// fewer than the terminal has, so that the line below the picture (where the cursor
+// is left) never scrolls it; and the left columns, all 80 on a terminal wider than
+// 80, otherwise one fewer than it has. The last column is never written on a
+// narrower terminal, because where the cursor stands after it differs between
+// terminals (some wrap at once, others hold the wrap), and every later move is
+// counted from there. A terminal too small for a single cell gets no picture.
+TerminalSize picture_size(TerminalSize terminal);
 
 // Where the drawing goes. Failures are not reported: the terminal is only watched.
 class TerminalOutput {
@@ -22,12 +38,16 @@ protected:
 
 class TerminalView {
 public:
+    // The whole screen, for a terminal with room for all of it and a line below.
     explicit TerminalView(TerminalOutput& output);
+    // What fits a terminal of that size (see picture_size).
+    TerminalView(TerminalOutput& output, TerminalSize terminal);
     TerminalView(const TerminalView&) = delete;
     TerminalView& operator=(const TerminalView&) = delete;
 
-    // Draws the screen: the first time all of it, after making room for 25 rows
-    // below the cursor; later only the cells that changed since the last call.
+    // Draws the screen: the first time all the picture, after making room below the
+    // cursor for its rows and one more line; later only the cells of it that changed since the last
+    // call. Nothing is written when the picture is empty.
     void show(const dos::ScreenImage& screen);
 
     // Resets the terminal's attributes and leaves the cursor at the start of the
@@ -49,10 +69,12 @@ private:
     void flush();
 
     TerminalOutput& output_;
+    int picture_rows_;
+    int picture_columns_;
     dos::ScreenImage shown_{};
     bool started_ = false;
     int row_ = 0;        // the terminal's cursor, counted from the picture's top row
-    int column_ = 0;     // 0..80; 80 after drawing the last column (the cursor is held there)
+    int column_ = 0;     // 0..picture_columns_; the latter after drawing the picture's last column
     int attribute_ = -1; // the colours last sent, -1 when unknown
     std::size_t fill_ = 0;
     char buffer_[buffer_bytes];
