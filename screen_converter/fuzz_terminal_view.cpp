@@ -67,11 +67,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     view.finish();
     if (!model.feed(output.text))
         fault(model.fault());
-    check();
     if (view.showing() || model.attribute() != -1 || model.cursor_column() != 0)
         fault("picture not closed");
-    if (picture.rows > 0 &&
-        (model.scroll_count() != scrolls || model.cursor_row() != start_row - scrolls + picture.rows))
+    if (size == 0 || picture.rows == 0) // nothing was shown
+        return 0;
+    check();
+    if (model.scroll_count() != scrolls || model.cursor_row() != start_row - scrolls + picture.rows)
         fault("the cursor is not on the line below the picture");
     return 0;
 }

@@ -33,15 +33,14 @@ TerminalSize picture_size(TerminalSize terminal)
     return picture;
 }
 
-TerminalView::TerminalView(TerminalOutput& output)
-    : output_(output), picture_rows_(rows), picture_columns_(columns)
-{
-}
+// The smallest terminal with room for the whole screen and a line below it.
+TerminalView::TerminalView(TerminalOutput& output) : TerminalView(output, TerminalSize{rows + 1, columns + 1}) {}
 
-TerminalView::TerminalView(TerminalOutput& output, TerminalSize terminal)
-    : output_(output), picture_rows_(picture_size(terminal).rows),
-      picture_columns_(picture_size(terminal).columns)
+TerminalView::TerminalView(TerminalOutput& output, TerminalSize terminal) : output_(output)
 {
+    const TerminalSize picture = picture_size(terminal);
+    picture_rows_ = picture.rows;
+    picture_columns_ = picture.columns;
 }
 
 void TerminalView::start()

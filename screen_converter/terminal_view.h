@@ -69,8 +69,8 @@ private:
     void flush();
 
     TerminalOutput& output_;
-    int picture_rows_;
-    int picture_columns_;
+    int picture_rows_ = 0;
+    int picture_columns_ = 0;
     dos::ScreenImage shown_{};
     bool started_ = false;
     int row_ = 0;        // the terminal's cursor, counted from the picture's top row
