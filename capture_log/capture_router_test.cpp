@@ -13,21 +13,10 @@ namespace {
 
 using capture_log::CaptureState;
 using testing_support::read_file;
+using testing_support::dos_text;
 using testing_support::ScratchDir;
 
 using Logs = std::map<std::string, std::string>; // file name -> content
-
-// Log text as written: every newline stored as CR LF.
-std::string dos_text(const std::string& text)
-{
-    std::string out;
-    for (char c : text) {
-        if (c == '\n')
-            out += '\r';
-        out += c;
-    }
-    return out;
-}
 
 // Every regular file in the folder, by name.
 Logs files_in(const std::string& folder)

@@ -44,13 +44,7 @@ std::string long_dump(int lines)
 
 std::string as_logged(const std::string& dump)
 {
-    std::string log;
-    for (char c : dump) {
-        if (c == '\n')
-            log += '\r';
-        log += c;
-    }
-    return log + "[---]\r\n\r\n";
+    return testing_support::dos_text(dump) + "[---]\r\n\r\n";
 }
 
 const std::string no_space = "Error writing file: No space left on device\n";

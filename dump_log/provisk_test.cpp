@@ -12,6 +12,7 @@ using testing_support::file_exists;
 using testing_support::read_file;
 using testing_support::RunOptions;
 using testing_support::RunResult;
+using testing_support::dos_text;
 using testing_support::ScratchDir;
 using testing_support::write_file;
 
@@ -37,18 +38,6 @@ RunResult provisk(const std::vector<std::string>& args, const std::string& input
     options.stdin_bytes = input;
     options.working_dir = dir;
     return run_program(PROVISK_PATH, args, options);
-}
-
-// Log text as it is stored: every line feed preceded by a carriage return.
-std::string dos_text(const std::string& text)
-{
-    std::string out;
-    for (char c : text) {
-        if (c == '\n')
-            out += '\r';
-        out += c;
-    }
-    return out;
 }
 
 struct DumpCase {

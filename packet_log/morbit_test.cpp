@@ -50,13 +50,7 @@ TestMessage message(std::uint8_t conference, const std::string& text, const std:
 // A message's log entry as stored: heading, then its text lines (CR LF).
 std::string entry(const TestMessage& m, const std::string& lines)
 {
-    std::string out = logged_heading(m);
-    for (char c : lines) {
-        if (c == '\n')
-            out += '\r';
-        out += c;
-    }
-    return out;
+    return logged_heading(m) + testing_support::dos_text(lines);
 }
 
 TEST(MorbitCommandLine, WrongArgumentCountGivesUsage)

@@ -1,5 +1,7 @@
 #include "packet_builder.h"
 
+#include "test_support/scratch_dir.h"
+
 #include <algorithm>
 
 namespace packet_test {
@@ -21,13 +23,7 @@ std::string padded_text(const std::string& text)
 
 std::string crlf(const std::string& s)
 {
-    std::string out;
-    for (char c : s) {
-        if (c == '\n')
-            out += '\r';
-        out += c;
-    }
-    return out;
+    return testing_support::dos_text(s);
 }
 
 std::string cut(std::string s)

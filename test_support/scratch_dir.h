@@ -22,5 +22,6 @@ std::string read_file(const std::string& path);        // whole file as bytes; "
 bool file_exists(const std::string& path);             // lstat succeeds
 void write_file(const std::string& path, const std::string& bytes);
 bool running_as_root();
+std::string dos_text(const std::string& text);          // every line feed preceded by a CR
 
 } // namespace testing_support
