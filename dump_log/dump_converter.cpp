@@ -17,14 +17,14 @@ public:
 
     DumpRun run()
     {
-        while (state_ != DumpState::Closing) {
+        while (state_ != DumpState::closing) {
             length_ = input_.read_line(line_);
             if (length_ == 0)
                 break; // the input ended while seeking: nothing is written
-            if (state_ == DumpState::Seeking && is_message_header(line_, length_))
+            if (state_ == DumpState::seeking && is_message_header(line_, length_))
                 copy();
         }
-        if (state_ == DumpState::Closing)
+        if (state_ == DumpState::closing)
             write_or_report(separator, sizeof separator - 1);
         const int close_error = log_.close();
         if (close_error != 0 && !run_.write_failed) {
@@ -38,7 +38,7 @@ private:
     // From the header line on, every line until the input ends or a write fails.
     void copy()
     {
-        state_ = DumpState::Copying;
+        state_ = DumpState::copying;
         run_.header_found = true;
         std::size_t previous_length = 0;
         bool last_write_ok = true;
@@ -52,7 +52,7 @@ private:
             }
             previous_length = content;
         } while ((length_ = input_.read_line(line_)) != 0 && last_write_ok);
-        state_ = DumpState::Closing;
+        state_ = DumpState::closing;
     }
 
     bool write_or_report(const char* text, std::size_t n)
@@ -67,7 +67,7 @@ private:
     dos::TextLineInput& input_;
     dos::DosTextLog& log_;
     const WriteFailureReport& report_;
-    DumpState state_ = DumpState::Seeking;
+    DumpState state_ = DumpState::seeking;
     DumpRun run_;
     std::size_t length_ = 0;
     // 255 characters, the line feed put after the content, and the terminating NUL.

@@ -6,7 +6,7 @@
 
 namespace dump_log {
 
-enum class DumpState { Seeking, Copying, Closing };
+enum class DumpState { seeking, copying, closing };
 
 // Called with the error number each time a write to the log is found to have failed.
 using WriteFailureReport = std::function<void(int error_number)>;

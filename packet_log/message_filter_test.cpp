@@ -1,5 +1,5 @@
 #include "packet_log/filter_tables.h"
-#include "packet_log/memory_log_writer.h"
+#include "packet_log/testing/memory_log_writer.h"
 #include "packet_log/message_filter.h"
 
 #include <algorithm>

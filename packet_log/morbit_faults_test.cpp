@@ -1,6 +1,6 @@
 // Faults injected for real into the program's logs and input: each test checks the
 // message, the exit status, and that what a log held before is still there.
-#include "packet_builder.h"
+#include "packet_log/testing/packet_builder.h"
 #include "test_support/run_program.h"
 #include "test_support/scratch_dir.h"
 

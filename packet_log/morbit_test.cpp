@@ -1,6 +1,6 @@
 // The real program on MESSAGES.DAT streams built here.
-#include "packet_builder.h"
-#include "packet_log/command_line.h"
+#include "packet_log/testing/packet_builder.h"
+#include "packet_log/morbit_program.h"
 #include "test_support/run_program.h"
 #include "test_support/scratch_dir.h"
 

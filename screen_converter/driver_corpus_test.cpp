@@ -1,6 +1,6 @@
 // veldran on real ANSI drawings and screen images that nobody here wrote: played
 // again, each output file shows what its input showed, as a viewer sees it.
-#include "screen_converter/driver_test_screens.h"
+#include "screen_converter/testing/driver_test_screens.h"
 
 #include "test_support/run_program.h"
 #include "test_support/scratch_dir.h"

@@ -1,6 +1,6 @@
 // veldran under real faults: each case checks the message, the exit status, and
 // that the files already there (earlier outputs, a file in the way) are untouched.
-#include "screen_converter/driver_test_screens.h"
+#include "screen_converter/testing/driver_test_screens.h"
 
 #include "test_support/run_program.h"
 #include "test_support/scratch_dir.h"

@@ -1,7 +1,7 @@
 // The terminal view and its glyph table, checked against a model terminal.
 #include "screen_converter/console_output.h"
 #include "screen_converter/cp437_glyphs.h"
-#include "screen_converter/driver_terminal_model.h"
+#include "screen_converter/testing/driver_terminal_model.h"
 #include "screen_converter/terminal_view.h"
 
 #include "dos_runtime/ansi_console.h"

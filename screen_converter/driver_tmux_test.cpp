@@ -3,7 +3,7 @@
 // colours), or the part of it that fits a small pane, with the cursor left below it
 // and the attributes reset.
 #include "screen_converter/cp437_glyphs.h"
-#include "screen_converter/driver_test_screens.h"
+#include "screen_converter/testing/driver_test_screens.h"
 #include "screen_converter/terminal_view.h"
 
 #include "test_support/run_program.h"

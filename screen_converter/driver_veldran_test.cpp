@@ -1,6 +1,6 @@
 // veldran run for real in a scratch folder: the command line, screen-image input,
 // ANSI-text input, and what standard output receives when it is not a terminal.
-#include "screen_converter/driver_test_screens.h"
+#include "screen_converter/testing/driver_test_screens.h"
 
 #include "test_support/run_program.h"
 #include "test_support/scratch_dir.h"

@@ -10,8 +10,8 @@ target_include_directories(veldran_encoder PUBLIC ${PROJECT_SOURCE_DIR})
 # What the tests and the fuzz target judge the encoder by: a screen compared as a
 # viewer sees it, and one screen encoded and played on the emulated console.
 add_library(veldran_encoder_check STATIC
-  ${CMAKE_CURRENT_SOURCE_DIR}/encoder_viewer.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/encoder_round_trip.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/testing/encoder_viewer.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/testing/encoder_round_trip.cpp
 )
 target_link_libraries(veldran_encoder_check PUBLIC veldran_encoder)
 

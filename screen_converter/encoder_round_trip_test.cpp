@@ -1,8 +1,8 @@
 // The encoder and the emulated console proven against each other: every screen,
 // encoded and played on a fresh console, looks as it did.
 #include "dos_runtime/ansi_console.h"
-#include "screen_converter/encoder_round_trip.h"
-#include "screen_converter/encoder_viewer.h"
+#include "screen_converter/testing/encoder_round_trip.h"
+#include "screen_converter/testing/encoder_viewer.h"
 
 #include <gtest/gtest.h>
 

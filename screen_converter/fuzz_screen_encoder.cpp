@@ -1,7 +1,7 @@
 // Any screen image (the first 4000 bytes, zeros where the input is shorter) in the
 // scan order that the low bit of byte 4001 chooses: the stream must keep the buffer
 // bounds and, played on a fresh console, show the same screen.
-#include "screen_converter/encoder_round_trip.h"
+#include "screen_converter/testing/encoder_round_trip.h"
 
 #include <algorithm>
 #include <cstddef>

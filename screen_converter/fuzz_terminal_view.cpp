@@ -4,7 +4,7 @@
 // part of the console that fits after each chunk, with no line wrapped, no move
 // stopped at an edge, the last column untouched up to 80 columns, and the picture
 // still in place when the cursor is left below it.
-#include "screen_converter/driver_terminal_model.h"
+#include "screen_converter/testing/driver_terminal_model.h"
 #include "screen_converter/terminal_view.h"
 
 #include "dos_runtime/ansi_console.h"

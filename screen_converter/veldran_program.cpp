@@ -8,7 +8,6 @@
 #include "screen_converter/screen_reader.h"
 
 #include "dos_runtime/fd_io.h"
-#include "dos_runtime/standard_streams.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -48,9 +47,6 @@ int convert_screens(const CommandLine& line, ConsoleOutput& console)
 int run_veldran(int argc, char** argv)
 {
     std::atexit(close_files_at_exit);
-    // Neither the input nor an output file may take a closed stream's number: the
-    // console's copy of every chunk would land in the output file.
-    dos::guard_standard_streams();
     if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
         say(usage_text);
         return 0;

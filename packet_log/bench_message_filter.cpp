@@ -1,5 +1,5 @@
 // Speed of the message text filter on plain text and on text full of colour codes.
-#include "packet_log/memory_log_writer.h"
+#include "packet_log/testing/memory_log_writer.h"
 #include "packet_log/message_filter.h"
 
 #include <benchmark/benchmark.h>

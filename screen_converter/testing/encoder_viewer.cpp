@@ -1,4 +1,4 @@
-#include "screen_converter/encoder_viewer.h"
+#include "screen_converter/testing/encoder_viewer.h"
 
 namespace veldran {
 

@@ -1,8 +1,8 @@
-#include "screen_converter/encoder_round_trip.h"
+#include "screen_converter/testing/encoder_round_trip.h"
 
 #include "dos_runtime/ansi_console.h"
 #include "screen_converter/encoder_stream.h"
-#include "screen_converter/encoder_viewer.h"
+#include "screen_converter/testing/encoder_viewer.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 // Any heading fields and any text: the filter must stay inside its buffer, and the
 // log must be the same whether the text comes in one piece or split anywhere.
-#include "packet_log/memory_log_writer.h"
+#include "packet_log/testing/memory_log_writer.h"
 #include "packet_log/message_filter.h"
 
 #include <cstdlib>

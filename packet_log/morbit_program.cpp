@@ -1,10 +1,9 @@
-#include "packet_log/command_line.h"
+#include "packet_log/morbit_program.h"
 
 #include "packet_log/log_failures.h"
 #include "packet_log/packet_reader.h"
 
 #include "dos_runtime/fd_io.h"
-#include "dos_runtime/standard_streams.h"
 
 #include <cstring>
 #include <fcntl.h>
@@ -36,11 +35,8 @@ void say(const char* text)
 }
 } // namespace
 
-int morbit_main(int argc, char** argv)
+int run_morbit(int argc, char** argv)
 {
-    // Standard output only shows the banner: a reader that went away must not stop
-    // the packet from being logged, and no log may take a closed stream's number.
-    dos::guard_standard_streams();
     const std::string_view only = argc == 2 ? argv[1] : "";
     if (only == "--version") {
         say(version_line);

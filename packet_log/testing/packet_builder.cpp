@@ -1,4 +1,4 @@
-#include "packet_builder.h"
+#include "packet_log/testing/packet_builder.h"
 
 #include "test_support/scratch_dir.h"
 
