@@ -1,5 +1,6 @@
 // Throughput of the scanner and router, and proof that memory does not grow with
 // the input: the peak resident size is reported for captures of growing length.
+#include "dos_runtime/conference_log_name.h"
 #include "capture_log/capture_scanner.h"
 #include "capture_log/capture_state.h"
 
@@ -58,7 +59,7 @@ void BM_ScanCapture(benchmark::State& state)
         capture_log::scan_capture(input, capture);
         bytes += input.bytes();
         state.PauseTiming();
-        unlink(capture_log::conference_log_name(prefix, 7).c_str());
+        unlink(dos::conference_log_name(prefix, 7).c_str());
         state.ResumeTiming();
     }
     rmdir(folder);

@@ -1,4 +1,5 @@
 // The line router: lines in, log bytes out.
+#include "dos_runtime/conference_log_name.h"
 #include "capture_log/capture_scanner.h"
 #include "capture_log/capture_state.h"
 #include "test_support/scratch_dir.h"
@@ -190,7 +191,7 @@ TEST(CaptureRouter, LogNameFormedInFullForALongPrefix)
     router.lines("Scanning (42)\nDate: a\n<<<>>>\n");
     router.end();
     EXPECT_EQ(router.logs(), (Logs{{prefix.substr(0, 200) + "42.log", "Date: a\r\n\r\n"}}));
-    EXPECT_EQ(capture_log::conference_log_name(prefix, 7), prefix + "07.log");
+    EXPECT_EQ(dos::conference_log_name(prefix, 7), prefix + "07.log");
 }
 
 // A log that cannot be opened is reported once per conference; its messages are

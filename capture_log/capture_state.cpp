@@ -1,7 +1,8 @@
 #include "capture_log/capture_state.h"
 
 #include "capture_log/line_shapes.h"
-#include "dos_runtime/error_text.h"
+#include "dos_runtime/conference_log_name.h"
+#include "dos_runtime/log_messages.h"
 #include "dos_runtime/fd_io.h"
 
 #include <cstdio>
@@ -18,7 +19,7 @@ void report(CaptureState& state, const std::string& text)
 
 void report_write_failure(CaptureState& state, int error_number)
 {
-    report(state, "Error writing file: " + dos::system_error_text(error_number));
+    report(state, dos::log_write_failure_message(error_number));
 }
 
 // Every write to the log goes through here. The log is buffered, so a refusal
@@ -43,7 +44,7 @@ void select_log(CaptureState& state)
     const int conference = state.scan_conference;
     if (conference < 0 || conference >= CaptureState::conference_count)
         return; // no log for this number, by rule: not a failure
-    const std::string name = conference_log_name(state.filespec2, conference);
+    const std::string name = dos::conference_log_name(state.filespec2, conference);
     const int error_number = state.log_file.open_append(name.c_str());
     if (error_number == 0) {
         state.log_usable = true;
@@ -51,19 +52,12 @@ void select_log(CaptureState& state)
     }
     if (!state.open_failure_reported[conference]) {
         state.open_failure_reported[conference] = true;
-        report(state, "Unable to open output file '" + name + "': " + dos::system_error_text(error_number));
+        report(state, dos::log_open_failure_message(name, error_number));
     }
     state.failure_reported = true;
 }
 
 } // namespace
-
-std::string conference_log_name(const std::string& filespec2, int conference)
-{
-    char suffix[16];
-    std::snprintf(suffix, sizeof suffix, "%02d.log", conference);
-    return filespec2 + suffix;
-}
 
 void route_line(CaptureState& state, char* line, std::int16_t line_length)
 {

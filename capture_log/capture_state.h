@@ -33,8 +33,6 @@ struct CaptureState {
     bool failure_reported = false;
 };
 
-// The log file of a conference (0..99): the prefix, two digits and ".log".
-std::string conference_log_name(const std::string& filespec2, int conference);
 
 // Routes one normalised line: `line` holds `line_length` characters of text, a
 // newline and a NUL (a SEEN-BY line is turned into an empty line in place).

@@ -2,6 +2,7 @@
 // chooses where the logs go: ordinary files in a scratch folder ('0', '1'), logs
 // that are all a full device ('2'), or a folder that is not there ('3'); the rest
 // is the capture. Ordinary logs must be DOS text with no trailing blanks.
+#include "dos_runtime/conference_log_name.h"
 #include "capture_log/capture_scanner.h"
 #include "capture_log/capture_state.h"
 
@@ -16,7 +17,7 @@
 namespace {
 
 using capture_log::CaptureState;
-using capture_log::conference_log_name;
+using dos::conference_log_name;
 
 // The scratch folder, made once, with every log of the prefix "F" a link to
 // /dev/full.

@@ -3,6 +3,7 @@
 #include "capture_log/capture_scanner.h"
 #include "capture_log/capture_state.h"
 #include "dos_runtime/fd_io.h"
+#include "dos_runtime/standard_options.h"
 
 #include <cstring>
 #include <unistd.h>
@@ -43,12 +44,13 @@ void print_usage()
 
 int run_taskorn(int argc, char** argv)
 {
-    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    const dos::StandardOption option = dos::standard_option(argc, argv);
+    if (option == dos::StandardOption::version) {
         print(taskorn_version_line);
         return status_done;
     }
     print(taskorn_banner);
-    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+    if (option == dos::StandardOption::help) {
         print_usage();
         return status_done;
     }

@@ -12,6 +12,9 @@ void guard_standard_streams()
         if (fcntl(fd, F_GETFD) < 0 && ::open("/dev/null", O_RDWR) != fd)
             break;
     std::signal(SIGPIPE, SIG_IGN);
+    // A file-size limit reached makes the write fail with EFBIG, reported like any
+    // other failed write, instead of killing the program with its text unwritten.
+    std::signal(SIGXFSZ, SIG_IGN);
 }
 
 } // namespace dos

@@ -1,7 +1,8 @@
 #include "dump_log/provisk_program.h"
 
 #include "dos_runtime/dos_text_log.h"
-#include "dos_runtime/error_text.h"
+#include "dos_runtime/log_messages.h"
+#include "dos_runtime/standard_options.h"
 #include "dos_runtime/fd_io.h"
 #include "dos_runtime/text_line_input.h"
 #include "dump_log/dump_converter.h"
@@ -34,21 +35,22 @@ void print(int fd, const std::string& text)
     dos::write_all(fd, text.data(), text.size());
 }
 
-void report_failure(const char* what, int error_number)
+void report(const std::string& message)
 {
-    print(STDERR_FILENO, std::string(what) + ": " + dos::system_error_text(error_number));
+    print(STDERR_FILENO, message);
 }
 
 } // namespace
 
 int run_provisk(int argc, char** argv)
 {
-    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    const dos::StandardOption option = dos::standard_option(argc, argv);
+    if (option == dos::StandardOption::version) {
         print(STDOUT_FILENO, provisk_version_line);
         return status_done;
     }
     print(STDOUT_FILENO, provisk_banner);
-    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+    if (option == dos::StandardOption::help) {
         print(STDOUT_FILENO, provisk_usage_text);
         return status_done;
     }
@@ -59,12 +61,12 @@ int run_provisk(int argc, char** argv)
 
     dos::DosTextLog log;
     if (int error = log.open_append(argv[1]); error != 0) {
-        report_failure("Unable to open output file", error);
+        report(dos::unnamed_log_open_failure_message(error));
         return status_log_not_opened;
     }
     dos::TextLineInput input(STDIN_FILENO);
     const DumpRun run = convert_dump(input, log, [](int error_number) {
-        report_failure("Error writing file", error_number);
+        report(dos::log_write_failure_message(error_number));
     });
     return run.write_failed ? status_log_write_failed : status_done;
 }

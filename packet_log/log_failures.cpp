@@ -1,6 +1,6 @@
 #include "packet_log/log_failures.h"
 
-#include "dos_runtime/error_text.h"
+#include "dos_runtime/log_messages.h"
 #include "dos_runtime/fd_io.h"
 
 namespace packet_log {
@@ -14,12 +14,12 @@ void LogFailures::say(const std::string& message)
 
 void LogFailures::write_failed(int error_number)
 {
-    say("Error writing file: " + dos::system_error_text(error_number));
+    say(dos::log_write_failure_message(error_number));
 }
 
 void LogFailures::open_failed(const std::string& name, int error_number)
 {
-    say("Unable to open output file '" + name + "': " + dos::system_error_text(error_number));
+    say(dos::log_open_failure_message(name, error_number));
 }
 
 } // namespace packet_log

@@ -1,6 +1,7 @@
 #include "packet_log/log_router.h"
 
-#include <cstdio>
+#include "dos_runtime/conference_log_name.h"
+
 #include <utility>
 
 namespace packet_log {
@@ -12,9 +13,7 @@ LogRouter::LogRouter(std::string prefix, LogFailures& failures)
 
 std::string LogRouter::log_name(int conference) const
 {
-    char number[8];
-    std::snprintf(number, sizeof number, "%02d", conference);
-    return prefix_ + number + ".log";
+    return dos::conference_log_name(prefix_, conference);
 }
 
 void LogRouter::close_slot(LogSlot& slot)

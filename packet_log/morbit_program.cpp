@@ -4,10 +4,10 @@
 #include "packet_log/packet_reader.h"
 
 #include "dos_runtime/fd_io.h"
+#include "dos_runtime/standard_options.h"
 
 #include <cstring>
 #include <fcntl.h>
-#include <string_view>
 #include <unistd.h>
 
 namespace packet_log {
@@ -37,13 +37,13 @@ void say(const char* text)
 
 int run_morbit(int argc, char** argv)
 {
-    const std::string_view only = argc == 2 ? argv[1] : "";
-    if (only == "--version") {
+    const dos::StandardOption option = dos::standard_option(argc, argv);
+    if (option == dos::StandardOption::version) {
         say(version_line);
         return 0;
     }
     say(banner);
-    if (only == "--help") {
+    if (option == dos::StandardOption::help) {
         say(usage_text);
         return 0;
     }

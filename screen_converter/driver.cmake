@@ -2,7 +2,6 @@
 # console (the emulated one, and the picture of it on a terminal).
 add_library(veldran_driver STATIC
   ${CMAKE_CURRENT_SOURCE_DIR}/command_line.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/cp437_glyphs.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/terminal_view.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/console_output.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/driver_messages.cpp

@@ -1,6 +1,6 @@
 // The terminal view and its glyph table, checked against a model terminal.
 #include "screen_converter/console_output.h"
-#include "screen_converter/cp437_glyphs.h"
+#include "dos_runtime/cp437_glyphs.h"
 #include "screen_converter/testing/driver_terminal_model.h"
 #include "screen_converter/terminal_view.h"
 
@@ -17,7 +17,7 @@
 
 namespace {
 
-using veldran::cp437_glyph;
+using dos::cp437_glyph;
 using veldran::picture_size;
 using veldran::TerminalSize;
 using veldran::TerminalView;

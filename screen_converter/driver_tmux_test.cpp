@@ -2,7 +2,7 @@
 // whose captured contents must be the picture of the emulated console (glyphs and
 // colours), or the part of it that fits a small pane, with the cursor left below it
 // and the attributes reset.
-#include "screen_converter/cp437_glyphs.h"
+#include "dos_runtime/cp437_glyphs.h"
 #include "screen_converter/testing/driver_test_screens.h"
 #include "screen_converter/terminal_view.h"
 
@@ -93,7 +93,7 @@ std::vector<std::string> picture_rows(const dos::ScreenImage& screen, veldran::T
     for (int row = 0; row < picture.rows; ++row) {
         std::string text;
         for (int column = 0; column < picture.columns; ++column)
-            text += veldran::cp437_glyph(screen[static_cast<std::size_t>(row * 80 + column) * 2]);
+            text += dos::cp437_glyph(screen[static_cast<std::size_t>(row * 80 + column) * 2]);
         text.erase(text.find_last_not_of(' ') + 1);
         rows.push_back(text);
     }

@@ -1,6 +1,6 @@
 #include "screen_converter/terminal_view.h"
 
-#include "screen_converter/cp437_glyphs.h"
+#include "dos_runtime/cp437_glyphs.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -100,7 +100,7 @@ void TerminalView::put_cell(int row, int column, std::uint8_t character, std::ui
     if (row != row_ || column != column_)
         move_to(row, column);
     set_attribute(attribute);
-    append(cp437_glyph(character));
+    append(dos::cp437_glyph(character));
     ++column_;
 }
 

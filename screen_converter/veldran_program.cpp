@@ -8,6 +8,7 @@
 #include "screen_converter/screen_reader.h"
 
 #include "dos_runtime/fd_io.h"
+#include "dos_runtime/standard_options.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -47,11 +48,12 @@ int convert_screens(const CommandLine& line, ConsoleOutput& console)
 int run_veldran(int argc, char** argv)
 {
     std::atexit(close_files_at_exit);
-    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+    const dos::StandardOption option = dos::standard_option(argc, argv);
+    if (option == dos::StandardOption::help) {
         say(usage_text);
         return 0;
     }
-    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    if (option == dos::StandardOption::version) {
         say(version_line);
         return 0;
     }

@@ -1,5 +1,6 @@
 #include "tail_trim/glimner_program.h"
 
+#include "dos_runtime/standard_options.h"
 #include "dos_runtime/error_text.h"
 #include "dos_runtime/fd_io.h"
 
@@ -51,11 +52,12 @@ std::string failure_message(const TrimOutcome& outcome, const char* file_name)
 
 int run_glimner(int argc, char** argv)
 {
-    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+    const dos::StandardOption option = dos::standard_option(argc, argv);
+    if (option == dos::StandardOption::help) {
         print(STDOUT_FILENO, glimner_usage_text);
         return 0;
     }
-    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    if (option == dos::StandardOption::version) {
         print(STDOUT_FILENO, glimner_version_line);
         return 0;
     }

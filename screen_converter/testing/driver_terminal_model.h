@@ -7,7 +7,7 @@
 // fitted to the terminal must never cause: a line that wraps, a cursor move that
 // stops at the terminal's edge, a glyph in the last column.
 #include "dos_runtime/screen_image.h"
-#include "screen_converter/cp437_glyphs.h"
+#include "dos_runtime/cp437_glyphs.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -89,7 +89,7 @@ public:
                 if (top + r < 0 || top + r >= rows())
                     return "picture row " + std::to_string(r + 1) + " is off the terminal";
                 const ModelCell& shown = cell(top + r, c);
-                if (std::strcmp(shown.glyph, cp437_glyph(screen[at])) != 0 ||
+                if (std::strcmp(shown.glyph, dos::cp437_glyph(screen[at])) != 0 ||
                     shown.attribute != screen[at + 1])
                     return "row " + std::to_string(r + 1) + " column " + std::to_string(c + 1) +
                            ": shows '" + std::string(shown.glyph) + "' in " + std::to_string(shown.attribute) +

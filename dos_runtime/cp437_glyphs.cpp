@@ -1,6 +1,6 @@
-#include "screen_converter/cp437_glyphs.h"
+#include "dos_runtime/cp437_glyphs.h"
 
-namespace veldran {
+namespace dos {
 
 namespace {
 
@@ -31,4 +31,4 @@ const char* cp437_glyph(std::uint8_t byte)
     return glyphs[byte];
 }
 
-} // namespace veldran
+} // namespace dos

@@ -1,0 +1,27 @@
+#include "dos_runtime/log_messages.h"
+
+#include "dos_runtime/error_text.h"
+
+namespace dos {
+
+std::string log_open_failure_message(const std::string& name, int error_number)
+{
+    return "Unable to open output file '" + name + "': " + system_error_text(error_number);
+}
+
+std::string unnamed_log_open_failure_message(int error_number)
+{
+    return "Unable to open output file: " + system_error_text(error_number);
+}
+
+std::string log_write_failure_message(int error_number)
+{
+    return "Error writing file: " + system_error_text(error_number);
+}
+
+std::string input_read_failure_message(int error_number)
+{
+    return "Error reading standard input: " + system_error_text(error_number);
+}
+
+} // namespace dos

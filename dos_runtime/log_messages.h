@@ -1,0 +1,19 @@
+#pragma once
+#include <string>
+
+namespace dos {
+
+// The messages the three log converters give on standard error about their logs and
+// their input, each ending with the system's text for the error.
+
+// "Unable to open output file '<name>': <system's text>"
+std::string log_open_failure_message(const std::string& name, int error_number);
+// "Unable to open output file: <system's text>" (PROVISK, whose one log is named on
+// its command line)
+std::string unnamed_log_open_failure_message(int error_number);
+// "Error writing file: <system's text>"
+std::string log_write_failure_message(int error_number);
+// "Error reading standard input: <system's text>"
+std::string input_read_failure_message(int error_number);
+
+} // namespace dos
