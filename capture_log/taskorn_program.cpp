@@ -4,6 +4,7 @@
 #include "capture_log/capture_state.h"
 #include "dos_runtime/fd_io.h"
 #include "dos_runtime/standard_options.h"
+#include "dos_runtime/text_input_end.h"
 
 #include <cstring>
 #include <unistd.h>
@@ -34,6 +35,10 @@ void print(const char* text)
     dos::write_all(STDOUT_FILENO, text, std::strlen(text));
 }
 
+// Captures may be typed in, so a terminal on standard input is read like any input.
+constexpr char terminal_hint[] =
+    "TASKORN reads capture text from the terminal until Ctrl-D (or: taskorn PREFIX < CAPS.ZIP)\n";
+
 void print_usage()
 {
     for (const char* piece : taskorn_usage_pieces)
@@ -59,10 +64,13 @@ int run_taskorn(int argc, char** argv)
         return status_usage;
     }
 
+    if (isatty(STDIN_FILENO))
+        dos::write_all(STDERR_FILENO, terminal_hint, sizeof terminal_hint - 1);
     CaptureState state(argv[1]);
     TextInputLines input(STDIN_FILENO);
     scan_capture(input, state);
-    return state.failure_reported ? status_log_failure : status_done;
+    const bool read_failed = dos::report_text_input_end(input.text_input(), STDERR_FILENO);
+    return state.failure_reported || read_failed ? status_log_failure : status_done;
 }
 
 } // namespace capture_log

@@ -4,6 +4,7 @@
 #include "dos_runtime/log_messages.h"
 #include "dos_runtime/standard_options.h"
 #include "dos_runtime/fd_io.h"
+#include "dos_runtime/text_input_end.h"
 #include "dos_runtime/text_line_input.h"
 #include "dump_log/dump_converter.h"
 
@@ -35,6 +36,10 @@ void print(int fd, const std::string& text)
     dos::write_all(fd, text.data(), text.size());
 }
 
+// Dumps may be typed in, so a terminal on standard input is read like any input.
+constexpr char terminal_hint[] =
+    "PROVISK reads dump text from the terminal until Ctrl-D (or: provisk LOG < DUMPS.ZIP)\n";
+
 void report(const std::string& message)
 {
     print(STDERR_FILENO, message);
@@ -64,11 +69,14 @@ int run_provisk(int argc, char** argv)
         report(dos::unnamed_log_open_failure_message(error));
         return status_log_not_opened;
     }
+    if (isatty(STDIN_FILENO))
+        report(terminal_hint);
     dos::TextLineInput input(STDIN_FILENO);
     const DumpRun run = convert_dump(input, log, [](int error_number) {
         report(dos::log_write_failure_message(error_number));
     });
-    return run.write_failed ? status_log_write_failed : status_done;
+    const bool read_failed = dos::report_text_input_end(input, STDERR_FILENO);
+    return run.write_failed || read_failed ? status_log_write_failed : status_done;
 }
 
 } // namespace dump_log

@@ -1,7 +1,10 @@
-// Any byte stream as MESSAGES.DAT, through the whole reader with its four log
-// slots, with the logs in a temporary folder.
+// Any byte stream as standard input, through the whole reader with its four log
+// slots, with the logs in a temporary folder: a MESSAGES.DAT as it is, or an archive
+// read for its MESSAGES.DAT member.
 #include "packet_log/log_failures.h"
 #include "packet_log/packet_reader.h"
+
+#include "dos_runtime/standard_input.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -48,9 +51,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     lseek(fd, 0, SEEK_SET);
 
     const std::filesystem::path folder = log_folder();
-    packet_log::LogFailures failures(-1);
-    if (!packet_log::convert_packet(fd, (folder / "P").string(), failures))
-        std::abort(); // the folder is always writable
+    {
+        dos::StandardInput source(fd);
+        if (!source.is_archive() || source.open_member_named("MESSAGES.DAT")) {
+            packet_log::PacketInput input(source);
+            packet_log::LogFailures failures(-1);
+            if (!packet_log::convert_packet(input, (folder / "P").string(), failures).logs_written)
+                std::abort(); // the folder is always writable
+        }
+    }
     close(fd);
 
     // Every log holds whole headings and no NUL; then the folder is emptied.
