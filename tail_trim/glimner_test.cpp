@@ -205,12 +205,15 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Glimner, ReadOnlyFileIsRefusedAndKept)
 {
-    if (testing_support::running_as_root())
-        GTEST_SKIP() << "running as root, where file permissions do not refuse opening for writing";
     ScratchDir dir;
     write_file(dir / "ro", "kept\nas is");
     ASSERT_EQ(chmod((dir / "ro").c_str(), 0444), 0);
-    RunResult r = glimner({"ro"}, dir.path());
+    if (!dir.hand_to_unprivileged_user())
+        GTEST_SKIP() << "running as root, and the unprivileged user cannot be taken on here: file permissions would not apply";
+    testing_support::RunOptions options;
+    options.working_dir = dir.path();
+    options.unprivileged = true;
+    RunResult r = run_program(GLIMNER_PATH, {"ro"}, options);
     EXPECT_EQ(r.status, 13);
     EXPECT_EQ(r.err, "Error opening 'ro' for input: Permission denied\n\n");
     EXPECT_EQ(read_file(dir / "ro"), "kept\nas is");
