@@ -1,5 +1,6 @@
 #include "dos_runtime/dos_text_log.h"
 #include "dos_runtime/error_text.h"
+#include "test_support/run_program.h"
 #include "test_support/scratch_dir.h"
 
 #include <cerrno>
@@ -9,12 +10,12 @@
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
 
 using testing_support::read_file;
-using testing_support::running_as_root;
 using testing_support::ScratchDir;
 using testing_support::write_file;
 
@@ -188,19 +189,30 @@ TEST(DosTextLog, FailedWriteKeepsWhatTheFileHeld)
 }
 
 // Mode 0200: the log is appended to, but its last byte cannot be read, so a mark
-// there cannot be seen and stays.
+// there cannot be seen and stays. Written by a child that is the unprivileged user
+// when the test is root, for whom every file may be read.
 TEST(DosTextLog, AppendsWithoutReadPermission)
 {
-    if (running_as_root())
-        GTEST_SKIP() << "root may read any file; run unprivileged to test this";
     ScratchDir dir;
     const std::string path = dir / "log";
     write_file(path, "old\r\n\x1A");
     ASSERT_EQ(chmod(path.c_str(), 0200), 0);
-    dos::DosTextLog log;
-    ASSERT_EQ(log.open_append(path.c_str()), 0);
-    EXPECT_TRUE(log.write("new\n"));
-    EXPECT_EQ(log.close(), 0);
+    if (!dir.hand_to_unprivileged_user())
+        GTEST_SKIP() << "running as root, and the unprivileged user cannot be taken on here: file permissions would not apply";
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (geteuid() == 0 && !testing_support::drop_privileges())
+            _exit(2);
+        dos::DosTextLog log;
+        if (log.open_append(path.c_str()) != 0 || !log.write("new\n") || log.close() != 0)
+            _exit(1);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
     ASSERT_EQ(chmod(path.c_str(), 0600), 0);
     EXPECT_EQ(read_file(path), "old\r\n\x1Anew\r\n");
 }
