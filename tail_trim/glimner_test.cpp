@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <sstream>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -131,15 +132,27 @@ TEST(Glimner, WrongArgumentCountsPrintUsageAndTouchNothing)
     EXPECT_EQ(read_file(dir / "b"), "and\nthis");
 }
 
-TEST(Glimner, HelpAndVersion)
+// The help: the Linux command line, each option, examples, the exit statuses and the man
+// page, in lines that fit a terminal. A file really named -h or --help is not trimmed.
+TEST(Glimner, HelpShowsTheLinuxUse)
 {
-    RunResult help = glimner({"--help"});
-    EXPECT_EQ(help.status, 0);
-    EXPECT_EQ(help.out, usage_text);
-    RunResult version = glimner({"--version"});
-    EXPECT_EQ(version.status, 0);
-    EXPECT_EQ(version.out, "GLIMNER 1.01\n");
-    EXPECT_EQ(version.err, "");
+    ScratchDir dir;
+    write_file(dir / "-h", "keep\nthis");
+    write_file(dir / "--help", "keep\nthis");
+    for (const char* option : {"-h", "--help"}) {
+        RunResult help = glimner({option}, dir.path());
+        EXPECT_EQ(help.status, 0);
+        EXPECT_EQ(help.out.rfind("Usage: glimner FILE\n", 0), 0u) << help.out;
+        for (const char* part : {"\n  -h, --help ", "\n  --version ", "\nExamples:\n  glimner ",
+                                 "\nExit status:\n  0 ", "\n  1 ", "\n  errno ", "man glimner",
+                                 "man -l tail_trim/glimner.1"})
+            EXPECT_NE(help.out.find(part), std::string::npos) << part;
+        std::istringstream lines(help.out);
+        for (std::string line; std::getline(lines, line);)
+            EXPECT_LE(line.size(), 79u) << line;
+    }
+    EXPECT_EQ(read_file(dir / "-h"), "keep\nthis");
+    EXPECT_EQ(read_file(dir / "--help"), "keep\nthis");
 }
 
 struct OpenFailureCase {
