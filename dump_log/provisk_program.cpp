@@ -50,7 +50,7 @@ const char provisk_help_text[] =
     "  0  done, also when no \"Msg #:\" line came\n"
     "  1  wrong command line (the usage text is printed)\n"
     "  2  the log cannot be opened or created\n"
-    "  3  a write to the log failed\n"
+    "  3  a write to the log failed, or the log is the file on standard input\n"
     "\n"
     "Manual: man provisk (in the source tree: man -l dump_log/provisk.1)\n";
 
