@@ -145,12 +145,14 @@ TEST(TaskornFaults, FolderInPlaceOfTheLog)
 
 TEST(TaskornFaults, LogWithoutWritePermission)
 {
-    if (testing_support::running_as_root())
-        GTEST_SKIP() << "running as root, where file permissions do not apply";
     ScratchDir dir;
     write_file(dir / "REMOTE01.log", kept);
     chmod((dir / "REMOTE01.log").c_str(), 0444);
-    RunResult r = taskorn(dir, message(1, 2));
+    if (!dir.hand_to_unprivileged_user())
+        GTEST_SKIP() << "running as root, and the unprivileged user cannot be taken on here: file permissions would not apply";
+    RunOptions options;
+    options.unprivileged = true;
+    RunResult r = taskorn(dir, message(1, 2), options);
     EXPECT_EQ(r.status, 3);
     EXPECT_EQ(r.err, "Unable to open output file 'REMOTE01.log': Permission denied\n");
     EXPECT_EQ(read_file(dir / "REMOTE01.log"), kept);

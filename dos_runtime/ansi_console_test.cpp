@@ -1,4 +1,5 @@
 #include "dos_runtime/ansi_console.h"
+#include "dos_runtime/pc_colours.h"
 
 #include <gtest/gtest.h>
 
@@ -369,7 +370,6 @@ TEST(AnsiConsole, NothingAfterCtrlZ)
 // Every SGR value 0-255 from several attributes, against the rules written out.
 TEST(AnsiConsole, EveryGraphicRenditionValue)
 {
-    const std::uint8_t ansi_to_pc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
     auto rule = [&](int value, std::uint8_t a) -> std::uint8_t {
         if (value == 0) return 0x07;
         if (value == 1) return a | 0x08;
@@ -377,8 +377,8 @@ TEST(AnsiConsole, EveryGraphicRenditionValue)
         if (value == 5) return a | 0x80;
         if (value == 7) return (a & 0x88) | 0x70;
         if (value == 8) return a & 0x88;
-        if (value >= 30 && value <= 37) return (a & 0xF8) | ansi_to_pc[value - 30];
-        if (value >= 40 && value <= 47) return (a & 0x8F) | ansi_to_pc[value - 40] << 4;
+        if (value >= 30 && value <= 37) return (a & 0xF8) | dos::pc_colour_of_ansi(static_cast<std::uint8_t>(value - 30));
+        if (value >= 40 && value <= 47) return (a & 0x8F) | dos::pc_colour_of_ansi(static_cast<std::uint8_t>(value - 40)) << 4;
         return a;
     };
     const struct {
