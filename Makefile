@@ -13,8 +13,10 @@ PROGRAMS   := veldran morbit taskorn provisk glimner
 BUILD_PACKAGES := cmake make g++ pkg-config libarchive-dev
 TEST_PACKAGES  := $(BUILD_PACKAGES) libgtest-dev zip unzip tmux groff-base
 NEED           := bash scripts/need-packages.sh
+BENCH_BUILD    ?= build-release
+BENCH_PACKAGES := $(BUILD_PACKAGES) hyperfine libvterm-dev jq time
 
-.PHONY: all build programs check demo check-sanitize fuzz fuzz-smoke install clean
+.PHONY: all build programs check demo check-sanitize fuzz fuzz-smoke install clean bench
 
 all: build
 
@@ -50,6 +52,15 @@ fuzz:
 
 fuzz-smoke:
 	$(MAKE) fuzz FUZZ_SECONDS=20
+
+# Speed against a plain copy, on generated inputs (bench/README.md); never part of check.
+bench:
+	@$(NEED) $(BENCH_PACKAGES)
+	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DSUITE_BENCHMARKS=OFF
+	cmake --build $(BENCH_BUILD) -j $(JOBS) --target $(PROGRAMS)
+	cmake -S bench -B $(BENCH_BUILD)/bench-tools -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(BENCH_BUILD)/bench-tools -j $(JOBS)
+	bash bench/run.sh $(BENCH_BUILD)/bin $(BENCH_BUILD)/bench-tools
 
 install: programs
 	cmake --install $(BUILD) --prefix $(PREFIX)
