@@ -21,8 +21,10 @@ suite_test(screen_encoder_test
   ${CMAKE_CURRENT_SOURCE_DIR}/encoder_round_trip_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/encoder_look_ahead_test.cpp
   LIBS veldran_encoder_check)
-target_compile_definitions(screen_encoder_test PRIVATE
-  LOOK_AHEAD_STREAMS_DIR="${CMAKE_CURRENT_SOURCE_DIR}/testing/look_ahead_streams")
+if(TARGET screen_encoder_test)
+  target_compile_definitions(screen_encoder_test PRIVATE
+    LOOK_AHEAD_STREAMS_DIR="${CMAKE_CURRENT_SOURCE_DIR}/testing/look_ahead_streams")
+endif()
 
 suite_fuzz_target(fuzz_screen_encoder ${CMAKE_CURRENT_SOURCE_DIR}/fuzz_screen_encoder.cpp
   LIBS veldran_encoder_check)
