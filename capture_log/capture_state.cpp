@@ -35,6 +35,17 @@ void write_checked(CaptureState& state, const char* text, std::size_t n)
     report_write_failure(state, state.log_file.error_number());
 }
 
+// A message's text reaches the log whole: it is marked from its date line to the
+// empty line its separator gives.
+void end_message(CaptureState& state)
+{
+    if (state.log_file.end_message() || !state.log_usable)
+        return; // a failure already reported is not reported again
+    state.last_write_failed = true;
+    state.log_usable = false;
+    report_write_failure(state, state.log_file.error_number());
+}
+
 // At a date line whose conference differs from the one last selected.
 void select_log(CaptureState& state)
 {
@@ -65,6 +76,8 @@ void route_line(CaptureState& state, char* line, std::int16_t line_length)
     case LineKind::separator:
         if (state.in_message && state.log_usable)
             write_checked(state, "\n", 1); // every message ends with one empty line
+        if (state.in_message)
+            end_message(state);
         state.in_message = false;
         line_length = 0;
         break;
@@ -74,6 +87,7 @@ void route_line(CaptureState& state, char* line, std::int16_t line_length)
             select_log(state);
         if (state.scan_conference > largest_logged_conference(state.options))
             ++state.messages_above_largest_conference;
+        state.log_file.begin_message();
         break; // the date line is the message's first line
     case LineKind::scan_header:
         state.scan_conference = conference_from_scan_header(line, line_length);

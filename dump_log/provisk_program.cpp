@@ -1,6 +1,7 @@
 #include "dump_log/provisk_program.h"
 
 #include "dos_runtime/dos_text_log.h"
+#include "dos_runtime/error_text.h"
 #include "dos_runtime/log_messages.h"
 #include "dos_runtime/standard_options.h"
 #include "dos_runtime/fd_io.h"
@@ -86,6 +87,12 @@ int run_provisk(int argc, char** argv)
 
     dos::DosTextLog log;
     if (int error = log.open_append(argv[1]); error != 0) {
+        // The input as the log is named, since the name is what is wrong; it ends the
+        // run like a failed write, with nothing read.
+        if (error == dos::error_log_is_input) {
+            report(dos::log_open_failure_message(argv[1], error));
+            return status_log_write_failed;
+        }
         report(dos::unnamed_log_open_failure_message(error));
         return status_log_not_opened;
     }
