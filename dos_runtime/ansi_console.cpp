@@ -242,6 +242,7 @@ void AnsiConsole::scroll_up()
 {
     std::copy(screen_.begin() + row_bytes, screen_.end(), screen_.begin());
     fill_cells(last_row * screen_columns, screen_rows * screen_columns - 1, attribute_);
+    ++rows_scrolled_;
 }
 
 // Spaces in the attribute from cell `first` to cell `last`, both counted row by row
