@@ -27,9 +27,12 @@ bool is_seen_by_line(const char* line, std::size_t length)
 
 std::size_t content_length(const char* line, std::size_t length)
 {
-    std::size_t end = 0;
-    while (end < length && line[end] != '\n' && line[end] != '\0')
-        ++end;
+    // A line feed can only be the line's last character, so one search finds the end.
+    std::size_t end = length;
+    if (const void* nul = std::memchr(line, '\0', length))
+        end = static_cast<std::size_t>(static_cast<const char*>(nul) - line);
+    else if (end > 0 && line[end - 1] == '\n')
+        --end;
     while (end > 0 && line[end - 1] == ' ')
         --end;
     return end;
