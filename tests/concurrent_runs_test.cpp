@@ -255,10 +255,13 @@ TEST(ConcurrentRuns, EveryMessageLandsWholeAndOnce)
                               held == before.end() ? "" : held->second, plan.streams),
                   "");
     }
+    std::string unfinished;
     for (const auto& [key, s] : plan.streams) {
-        SCOPED_TRACE("run " + std::to_string(key.first) + " into " + key.second);
-        EXPECT_EQ(s.next, s.pieces.size()) << "pieces never found";
+        if (s.next != s.pieces.size())
+            unfinished += " run " + std::to_string(key.first) + " into " + key.second + ": " +
+                          std::to_string(s.pieces.size() - s.next) + " pieces missing;";
     }
+    EXPECT_EQ(unfinished, "");
 }
 
 // A log that is the file on standard input, by its name or through a link, is not
