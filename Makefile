@@ -6,23 +6,40 @@ PREFIX     ?= /usr/local
 FUZZ_SECONDS ?= 180
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 MAKEFLAGS  += --no-print-directory
+PROGRAMS   := veldran morbit taskorn provisk glimner
 
-.PHONY: all build check demo check-sanitize fuzz fuzz-smoke install clean
+# What building the programs needs, and what the tests need besides (tmux, groff and the
+# unzipper are used by tests that would otherwise skip).
+BUILD_PACKAGES := cmake make g++ pkg-config libarchive-dev
+TEST_PACKAGES  := $(BUILD_PACKAGES) libgtest-dev zip unzip tmux groff-base
+NEED           := bash scripts/need-packages.sh
+BENCH_BUILD    ?= build-release
+BENCH_PACKAGES := $(BUILD_PACKAGES) hyperfine libvterm-dev jq time
+
+.PHONY: all build programs check demo check-sanitize fuzz fuzz-smoke install clean bench
 
 all: build
 
 # Configuring again is cheap and mends a folder whose first configure failed.
 build:
+	@$(NEED) $(TEST_PACKAGES)
 	cmake -S . -B $(BUILD)
 	cmake --build $(BUILD) -j $(JOBS)
+
+# Only the five programs: no test library needed.
+programs:
+	@$(NEED) $(BUILD_PACKAGES)
+	cmake -S . -B $(BUILD)
+	cmake --build $(BUILD) -j $(JOBS) --target $(PROGRAMS)
 
 check: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
-demo: build
+demo: programs
 	bash examples/demo.sh $(BUILD)/bin
 
 check-sanitize:
+	@$(NEED) $(TEST_PACKAGES)
 	cmake -S . -B $(SAN_BUILD) -DSUITE_SANITIZE=ON -DSUITE_BENCHMARKS=OFF
 	cmake --build $(SAN_BUILD) -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
@@ -36,7 +53,16 @@ fuzz:
 fuzz-smoke:
 	$(MAKE) fuzz FUZZ_SECONDS=20
 
-install: build
+# Speed against a plain copy, on generated inputs (bench/README.md); never part of check.
+bench:
+	@$(NEED) $(BENCH_PACKAGES)
+	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DSUITE_BENCHMARKS=OFF
+	cmake --build $(BENCH_BUILD) -j $(JOBS) --target $(PROGRAMS)
+	cmake -S bench -B $(BENCH_BUILD)/bench-tools -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(BENCH_BUILD)/bench-tools -j $(JOBS)
+	bash bench/run.sh $(BENCH_BUILD)/bin $(BENCH_BUILD)/bench-tools
+
+install: programs
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
 clean:

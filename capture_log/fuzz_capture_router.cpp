@@ -1,7 +1,8 @@
 // Any text through the DOS text input, the scanner and the router. The first byte
 // chooses where the logs go: ordinary files in a scratch folder ('0', '1'), logs
-// that are all a full device ('2'), or a folder that is not there ('3'); the rest
-// is the capture. Ordinary logs must be DOS text with no trailing blanks.
+// that are all a full device ('2'), or a folder that is not there ('3'), in its
+// two low bits; bit 2 asks for every conference to be logged. The rest is the
+// capture. Ordinary logs must be DOS text with no trailing blanks.
 #include "dos_runtime/conference_log_name.h"
 #include "capture_log/capture_scanner.h"
 #include "capture_log/capture_state.h"
@@ -9,18 +10,21 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
 #include <string>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
 using capture_log::CaptureState;
 using dos::conference_log_name;
 
-// The scratch folder, made once, with every log of the prefix "F" a link to
-// /dev/full.
+// The scratch folder, made once, with every two-digit log of the prefix "F" a
+// link to /dev/full.
 const std::string& log_folder()
 {
     static const std::string folder = [] {
@@ -28,7 +32,7 @@ const std::string& log_folder()
         if (mkdtemp(name) == nullptr)
             std::abort();
         const std::string made = name;
-        for (int conference = 0; conference < CaptureState::conference_count; ++conference) {
+        for (int conference = 0; conference <= capture_log::largest_two_digit_conference; ++conference) {
             if (symlink("/dev/full", conference_log_name(made + "/F", conference).c_str()) != 0)
                 std::abort();
         }
@@ -37,28 +41,46 @@ const std::string& log_folder()
     return folder;
 }
 
-void check_and_remove_logs(const std::string& prefix)
+void check_dos_text(const std::string& name)
 {
-    for (int conference = 0; conference < CaptureState::conference_count; ++conference) {
-        const std::string name = conference_log_name(prefix, conference);
-        FILE* f = std::fopen(name.c_str(), "rb");
-        if (f == nullptr)
-            continue;
-        int previous = -1, c;
-        while ((c = std::fgetc(f)) != EOF) {
-            if (c == '\n' && previous != '\r')
-                std::abort(); // every line ends in CR LF
-            if (previous == '\r' && c != '\n')
-                std::abort(); // a CR only ever stands before its LF
-            if (c == '\r' && previous == ' ')
-                std::abort(); // trailing blanks are cut
-            if (c == 0x1A || c == 0)
-                std::abort(); // the end-of-file mark ends the input, a NUL ends a line
-            previous = c;
-        }
-        if (previous != -1 && previous != '\n')
-            std::abort(); // the log ends with a whole line
-        std::fclose(f);
+    FILE* f = std::fopen(name.c_str(), "rb");
+    if (f == nullptr)
+        std::abort();
+    int previous = -1, c;
+    while ((c = std::fgetc(f)) != EOF) {
+        if (c == '\n' && previous != '\r')
+            std::abort(); // every line ends in CR LF
+        if (previous == '\r' && c != '\n')
+            std::abort(); // a CR only ever stands before its LF
+        if (c == '\r' && previous == ' ')
+            std::abort(); // trailing blanks are cut
+        if (c == 0x1A || c == 0)
+            std::abort(); // the end-of-file mark ends the input, a NUL ends a line
+        previous = c;
+    }
+    if (previous != -1 && previous != '\n')
+        std::abort(); // the log ends with a whole line
+    std::fclose(f);
+}
+
+// Every file the run created in the folder (links to the full device are not its
+// own): checked when it is an ordinary log, then removed.
+void check_and_remove_logs(bool ordinary)
+{
+    DIR* dir = opendir(log_folder().c_str());
+    if (dir == nullptr)
+        std::abort();
+    std::vector<std::string> made;
+    while (const dirent* entry = readdir(dir)) {
+        const std::string name = log_folder() + "/" + entry->d_name;
+        struct stat st {};
+        if (lstat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+            made.push_back(name);
+    }
+    closedir(dir);
+    for (const std::string& name : made) {
+        if (ordinary)
+            check_dos_text(name);
         unlink(name.c_str());
     }
 }
@@ -71,6 +93,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     static const int null_fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
     const int mode = data[0] % 4;
+    capture_log::CaptureOptions options;
+    options.all_conferences = (data[0] & 4) != 0;
     ++data;
     --size;
     const int input = memfd_create("capture", MFD_CLOEXEC);
@@ -80,7 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const std::string prefix = log_folder() + (mode < 2 ? "/L" : mode == 2 ? "/F" : "/missing/L");
     {
-        CaptureState state(prefix, null_fd);
+        CaptureState state(prefix, null_fd, options);
         capture_log::TextInputLines lines(input);
         capture_log::scan_capture(lines, state);
         if (state.log_file.is_open())
@@ -89,7 +113,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::abort(); // nothing may fail in an ordinary folder
     }
     close(input);
-    if (mode < 2)
-        check_and_remove_logs(prefix);
+    check_and_remove_logs(mode < 2);
     return 0;
 }

@@ -1,7 +1,9 @@
 # Helpers shared by the program folders' CMakeLists.
 
 # The folder of real inputs that nobody here wrote; tests skip when it is absent.
-get_filename_component(SUITE_CORPUS_DIR "${PROJECT_SOURCE_DIR}/../shared/corpus" ABSOLUTE)
+get_filename_component(suite_default_corpus "${PROJECT_SOURCE_DIR}/../shared/corpus" ABSOLUTE)
+set(SUITE_CORPUS_DIR "${suite_default_corpus}" CACHE PATH
+    "Folder of real inputs (ans/, bin/, qwk/) for the corpus tests; they skip when it is absent")
 
 # suite_program(NAME SOURCES...): one of the five commands, installed to bin/.
 function(suite_program name)
@@ -10,10 +12,14 @@ function(suite_program name)
   install(TARGETS ${name} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endfunction()
 
-# suite_test(NAME SOURCES... [PROGRAMS prog...] [LIBS lib...]): a GoogleTest binary.
+# suite_test(NAME SOURCES... [PROGRAMS prog...] [LIBS lib...]): a GoogleTest binary,
+# built only when the tests are (GoogleTest found, BUILD_TESTING on).
 # Each program named under PROGRAMS is built first and its path is handed to the
 # test as the macro <PROG>_PATH (for example MORBIT_PATH).
 function(suite_test name)
+  if(NOT SUITE_TESTS)
+    return()
+  endif()
   cmake_parse_arguments(T "" "" "PROGRAMS;LIBS" ${ARGN})
   add_executable(${name} ${T_UNPARSED_ARGUMENTS})
   target_link_libraries(${name} PRIVATE dos_runtime test_support ${T_LIBS} GTest::gtest GTest::gtest_main)

@@ -1,5 +1,7 @@
 #include "dos_runtime/ansi_console.h"
 
+#include "dos_runtime/pc_colours.h"
+
 #include <algorithm>
 
 namespace dos {
@@ -27,10 +29,6 @@ struct AttributeChange {
     std::uint8_t value;
 };
 
-// The ANSI colour order (black, red, green, yellow, blue, magenta, cyan, white) as
-// PC colour numbers.
-constexpr std::array<std::uint8_t, 8> pc_colour_of_ansi = {0, 4, 2, 6, 1, 5, 3, 7};
-
 constexpr std::array<AttributeChange, 256> make_graphic_renditions()
 {
     std::array<AttributeChange, 256> table{};
@@ -41,9 +39,10 @@ constexpr std::array<AttributeChange, 256> make_graphic_renditions()
     table[5] = {0xFF, 0x80};  // blink
     table[7] = {0x88, 0x70};  // reverse: black on white, bright and blink kept
     table[8] = {0x88, 0x00};  // concealed: black on black, bright and blink kept
-    for (std::size_t i = 0; i < pc_colour_of_ansi.size(); ++i) {
-        table[30 + i] = {0xF8, pc_colour_of_ansi[i]};                                      // foreground
-        table[40 + i] = {0x8F, static_cast<std::uint8_t>(pc_colour_of_ansi[i] << 4)};     // background
+    for (std::uint8_t ansi = 0; ansi < 8; ++ansi) {
+        const std::uint8_t pc = pc_colour_of_ansi(ansi);
+        table[30 + ansi] = {0xF8, pc};                                   // foreground
+        table[40 + ansi] = {0x8F, static_cast<std::uint8_t>(pc << 4)};   // background
     }
     return table;
 }
@@ -243,6 +242,7 @@ void AnsiConsole::scroll_up()
 {
     std::copy(screen_.begin() + row_bytes, screen_.end(), screen_.begin());
     fill_cells(last_row * screen_columns, screen_rows * screen_columns - 1, attribute_);
+    ++rows_scrolled_;
 }
 
 // Spaces in the attribute from cell `first` to cell `last`, both counted row by row

@@ -24,6 +24,8 @@ public:
     std::uint8_t attribute() const { return attribute_; }
     bool ended() const { return ended_; }
     bool line_wrap() const { return line_wrap_; }
+    // Rows that have scrolled off the top since the start (a clear does not count).
+    long long rows_scrolled() const { return rows_scrolled_; }
 
     // The driver keeps this many parameters of one sequence; later ones overwrite
     // the last slot.
@@ -86,6 +88,7 @@ private:
     int saved_row_ = 0;
     int saved_column_ = 0;
     bool ended_ = false;
+    long long rows_scrolled_ = 0;
 
     ParserState state_ = ParserState::normal;
     std::array<std::uint8_t, parameter_slots> parameters_{};

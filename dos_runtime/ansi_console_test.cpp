@@ -1,4 +1,5 @@
 #include "dos_runtime/ansi_console.h"
+#include "dos_runtime/pc_colours.h"
 
 #include <gtest/gtest.h>
 
@@ -290,6 +291,7 @@ std::vector<Case> cases()
         {"a high byte as a final", ESC "[\xdb"s, 1, 2, 0x07, {{1, 1, "\xdb", 0x07}}},
 
         // ---- parameter buffer ----
+        {"32 parameters are all kept", ESC "[" + repeat("0;", 30) + "1;5m", 1, 1, 0x8F, {}},
         {"33 parameters: the last slot is overwritten", ESC "[" + repeat("0;", 31) + "1;5m", 1, 1,
          0x87, {}},
         {"a long number wraps modulo 256", ESC "[" + repeat("0", 500) + repeat("9", 300) + "m", 1, 1,
@@ -369,7 +371,6 @@ TEST(AnsiConsole, NothingAfterCtrlZ)
 // Every SGR value 0-255 from several attributes, against the rules written out.
 TEST(AnsiConsole, EveryGraphicRenditionValue)
 {
-    const std::uint8_t ansi_to_pc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
     auto rule = [&](int value, std::uint8_t a) -> std::uint8_t {
         if (value == 0) return 0x07;
         if (value == 1) return a | 0x08;
@@ -377,8 +378,8 @@ TEST(AnsiConsole, EveryGraphicRenditionValue)
         if (value == 5) return a | 0x80;
         if (value == 7) return (a & 0x88) | 0x70;
         if (value == 8) return a & 0x88;
-        if (value >= 30 && value <= 37) return (a & 0xF8) | ansi_to_pc[value - 30];
-        if (value >= 40 && value <= 47) return (a & 0x8F) | ansi_to_pc[value - 40] << 4;
+        if (value >= 30 && value <= 37) return (a & 0xF8) | dos::pc_colour_of_ansi(static_cast<std::uint8_t>(value - 30));
+        if (value >= 40 && value <= 47) return (a & 0x8F) | dos::pc_colour_of_ansi(static_cast<std::uint8_t>(value - 40)) << 4;
         return a;
     };
     const struct {
@@ -455,6 +456,30 @@ TEST(AnsiConsole, EveryFinalByteIsDefined)
             // The same as the byte written on its own.
             EXPECT_TRUE(got == play(setup + b));
         }
+    }
+}
+
+// Every scroll counts, however it comes about; moves and clears do not.
+TEST(AnsiConsole, RowsScrolledOffTheTop)
+{
+    const struct {
+        const char* name;
+        std::string stream;
+        long long rows;
+    } rows_scrolled[] = {
+        {"24 line feeds reach row 25", repeat("\n", 24), 0},
+        {"each line feed on row 25", repeat("\n", 24 + 7), 7},
+        {"a full screen wraps past the last cell", repeat("x", 2000), 1},
+        {"wrap off holds the cursor", ESC "[7l" + repeat("x", 2000), 0},
+        {"a TAB on the last cell", ESC "[25;80H\t", 1},
+        {"moves stop at the edge", ESC "[99B" ESC "[99;1H" ESC "[25;1H", 0},
+        {"a clear keeps the count", repeat("\n", 30) + ESC "[2J" + repeat("\n", 25), 7},
+        {"nothing after Ctrl-Z", repeat("\n", 25) + CTRL_Z + repeat("\n", 9), 1},
+    };
+    for (const auto& c : rows_scrolled) {
+        AnsiConsole console;
+        console.write(reinterpret_cast<const std::uint8_t*>(c.stream.data()), c.stream.size());
+        EXPECT_EQ(console.rows_scrolled(), c.rows) << c.name;
     }
 }
 

@@ -10,7 +10,7 @@ constexpr char separator[] = "[---]\n\n";
 
 class DumpConverter {
 public:
-    DumpConverter(dos::TextLineInput& input, dos::DosTextLog& log, const WriteFailureReport& report)
+    DumpConverter(DumpLines& input, dos::DosTextLog& log, const WriteFailureReport& report)
         : input_(input), log_(log), report_(report)
     {
     }
@@ -55,28 +55,32 @@ private:
         state_ = DumpState::closing;
     }
 
+    // Each line (and the separator) reaches the log whole, with no other run's text
+    // inside it.
     bool write_or_report(const char* text, std::size_t n)
     {
-        if (log_.write(text, n))
+        log_.begin_message();
+        log_.write(text, n);
+        if (log_.end_message())
             return true;
         run_.write_failed = true;
         report_(log_.error_number());
         return false;
     }
 
-    dos::TextLineInput& input_;
+    DumpLines& input_;
     dos::DosTextLog& log_;
     const WriteFailureReport& report_;
     DumpState state_ = DumpState::seeking;
     DumpRun run_;
     std::size_t length_ = 0;
     // 255 characters, the line feed put after the content, and the terminating NUL.
-    char line_[dos::TextLineInput::max_line + 2];
+    char line_[DumpLines::buffer_size];
 };
 
 } // namespace
 
-DumpRun convert_dump(dos::TextLineInput& input, dos::DosTextLog& log,
+DumpRun convert_dump(DumpLines& input, dos::DosTextLog& log,
                      const WriteFailureReport& report)
 {
     DumpConverter converter(input, log, report);

@@ -27,9 +27,11 @@ bool is_seen_by_line(const char* line, std::size_t length)
 
 std::size_t content_length(const char* line, std::size_t length)
 {
-    std::size_t end = 0;
-    while (end < length && line[end] != '\n' && line[end] != '\0')
-        ++end;
+    std::size_t end = length;
+    if (const void* nul = std::memchr(line, '\0', end))
+        end = static_cast<std::size_t>(static_cast<const char*>(nul) - line);
+    if (const void* line_feed = std::memchr(line, '\n', end))
+        end = static_cast<std::size_t>(static_cast<const char*>(line_feed) - line);
     while (end > 0 && line[end - 1] == ' ')
         --end;
     return end;

@@ -108,7 +108,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     dos::DosTextLog log;
     require(log.open_append(path) == 0);
-    dos::TextLineInput lines(input_fd);
+    dos::TextLineInput text_input(input_fd);
+    dump_log::TextInputLines lines(text_input);
     int failures = 0;
     const dump_log::DumpRun run = dump_log::convert_dump(lines, log, [&](int) { ++failures; });
     require(failures == 0 && !run.write_failed);

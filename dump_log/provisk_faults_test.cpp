@@ -141,12 +141,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ProviskFaults, ReadOnlyLogIsNotOpened)
 {
-    if (testing_support::running_as_root())
-        GTEST_SKIP() << "running as root, where file permissions do not refuse opening for writing";
     ScratchDir dir;
     write_file(dir / "REMOTE.LOG", "kept\r\n\x1A");
     ASSERT_EQ(chmod((dir / "REMOTE.LOG").c_str(), 0444), 0);
-    RunResult r = provisk(dir / "REMOTE.LOG", input("Msg #: 1\ntext\n"));
+    if (!dir.hand_to_unprivileged_user())
+        GTEST_SKIP() << "running as root, and the unprivileged user cannot be taken on here: file permissions would not apply";
+    RunOptions options = input("Msg #: 1\ntext\n");
+    options.unprivileged = true;
+    RunResult r = provisk(dir / "REMOTE.LOG", options);
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.err, "Unable to open output file: Permission denied\n");
     EXPECT_EQ(read_file(dir / "REMOTE.LOG"), "kept\r\n\x1A");

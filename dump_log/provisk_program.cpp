@@ -1,6 +1,7 @@
 #include "dump_log/provisk_program.h"
 
 #include "dos_runtime/dos_text_log.h"
+#include "dos_runtime/error_text.h"
 #include "dos_runtime/log_messages.h"
 #include "dos_runtime/standard_options.h"
 #include "dos_runtime/fd_io.h"
@@ -25,6 +26,31 @@ const char provisk_usage_text[] =
     "   archive       is the name of the compressed log file\n"
     "   filespec1     is a file specification for the archive(e.g. 'REMOTE.ZIP')\n"
     "   filespec2     is a file specification for the log file(e.g. 'REMOTE.LOG')\n";
+
+const char provisk_help_text[] =
+    "\n"
+    "Usage: provisk LOGFILE < DUMPS\n"
+    "\n"
+    "Appends the message text dumps (*.TXT) read on standard input, from the first\n"
+    "line beginning \"Msg #:\" on and cleaned, to the DOS text log LOGFILE, and ends\n"
+    "the block with a \"[---]\" line.\n"
+    "\n"
+    "Options:\n"
+    "  -h, --help    print this help and exit\n"
+    "  --version     print the version and exit\n"
+    "\n"
+    "Examples:\n"
+    "  provisk ALL.LOG < DUMPS.ZIP                    every dump in an archive\n"
+    "  cat *.TXT | provisk ALL.LOG                    dumps already unpacked\n"
+    "  unzip -p DUMPS.ZIP '*.TXT' | provisk ALL.LOG   through an unzipper\n"
+    "\n"
+    "Exit status:\n"
+    "  0  done, also when no \"Msg #:\" line came\n"
+    "  1  wrong command line (the usage text is printed)\n"
+    "  2  the log cannot be opened or created\n"
+    "  3  a write to the log failed\n"
+    "\n"
+    "Manual: man provisk (in the source tree: man -l dump_log/provisk.1)\n";
 
 const char provisk_version_line[] = "PROVISK 1.01\n";
 
@@ -51,7 +77,7 @@ int run_provisk(int argc, char** argv)
     }
     print(STDOUT_FILENO, provisk_banner);
     if (option == dos::StandardOption::help) {
-        print(STDOUT_FILENO, provisk_usage_text);
+        print(STDOUT_FILENO, provisk_help_text);
         return status_done;
     }
     if (argc != 2) {
@@ -61,11 +87,18 @@ int run_provisk(int argc, char** argv)
 
     dos::DosTextLog log;
     if (int error = log.open_append(argv[1]); error != 0) {
+        // The input as the log is named, since the name is what is wrong; it ends the
+        // run like a failed write, with nothing read.
+        if (error == dos::error_log_is_input) {
+            report(dos::log_open_failure_message(argv[1], error));
+            return status_log_write_failed;
+        }
         report(dos::unnamed_log_open_failure_message(error));
         return status_log_not_opened;
     }
     dos::TextLineInput input(STDIN_FILENO);
-    const DumpRun run = convert_dump(input, log, [](int error_number) {
+    TextInputLines lines(input);
+    const DumpRun run = convert_dump(lines, log, [](int error_number) {
         report(dos::log_write_failure_message(error_number));
     });
     return run.write_failed ? status_log_write_failed : status_done;

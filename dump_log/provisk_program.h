@@ -4,6 +4,7 @@ namespace dump_log {
 
 extern const char provisk_banner[];
 extern const char provisk_usage_text[];
+extern const char provisk_help_text[];
 extern const char provisk_version_line[];
 
 // Exit statuses.

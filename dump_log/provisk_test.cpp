@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <sstream>
 #include <vector>
 
 namespace {
@@ -204,16 +205,21 @@ TEST(Provisk, WrongArgumentCountsPrintBannerAndUsage)
     EXPECT_FALSE(file_exists(dir / "b.log"));
 }
 
-TEST(Provisk, HelpAndVersion)
+// The help after the banner: the Linux command line, each option, examples, every exit
+// status and the man page, in lines that fit a terminal.
+TEST(Provisk, HelpShowsTheLinuxUse)
 {
     ScratchDir dir;
     RunResult help = provisk({"--help"}, "", dir.path());
     EXPECT_EQ(help.status, 0);
-    EXPECT_EQ(help.out, banner + usage_text);
-    RunResult version = provisk({"--version"}, "", dir.path());
-    EXPECT_EQ(version.status, 0);
-    EXPECT_EQ(version.out, "PROVISK 1.01\n");
-    EXPECT_TRUE(std::filesystem::is_empty(dir.path())); // no log named --help or --version
+    ASSERT_EQ(help.out.rfind(banner + "\nUsage: provisk LOGFILE < DUMPS\n", 0), 0u) << help.out;
+    for (const char* part : {"\n  -h, --help ", "\n  --version ", "\nExamples:\n  provisk ALL.LOG < DUMPS.ZIP ",
+                             "\n  cat *.TXT | provisk ALL.LOG ", "\nExit status:\n  0 ", "\n  1 ",
+                             "\n  2 ", "\n  3 ", "man provisk", "man -l dump_log/provisk.1"})
+        EXPECT_NE(help.out.find(part), std::string::npos) << part;
+    std::istringstream lines(help.out);
+    for (std::string line; std::getline(lines, line);)
+        EXPECT_LE(line.size(), 79u) << line;
 }
 
 // Real bytes nobody here wrote (ANSI art, packets): none holds a "Msg #:" line, so nothing

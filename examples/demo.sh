@@ -13,7 +13,19 @@ show() {
   cat -v "$1"
   echo "-----"
 }
-export -f show
+# Shows an ANSI file VELDRAN wrote: on a terminal, the picture as VELDRAN's terminal view
+# draws it (the file played on the emulated console); elsewhere its bytes, as show does.
+picture() {
+  if [ -t 1 ]; then
+    echo "----- $1 ($(wc -c <"$1") bytes), as it draws on a DOS console:"
+    "$BIN/veldran" -T "$1" .picture
+    rm -f .picture.001
+    echo "-----"
+  else
+    show "$1"
+  fi
+}
+export -f show picture
 
 status=0
 for demo in "$here"/*/demo.sh; do

@@ -21,6 +21,8 @@ public:
     {
         return file_.write(text, n) ? 0 : file_.error_number();
     }
+    void begin_message() override { file_.begin_message(); }
+    int end_message() override { return file_.end_message() ? 0 : file_.error_number(); }
 
 private:
     dos::DosTextLog file_;

@@ -97,6 +97,8 @@ void MessageFilter::put_field(const char* field, int width, bool cut)
 void MessageFilter::begin_message(const HeadingFields& f, LogTarget target)
 {
     target_ = target;
+    if (target_.log)
+        target_.log->begin_message();
     pos_ = 0;
     code_mark_ = 0;
     put_text("\nDate: ");
@@ -152,6 +154,13 @@ void MessageFilter::end_message()
         end_line_rule();
     if (line_mark_ > 0)
         write_out(line_mark_);
+    if (target_.log) {
+        const int err = target_.log->end_message();
+        if (err != 0 && target_.can_write()) {
+            *target_.writable = false;
+            failures_.write_failed(err);
+        }
+    }
     target_ = LogTarget{};
 }
 

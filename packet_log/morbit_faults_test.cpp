@@ -17,7 +17,6 @@ using testing_support::read_file;
 using testing_support::run_program;
 using testing_support::RunOptions;
 using testing_support::RunResult;
-using testing_support::running_as_root;
 using testing_support::ScratchDir;
 using testing_support::write_file;
 
@@ -144,12 +143,16 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(MorbitFaults, LogWithoutWritePermission)
 {
-    if (running_as_root())
-        GTEST_SKIP() << "running as root: file permissions do not apply";
     ScratchDir dir;
     write_file(dir / "REMOTE00.log", kept);
     chmod((dir / "REMOTE00.log").c_str(), 0444);
-    const RunResult r = morbit(dir, packet({message(0, "a\xE3")}));
+    if (!dir.hand_to_unprivileged_user())
+        GTEST_SKIP() << "running as root, and the unprivileged user cannot be taken on here: file permissions would not apply";
+    RunOptions options;
+    options.stdin_bytes = packet({message(0, "a\xE3")});
+    options.working_dir = dir.path();
+    options.unprivileged = true;
+    const RunResult r = run_program(MORBIT_PATH, {"REMOTE"}, options);
     EXPECT_EQ(r.status, 3);
     EXPECT_EQ(r.err, "Unable to open output file 'REMOTE00.log': Permission denied\n");
     EXPECT_EQ(read_file(dir / "REMOTE00.log"), kept);

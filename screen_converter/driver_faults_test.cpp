@@ -163,13 +163,16 @@ TEST(VeldranFaults, InputEndingMidScreen)
 
 TEST(VeldranFaults, OutputWithoutWritePermission)
 {
-    if (testing_support::running_as_root())
-        GTEST_SKIP() << "running as root: file permissions do not apply";
     ScratchDir dir;
     write_file(dir / "in.bin", screens(1));
     write_file(dir / "OUT.001", kept);
     ASSERT_EQ(chmod((dir / "OUT.001").c_str(), 0444), 0);
-    const RunResult r = veldran({"-B", "in.bin", "OUT"}, dir);
+    if (!dir.hand_to_unprivileged_user())
+        GTEST_SKIP() << "running as root, and the unprivileged user cannot be taken on here: file permissions would not apply";
+    testing_support::RunOptions options;
+    options.working_dir = dir.path();
+    options.unprivileged = true;
+    const RunResult r = run_program(VELDRAN_PATH, {"-B", "in.bin", "OUT"}, options);
     EXPECT_EQ(r.err, "Error opening 'OUT.001' for output: Permission denied\n\n");
     EXPECT_EQ(r.status, 13);
     EXPECT_EQ(read_file(dir / "OUT.001"), kept);

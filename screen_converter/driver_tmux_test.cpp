@@ -3,6 +3,7 @@
 // colours), or the part of it that fits a small pane, with the cursor left below it
 // and the attributes reset.
 #include "dos_runtime/cp437_glyphs.h"
+#include "dos_runtime/pc_colours.h"
 #include "screen_converter/testing/driver_test_screens.h"
 #include "screen_converter/terminal_view.h"
 
@@ -143,7 +144,6 @@ std::vector<std::vector<PaneCell>> pane_cells(const std::string& capture)
 std::string colour_difference(const dos::ScreenImage& screen, veldran::TerminalSize picture,
                               const std::string& capture)
 {
-    static const int terminal_digit[8] = {0, 4, 2, 6, 1, 5, 3, 7};
     const auto cells = pane_cells(capture);
     const auto picture_rows = static_cast<std::size_t>(picture.rows);
     if (cells.size() < picture_rows + 1)
@@ -154,8 +154,8 @@ std::string colour_difference(const dos::ScreenImage& screen, veldran::TerminalS
         for (std::size_t column = 0; column < cells[static_cast<std::size_t>(row)].size(); ++column) {
             const std::uint8_t a = screen[(static_cast<std::size_t>(row) * 80 + column) * 2 + 1];
             const PaneCell& cell = cells[static_cast<std::size_t>(row)][column];
-            const int foreground = ((a & 0x08) ? 90 : 30) + terminal_digit[a & 7];
-            const int background = 40 + terminal_digit[(a >> 4) & 7];
+            const int foreground = ((a & 0x08) ? 90 : 30) + dos::ansi_colour_of_pc(a & 7);
+            const int background = 40 + dos::ansi_colour_of_pc((a >> 4) & 7);
             if (cell.foreground != foreground || cell.background != background ||
                 cell.blink != ((a & 0x80) != 0))
                 return "row " + std::to_string(row + 1) + " column " + std::to_string(column + 1) +

@@ -1,6 +1,7 @@
 #pragma once
 // What the encoder knows about one cell of a screen image: where the scan goes
 // next, what the cell holds once normalised, and whether it has to be drawn at all.
+#include "dos_runtime/never_drawn.h"
 #include "screen_converter/screen_encoder.h"
 
 #include <cstdint>
@@ -70,23 +71,10 @@ inline Cell normalised_cell(const ScreenImage& image, int index)
     return normalised_cell(image[index], image[index + 1]);
 }
 
-// The bytes a console acts on instead of showing: BEL, BS, TAB, LF, CR, Ctrl-Z and
-// ESC. Writing one of them would move the cursor, start a sequence or end the
-// output, so such cells are never drawn.
-inline constexpr std::uint8_t never_drawn_characters[] = {7, 8, 9, 10, 13, 26, 27};
-
-constexpr bool is_never_drawn(std::uint8_t character)
-{
-    for (const std::uint8_t never : never_drawn_characters)
-        if (character == never)
-            return true;
-    return false;
-}
-
 // Whether a normalised cell must be drawn on a screen just cleared to 07h.
 constexpr bool cell_is_visible(const Cell& cell)
 {
-    if (cell.attribute == 0 || is_never_drawn(cell.character))
+    if (cell.attribute == 0 || dos::is_never_drawn(cell.character))
         return false;
     return !(cell.character == space && background(cell.attribute) == blank_background);
 }

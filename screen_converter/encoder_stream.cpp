@@ -1,5 +1,7 @@
 #include "screen_converter/encoder_stream.h"
 
+#include "dos_runtime/pc_colours.h"
+
 #include <cstdlib>
 
 namespace veldran {
@@ -10,9 +12,6 @@ constexpr std::uint8_t escape = 27;
 constexpr std::uint8_t carriage_return = 13;
 constexpr std::uint8_t line_feed = 10;
 constexpr std::uint8_t backspace = 8;
-
-// The ANSI colour digit of each PC colour (0 black, 1 blue, ... 7 white).
-constexpr char colour_digits[8] = {'0', '4', '2', '6', '1', '5', '3', '7'};
 
 // Foreground digits after which the terminal is taken to have lost its bright bit,
 // so a bright target names it again.
@@ -134,11 +133,11 @@ void EncoderStream::emit_attribute_change(std::uint8_t target)
     }
     if (background(current_) != background(target)) {
         append('4');
-        append(static_cast<std::uint8_t>(colour_digits[background(target)]));
+        append(static_cast<std::uint8_t>(dos::ansi_colour_digit(background(target))));
         append(';');
     }
     if (foreground(current_) != foreground(target)) {
-        const char digit = colour_digits[foreground(target)];
+        const char digit = dos::ansi_colour_digit(foreground(target));
         append('3');
         append(static_cast<std::uint8_t>(digit));
         append(';');

@@ -1,6 +1,7 @@
 #include "screen_converter/terminal_view.h"
 
 #include "dos_runtime/cp437_glyphs.h"
+#include "dos_runtime/pc_colours.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -12,9 +13,6 @@ namespace {
 
 constexpr int rows = dos::screen_rows;
 constexpr int columns = dos::screen_columns;
-
-// The terminal's colour digit for each PC colour number (PC 1 is blue, terminal 4).
-constexpr char terminal_colour_digit[] = "04261537";
 
 // The longest piece one cell adds: a motion (ESC[24A, CR, ESC[79C), a colour change
 // (ESC[0;97;47;5m) and a glyph of at most 3 bytes; the buffer is flushed before a
@@ -109,10 +107,9 @@ void TerminalView::move_to(int row, int column)
     if (row != row_)
         append_number_sequence(row > row_ ? row - row_ : row_ - row, row > row_ ? 'B' : 'A');
     row_ = row;
-    // Along the row from a known column; otherwise from the line's start, since after
-    // the terminal's last column (drawn only when the picture is as wide as the
-    // terminal) the terminal may hold the cursor in a pending wrap.
-    if (column > column_ && column_ < picture_columns_) {
+    // Forward along the row; back by way of the line's start. The picture never
+    // reaches the terminal's last column, so the cursor is never in a pending wrap.
+    if (column > column_) {
         append_number_sequence(column - column_, 'C');
     } else {
         append("\r");
@@ -130,8 +127,8 @@ void TerminalView::set_attribute(std::uint8_t attribute)
     const bool blink = (attribute & 0x80) != 0;
     char sequence[24];
     std::snprintf(sequence, sizeof sequence, "\x1b[0;%c%c;4%c%sm", bright ? '9' : '3',
-                  terminal_colour_digit[attribute & 0x07],
-                  terminal_colour_digit[(attribute >> 4) & 0x07], blink ? ";5" : "");
+                  dos::ansi_colour_digit(attribute & 0x07),
+                  dos::ansi_colour_digit((attribute >> 4) & 0x07), blink ? ";5" : "");
     append(sequence);
     attribute_ = attribute;
 }

@@ -16,6 +16,28 @@ const char glimner_usage_text[] =
     "   filespec      is the name of the file from which characters following the\n"
     "                 last newline(line feed) character are to be removed.\n";
 
+const char glimner_help_text[] =
+    "Usage: glimner FILE\n"
+    "\n"
+    "Cuts FILE back, in place, to just after the last line feed among its last 256\n"
+    "bytes, or to the start of those bytes when they hold none.\n"
+    "\n"
+    "Options:\n"
+    "  -h, --help    print this help and exit\n"
+    "  --version     print the version and exit\n"
+    "\n"
+    "Examples:\n"
+    "  glimner SESSION.CAP    drop the unfinished line at the end of a capture\n"
+    "  glimner ./--help       a file whose name looks like an option\n"
+    "\n"
+    "Exit status:\n"
+    "  0      trimmed, or it already ended with a line feed\n"
+    "  1      wrong command line (the usage text is printed)\n"
+    "  errno  the failed operation's error number (2 missing, 13 denied,\n"
+    "         21 a directory, 22 not a regular file, 1 shortening forbidden)\n"
+    "\n"
+    "Manual: man glimner (in the source tree: man -l tail_trim/glimner.1)\n";
+
 const char glimner_version_line[] = "GLIMNER 1.01\n";
 
 namespace {
@@ -54,7 +76,7 @@ int run_glimner(int argc, char** argv)
 {
     const dos::StandardOption option = dos::standard_option(argc, argv);
     if (option == dos::StandardOption::help) {
-        print(STDOUT_FILENO, glimner_usage_text);
+        print(STDOUT_FILENO, glimner_help_text);
         return 0;
     }
     if (option == dos::StandardOption::version) {

@@ -6,6 +6,7 @@
 namespace tail_trim {
 
 extern const char glimner_usage_text[];
+extern const char glimner_help_text[];
 extern const char glimner_version_line[];
 
 // The message that reports a failed step, for the file name as it was typed.

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <sstream>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -131,15 +132,27 @@ TEST(Glimner, WrongArgumentCountsPrintUsageAndTouchNothing)
     EXPECT_EQ(read_file(dir / "b"), "and\nthis");
 }
 
-TEST(Glimner, HelpAndVersion)
+// The help: the Linux command line, each option, examples, the exit statuses and the man
+// page, in lines that fit a terminal. A file really named -h or --help is not trimmed.
+TEST(Glimner, HelpShowsTheLinuxUse)
 {
-    RunResult help = glimner({"--help"});
-    EXPECT_EQ(help.status, 0);
-    EXPECT_EQ(help.out, usage_text);
-    RunResult version = glimner({"--version"});
-    EXPECT_EQ(version.status, 0);
-    EXPECT_EQ(version.out, "GLIMNER 1.01\n");
-    EXPECT_EQ(version.err, "");
+    ScratchDir dir;
+    write_file(dir / "-h", "keep\nthis");
+    write_file(dir / "--help", "keep\nthis");
+    for (const char* option : {"-h", "--help"}) {
+        RunResult help = glimner({option}, dir.path());
+        EXPECT_EQ(help.status, 0);
+        EXPECT_EQ(help.out.rfind("Usage: glimner FILE\n", 0), 0u) << help.out;
+        for (const char* part : {"\n  -h, --help ", "\n  --version ", "\nExamples:\n  glimner ",
+                                 "\nExit status:\n  0 ", "\n  1 ", "\n  errno ", "man glimner",
+                                 "man -l tail_trim/glimner.1"})
+            EXPECT_NE(help.out.find(part), std::string::npos) << part;
+        std::istringstream lines(help.out);
+        for (std::string line; std::getline(lines, line);)
+            EXPECT_LE(line.size(), 79u) << line;
+    }
+    EXPECT_EQ(read_file(dir / "-h"), "keep\nthis");
+    EXPECT_EQ(read_file(dir / "--help"), "keep\nthis");
 }
 
 struct OpenFailureCase {
@@ -184,12 +197,15 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Glimner, ReadOnlyFileIsRefusedAndKept)
 {
-    if (testing_support::running_as_root())
-        GTEST_SKIP() << "running as root, where file permissions do not refuse opening for writing";
     ScratchDir dir;
     write_file(dir / "ro", "kept\nas is");
     ASSERT_EQ(chmod((dir / "ro").c_str(), 0444), 0);
-    RunResult r = glimner({"ro"}, dir.path());
+    if (!dir.hand_to_unprivileged_user())
+        GTEST_SKIP() << "running as root, and the unprivileged user cannot be taken on here: file permissions would not apply";
+    testing_support::RunOptions options;
+    options.working_dir = dir.path();
+    options.unprivileged = true;
+    RunResult r = run_program(GLIMNER_PATH, {"ro"}, options);
     EXPECT_EQ(r.status, 13);
     EXPECT_EQ(r.err, "Error opening 'ro' for input: Permission denied\n\n");
     EXPECT_EQ(read_file(dir / "ro"), "kept\nas is");

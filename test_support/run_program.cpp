@@ -4,14 +4,23 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
+#include <grp.h>
 #include <poll.h>
+#include <optional>
 #include <stdexcept>
+#include <sys/stat.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace testing_support {
+
+bool drop_privileges()
+{
+    return setgroups(0, nullptr) == 0 && setgid(unprivileged_id) == 0 && setuid(unprivileged_id) == 0;
+}
 
 namespace {
 
@@ -20,6 +29,33 @@ void make_pipe(int fds[2])
     if (pipe2(fds, O_CLOEXEC) != 0)
         throw std::runtime_error("pipe failed");
 }
+
+// A copy of the program that the unprivileged user can run wherever the build is
+// (a build under a private home folder is out of its reach).
+class ReachableProgram {
+public:
+    explicit ReachableProgram(const std::string& program) : path_(program)
+    {
+        std::string folder = "/tmp/suite-program-XXXXXX";
+        if (!mkdtemp(folder.data()))
+            throw std::runtime_error("mkdtemp failed");
+        folder_ = folder;
+        path_ = folder_ + "/" + std::filesystem::path(program).filename().string();
+        std::filesystem::copy_file(program, path_);
+        chmod(folder_.c_str(), 0755);
+        chmod(path_.c_str(), 0755);
+    }
+    ~ReachableProgram()
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(folder_, ec);
+    }
+    const std::string& path() const { return path_; }
+
+private:
+    std::string folder_;
+    std::string path_;
+};
 
 [[noreturn]] void exec_child(const std::string& program, const std::vector<std::string>& args,
                              const RunOptions& options, int in_fd, int out_fd, int err_fd)
@@ -38,6 +74,8 @@ void make_pipe(int fds[2])
     }
     for (int fd : options.closed_fds)
         close(fd);
+    if (options.unprivileged && geteuid() == 0 && !drop_privileges())
+        _exit(126);
     if (!options.working_dir.empty() && chdir(options.working_dir.c_str()) != 0)
         _exit(126);
     if (options.file_size_limit >= 0) {
@@ -75,11 +113,16 @@ RunResult run_program(const std::string& program, const std::vector<std::string>
     make_pipe(out_pipe);
     make_pipe(err_pipe);
 
+    std::optional<ReachableProgram> copy;
+    if (options.unprivileged && geteuid() == 0)
+        copy.emplace(program);
+    const std::string& path = copy ? copy->path() : program;
+
     pid_t pid = fork();
     if (pid < 0)
         throw std::runtime_error("fork failed");
     if (pid == 0)
-        exec_child(program, args, options, in_fd, out_pipe[1], err_pipe[1]);
+        exec_child(path, args, options, in_fd, out_pipe[1], err_pipe[1]);
 
     close(in_fd);
     close(out_pipe[1]);

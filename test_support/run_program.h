@@ -5,6 +5,12 @@
 
 namespace testing_support {
 
+// The user and group that permission tests run as when the tests run as root.
+inline constexpr unsigned unprivileged_id = 65534;
+
+// In a child process about to exec: become the unprivileged user. False on failure.
+bool drop_privileges();
+
 struct RunOptions {
     std::string stdin_bytes;        // fed through a pipe, unless stdin_path is set
     std::string stdin_path;         // a file (or directory) opened as standard input
@@ -12,6 +18,7 @@ struct RunOptions {
     long file_size_limit = -1;      // RLIMIT_FSIZE in bytes (SIGXFSZ ignored), -1 = none
     bool stdout_reader_gone = false; // standard output a pipe whose reader has closed it
     std::vector<int> closed_fds;    // standard descriptors closed before the program starts
+    bool unprivileged = false;      // when the test runs as root: run as the unprivileged user
 };
 
 // Options for the two altered-stream cases, given in full without designated initialisers.

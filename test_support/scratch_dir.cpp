@@ -1,11 +1,15 @@
 #include "test_support/scratch_dir.h"
 
+#include "test_support/run_program.h"
+
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace testing_support {
@@ -30,6 +34,26 @@ ScratchDir::~ScratchDir()
     }
     chmod(path_.c_str(), 0700);
     std::filesystem::remove_all(path_, ec);
+}
+
+bool ScratchDir::hand_to_unprivileged_user() const
+{
+    if (geteuid() != 0)
+        return true;
+    std::error_code ec;
+    lchown(path_.c_str(), unprivileged_id, unprivileged_id);
+    for (auto it = std::filesystem::recursive_directory_iterator(path_, ec);
+         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
+        lchown(it->path().c_str(), unprivileged_id, unprivileged_id);
+    const pid_t pid = fork();
+    if (pid < 0)
+        return false;
+    if (pid == 0)
+        _exit(drop_privileges() && access(path_.c_str(), W_OK | X_OK) == 0 ? 0 : 1);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 std::string read_file(const std::string& path)
@@ -64,11 +88,6 @@ std::string dos_text(const std::string& text)
         out += c;
     }
     return out;
-}
-
-bool running_as_root()
-{
-    return geteuid() == 0;
 }
 
 } // namespace testing_support

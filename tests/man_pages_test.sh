@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Renders every man page of the suite and fails on any warning or missing section.
 set -u
+command -v groff >/dev/null 2>&1 || { echo "groff is not installed (Debian package groff-base): man pages not checked"; exit 77; }
 top=$1
 fail=0
 for prog in veldran morbit taskorn provisk glimner; do

@@ -10,11 +10,11 @@ screen_image() {
   for ((i = ${#text}; i < 2000; i++)); do printf ' \007'; done
 }
 
-echo "input:"; show "$EXAMPLES/LOGON.ANS"
+echo "input:"; picture "$EXAMPLES/LOGON.ANS"
 "$BIN/veldran" -T "$EXAMPLES/LOGON.ANS" LOGON > console.txt
 echo "veldran -T LOGON.ANS LOGON > console.txt -> exit status $?"
 echo "(the SAUCE record after the Ctrl-Z is neither played nor captured)"
-show LOGON.001
+picture LOGON.001
 echo "standard output, not a terminal: the reset, the input up to its Ctrl-Z, then LOGON.001"
 show console.txt
 "$BIN/veldran" -t "$EXAMPLES/LOGON.ANS" -v VLOGON > /dev/null
@@ -32,8 +32,8 @@ echo
 { screen_image "First screen" 1e; screen_image "Second screen" 4f; } > TWO.BIN
 "$BIN/veldran" -B TWO.BIN SCREEN > /dev/null
 echo "veldran -B TWO.BIN SCREEN (8000 bytes) -> exit status $?"
-show SCREEN.001
-show SCREEN.002
+picture SCREEN.001
+picture SCREEN.002
 { screen_image "Whole screen" 0a; head -c 100 /dev/zero; } > PARTIAL.BIN
 "$BIN/veldran" -B PARTIAL.BIN PART > /dev/null 2>errors.txt
 echo "veldran -B PARTIAL.BIN PART (4100 bytes) -> exit status $?"

@@ -8,6 +8,7 @@
 // stops at the terminal's edge, a glyph in the last column.
 #include "dos_runtime/screen_image.h"
 #include "dos_runtime/cp437_glyphs.h"
+#include "dos_runtime/pc_colours.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -180,18 +181,18 @@ private:
     // The view's colours: 0, 30-37 and 90-97 (bright), 40-47, 5 (blink).
     bool colours(const std::vector<int>& parameters)
     {
-        static const int pc_colour_of_terminal[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+        auto pc = [](int ansi) { return dos::pc_colour_of_ansi(static_cast<std::uint8_t>(ansi)); };
         for (int p : parameters) {
             if (p == 0)
                 attribute_ = -1;
             else if (p == 5)
                 attribute_ = explicit_attribute() | 0x80;
             else if (p >= 30 && p <= 37)
-                attribute_ = (explicit_attribute() & 0xF0) | pc_colour_of_terminal[p - 30];
+                attribute_ = (explicit_attribute() & 0xF0) | pc(p - 30);
             else if (p >= 90 && p <= 97)
-                attribute_ = (explicit_attribute() & 0xF0) | 0x08 | pc_colour_of_terminal[p - 90];
+                attribute_ = (explicit_attribute() & 0xF0) | 0x08 | pc(p - 90);
             else if (p >= 40 && p <= 47)
-                attribute_ = (explicit_attribute() & 0x8F) | pc_colour_of_terminal[p - 40] << 4;
+                attribute_ = (explicit_attribute() & 0x8F) | pc(p - 40) << 4;
             else
                 return fail("unexpected colour parameter " + std::to_string(p));
         }

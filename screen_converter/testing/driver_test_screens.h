@@ -1,6 +1,7 @@
 #pragma once
 // What the driver's tests build screens from and compare them by.
 #include "dos_runtime/ansi_console.h"
+#include "dos_runtime/never_drawn.h"
 #include "dos_runtime/screen_image.h"
 
 #include <cstdint>
@@ -52,12 +53,8 @@ inline std::uint32_t cell_look(std::uint8_t character, std::uint8_t attribute)
     // is a space.
     if (character == 0 || (foreground == background && !bright))
         character = ' ';
-    // Bytes that the console acts on instead of drawing are never drawn.
-    switch (character) {
-    case 0x07: case 0x08: case 0x09: case 0x0A: case 0x0D: case 0x1A: case 0x1B:
-        return solid;
-    }
-    if (attribute == 0)
+    // A cell in attribute 0, or holding a byte the console acts on, is never drawn.
+    if (attribute == 0 || dos::is_never_drawn(character))
         return solid;
     if (character == ' ')
         return solid | static_cast<std::uint32_t>(background);

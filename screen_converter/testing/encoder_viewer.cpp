@@ -1,5 +1,7 @@
 #include "screen_converter/testing/encoder_viewer.h"
 
+#include "dos_runtime/never_drawn.h"
+
 namespace veldran {
 
 namespace {
@@ -7,15 +9,6 @@ namespace {
 constexpr int encoded_rows = 23;
 constexpr std::uint8_t space = 0x20;
 constexpr std::uint8_t full_block = 0xDB;
-
-constexpr bool console_acts_on(std::uint8_t character)
-{
-    constexpr std::uint8_t acted_on[] = {0x07, 0x08, 0x09, 0x0A, 0x0D, 0x1A, 0x1B};
-    for (const std::uint8_t byte : acted_on)
-        if (byte == character)
-            return true;
-    return false;
-}
 
 } // namespace
 
@@ -27,7 +20,7 @@ CellLook look_of(std::uint8_t character, std::uint8_t attribute)
         character = space;
 
     constexpr CellLook blank{CellLook::Kind::blank, 0, 0};
-    if (attribute == 0 || console_acts_on(character))
+    if (attribute == 0 || dos::is_never_drawn(character))
         return blank;
     if (character == space)
         return background == 0 ? blank : CellLook{CellLook::Kind::solid, 0, background};

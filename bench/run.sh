@@ -1,0 +1,153 @@
+#!/usr/bin/env bash
+# Measures each program against the plain copy it has to come close to, on generated
+# inputs, and prints one table. Run by `make bench`, which builds what it needs first.
+#
+# Usage: bench/run.sh PROGRAM_DIR TOOLS_DIR
+#   PROGRAM_DIR  the Release build's bin/ (veldran, morbit, taskorn, provisk)
+#   TOOLS_DIR    the built bench/ project (the input generators and vterm_play)
+# Environment:
+#   BENCH_DIR     scratch folder for inputs and outputs (default: one per source tree
+#                 under ${TMPDIR:-/tmp}); inputs are kept there and made again only when
+#                 their generator is newer
+#   BENCH_QUICK=1 inputs ten times smaller, fewer runs
+#   BENCH_ROWS    only the rows whose name matches this extended regex
+#                 (morbit provisk taskorn-few taskorn-every veldran-screens
+#                 veldran-space-runs veldran-ansi)
+#   BENCH_RUNS, BENCH_WARMUP  timed runs and warm-up runs per command
+set -euo pipefail
+
+if [ $# -ne 2 ]; then
+  echo "usage: bench/run.sh PROGRAM_DIR TOOLS_DIR" >&2
+  exit 2
+fi
+bin=$(cd "$1" && pwd)
+tools=$(cd "$2" && pwd)
+source_tree=$(cd "$(dirname "$0")/.." && pwd)
+corpus=$(cd "$source_tree/.." && pwd)/shared/corpus
+
+for tool in hyperfine jq; do
+  command -v "$tool" >/dev/null || { echo "bench: $tool is missing (apt-get install $tool)" >&2; exit 1; }
+done
+[ -d "$corpus" ] || { echo "bench: the corpus folder $corpus is missing" >&2; exit 1; }
+
+quick=${BENCH_QUICK:-0}
+[ "$quick" = 1 ] && scale=10 || scale=1
+runs=${BENCH_RUNS:-$([ "$quick" = 1 ] && echo 5 || echo 10)}
+warmup=${BENCH_WARMUP:-$([ "$quick" = 1 ] && echo 1 || echo 2)}
+rows=${BENCH_ROWS:-.}
+
+tree_key=$(printf '%s' "$source_tree" | cksum | cut -d' ' -f1)
+scratch=${BENCH_DIR:-${TMPDIR:-/tmp}/bench-$(id -u)-$tree_key}
+inputs=$scratch/inputs-$([ "$quick" = 1 ] && echo quick || echo full)
+mkdir -p "$inputs" "$scratch/results"
+exec 9>"$scratch/.lock"
+flock -n 9 || { echo "bench: another run is using $scratch (set BENCH_DIR)" >&2; exit 1; }
+
+# The input named $1 is made by generator $2 with the arguments after it, unless it is
+# already there and newer than its generator.
+make_input() {
+  local name=$1 generator=$2
+  shift 2
+  local file=$inputs/$name
+  if [ ! -s "$file" ] || [ "$tools/$generator" -nt "$file" ]; then
+    "$tools/$generator" "$@" >"$file.part"
+    mv "$file.part" "$file"
+  fi
+  printf '%s' "$file"
+}
+
+mb=1000000
+echo "Inputs in $inputs$([ "$quick" = 1 ] && echo ' (BENCH_QUICK: ten times smaller)')"
+packet=$(make_input packet.dat make_packet $((100 * mb / scale)) "$corpus"/qwk/*/*.MESSAGES.DAT)
+dumps=$(make_input dumps.txt make_dumps $((100 * mb / scale)))
+captures_few=$(make_input few-changes.cap make_captures $((100 * mb / scale)) few)
+captures_every=$(make_input every-message.cap make_captures $((100 * mb / scale)) every)
+screens=$(make_input screens.bin make_screens $((10000 / scale)) "$corpus"/bin/80x25/*)
+space_runs=$(make_input space-runs.bin make_space_runs $((2500 / scale)))
+mapfile -t art < <(find "$corpus/ans" -type f -iname '*.ans' | LC_ALL=C sort)
+ansi=$(make_input art.ans make_ansi $((47 * mb / scale)) "${art[@]}")
+
+out=$scratch/out
+q() { printf '%q' "$1"; }
+size_of() { stat -c %s "$1" | awk '{ printf "%.1f MB", $1 / 1e6 }'; }
+
+peak_rss() {  # the command's peak resident set, in kB, or "-" without GNU time
+  if [ -x /usr/bin/time ]; then
+    local report=$scratch/results/rss
+    /usr/bin/time -f %M -o "$report" "$@" >/dev/null 2>&1 || true
+    tail -n 1 "$report"
+  else
+    echo -
+  fi
+}
+
+table=$scratch/results/table.md
+{
+  echo "| what | input | program, median (p25-p75) | baseline, median (p25-p75) | ratio (p25-p75) | goal | met | peak RSS |"
+  echo "|---|---|---|---|---|---|---|---|"
+} >"$table"
+
+# bench_row NAME WHAT GOAL_KIND GOAL INPUT PREPARE SHELL PROGRAM BASELINE -- RSS_COMMAND...
+#   GOAL_KIND "slower": the ratio is program time / baseline time and must be at most GOAL;
+#   "faster": the ratio is baseline time / program time and must be at least GOAL.
+#   SHELL "none" runs the commands without a shell (hyperfine -N).
+bench_row() {
+  local name=$1 what=$2 kind=$3 goal=$4 input=$5 prepare=$6 shell=$7 program=$8 baseline=$9
+  local base_name=${baseline%% *}
+  base_name=${base_name##*/}
+  shift 10
+  [[ $name =~ $rows ]] || return 0
+  local json=$scratch/results/$name.json
+  echo
+  echo "== $name: $what"
+  local shell_option=()
+  [ "$shell" = none ] && shell_option=(-N)
+  hyperfine "${shell_option[@]}" --style basic --warmup "$warmup" --runs "$runs" \
+    --prepare "$prepare" --export-json "$json" -n program "$program" -n baseline "$baseline"
+  eval "$prepare"
+  local rss
+  rss=$(peak_rss "$@")
+  eval "$prepare"
+  jq -r --arg kind "$kind" --argjson goal "$goal" --arg what "$what" --arg input "$(size_of "$input")" \
+        --arg rss "$rss" --arg base_name "$base_name" -f "$source_tree/bench/table_row.jq" "$json" >>"$table"
+}
+
+# The prepare step empties the output folder before every run; a script of its own, as
+# hyperfine -N runs the prepare step without a shell too.
+printf 'rm -rf %q && mkdir %q\n' "$out" "$out" >"$scratch/clean-out.sh"
+clean_out="sh $(q "$scratch/clean-out.sh")"
+mkdir -p "$out"
+
+bench_row morbit "morbit, a real packet (its messages repeated)" slower 3 "$packet" "$clean_out" sh \
+  "$(q "$bin/morbit") $(q "$out/R") < $(q "$packet")" "cat $(q "$packet") > $(q "$out/copy")" \
+  -- sh -c 'exec "$0" "$1" < "$2"' "$bin/morbit" "$out/R" "$packet"
+
+bench_row provisk "provisk, message dumps" slower 3 "$dumps" "$clean_out" sh \
+  "$(q "$bin/provisk") $(q "$out/R.LOG") < $(q "$dumps")" "cat $(q "$dumps") > $(q "$out/copy")" \
+  -- sh -c 'exec "$0" "$1" < "$2"' "$bin/provisk" "$out/R.LOG" "$dumps"
+
+bench_row taskorn-few "taskorn, captures, few conference changes" slower 3 "$captures_few" "$clean_out" sh \
+  "$(q "$bin/taskorn") $(q "$out/R") < $(q "$captures_few")" "cat $(q "$captures_few") > $(q "$out/copy")" \
+  -- sh -c 'exec "$0" "$1" < "$2"' "$bin/taskorn" "$out/R" "$captures_few"
+
+bench_row taskorn-every "taskorn, captures, a new conference at nearly every message" slower 6 "$captures_every" "$clean_out" sh \
+  "$(q "$bin/taskorn") $(q "$out/R") < $(q "$captures_every")" "cat $(q "$captures_every") > $(q "$out/copy")" \
+  -- sh -c 'exec "$0" "$1" < "$2"' "$bin/taskorn" "$out/R" "$captures_every"
+
+bench_row veldran-screens "veldran -B, $((10000 / scale)) screens (real images and random bytes)" slower 1.5 "$screens" "$clean_out" none \
+  "$(q "$bin/veldran") -B $(q "$screens") $(q "$out/S")" "split -b 4000 -a 5 $(q "$screens") $(q "$out/x")" \
+  -- "$bin/veldran" -B "$screens" "$out/S"
+
+bench_row veldran-space-runs "veldran -B, a bright cell and a screen-long run of spaces on a colour, $((2500 / scale)) screens" slower 1.5 "$space_runs" "$clean_out" none \
+  "$(q "$bin/veldran") -B $(q "$space_runs") $(q "$out/S")" "split -b 4000 -a 5 $(q "$space_runs") $(q "$out/x")" \
+  -- "$bin/veldran" -B "$space_runs" "$out/S"
+
+bench_row veldran-ansi "veldran -T, real ANSI art played (speed against libvterm fed 4 KB at a time)" faster 10 "$ansi" "$clean_out" none \
+  "$(q "$bin/veldran") -T $(q "$ansi") $(q "$out/A")" "$(q "$tools/vterm_play") $(q "$ansi")" \
+  -- "$bin/veldran" -T "$ansi" "$out/A"
+
+rm -rf "$out"
+echo
+echo "$(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg), $runs runs after $warmup warm-up$([ "$quick" = 1 ] && echo ', BENCH_QUICK')"
+echo
+cat "$table"

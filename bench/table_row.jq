@@ -1,0 +1,24 @@
+# One row of the table from hyperfine's JSON export: results[0] is the program, results[1]
+# its baseline, each with the times of its runs. The ratio's spread comes from pairing
+# run i of the program with run i of the baseline.
+def quantile($q): sort | ((length - 1) * $q) as $at | ($at | floor) as $low
+  | .[$low] + (.[[$low + 1, length - 1] | min] - .[$low]) * ($at - $low);
+# A number with exactly $places decimals.
+def fixed($places): pow(10; $places) as $scale | (. * $scale | round) as $n
+  | if $places == 0 then "\($n)"
+    else "\($n / $scale | floor).\($n % $scale | tostring | ("0" * ($places - length)) + .)" end;
+def seconds: if . < 0.1 then "\(. * 1000 | fixed(1)) ms" elif . < 1 then "\(. * 1000 | fixed(0)) ms"
+  else "\(fixed(2)) s" end;
+def spread(f): "\(quantile(0.5) | f) (\(quantile(0.25) | f) - \(quantile(0.75) | f))";
+def times_x: "\(fixed(2))x";
+
+.results[0].times as $program | .results[1].times as $baseline
+| [range(0; [$program, $baseline | length] | min)
+   | if $kind == "faster" then $baseline[.] / $program[.] else $program[.] / $baseline[.] end] as $ratios
+| ($program | quantile(0.5)) as $p | ($baseline | quantile(0.5)) as $b
+| (if $kind == "faster" then $b / $p else $p / $b end) as $ratio
+| "| \($what) | \($input) | \($program | spread(seconds)) | \($base_name) \($baseline | spread(seconds))"
+  + " | \($ratio | times_x) (\($ratios | quantile(0.25) | times_x) - \($ratios | quantile(0.75) | times_x))"
+  + " | \(if $kind == "faster" then "at least" else "at most" end) \($goal)x"
+  + " | \(if ($kind == "faster" and $ratio >= $goal) or ($kind != "faster" and $ratio <= $goal) then "yes" else "no" end)"
+  + " | \(if $rss == "-" then "-" else "\($rss | tonumber / 1024 | fixed(1)) MB" end) |"

@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Makes sure the Debian packages that a command needs are installed. Run as root (as CI
+# is), it installs the missing ones with apt-get; otherwise it names the one apt-get line
+# to run, and fails. On a machine without dpkg it checks nothing.
+# Usage: need-packages.sh PACKAGE...
+set -euo pipefail
+command -v dpkg-query >/dev/null 2>&1 || exit 0
+missing=()
+for p in "$@"; do
+  [ "$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null)" = "install ok installed" ] || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+if [ "$(id -u)" -eq 0 ]; then
+  echo "Installing what is missing: ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -q
+  apt-get install -y -q --no-install-recommends "${missing[@]}"
+  exit 0
+fi
+echo "These Debian packages are missing. Install them, then run the command again:" >&2
+echo "  sudo apt-get install ${missing[*]}" >&2
+exit 1
