@@ -44,14 +44,18 @@ constexpr std::array<void (MessageFilter::*)(), filter_action_count> index_by_ac
     return table;
 }
 
-// Every action but `undefined` has its routine.
-template <typename Table>
-constexpr bool every_action_has_a_routine(const Table& table)
+// Every action but `undefined` has exactly one row.
+template <std::size_t N>
+constexpr bool every_action_has_a_routine(const ActionRoutine (&rows)[N])
 {
-    for (int action = 1; action < filter_action_count; ++action)
-        if (table[static_cast<std::size_t>(action)] == nullptr)
+    for (int action = 0; action < filter_action_count; ++action) {
+        int found = 0;
+        for (const ActionRoutine& row : rows)
+            found += static_cast<int>(row.action) == action ? 1 : 0;
+        if (found != (action == static_cast<int>(FilterAction::undefined) ? 0 : 1))
             return false;
-    return table[0] == nullptr;
+    }
+    return true;
 }
 
 // A nested class, so that it may name the filter's private routines.
@@ -73,7 +77,7 @@ struct MessageFilter::Routines {
     };
     static constexpr std::array<Routine, filter_action_count> table = index_by_action(rows);
 
-    static_assert(every_action_has_a_routine(table), "every FilterAction needs a routine");
+    static_assert(every_action_has_a_routine(rows), "every FilterAction needs one routine");
 };
 
 MessageFilter::MessageFilter(LogFailures& failures)
