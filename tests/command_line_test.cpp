@@ -126,7 +126,7 @@ INSTANTIATE_TEST_SUITE_P(
             "   archive       is the name of the compressed log file\n"
             "   filespec1     is a file specification for the archive(e.g. 'REMOTE.ZIP')\n"
             "   filespec2     is a file specification for the log file(e.g. 'REMOTE.LOG')\n",
-            {{}, {"a.log", "b.log"}}},
+            {{}, {"a.log", "b.log"}, {"--utf8"}, {"a.log", "--utf8", "b.log"}}},
         CommandLineCase{
             "glimner", GLIMNER_PATH, "GLIMNER 1.01\n", "",
             "\nGLIMNER filespec\n\n"
