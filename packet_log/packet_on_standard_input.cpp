@@ -30,7 +30,7 @@ void report(const std::string& message)
 
 } // namespace
 
-int convert_packet_on(int input_fd, const std::string& prefix)
+int convert_packet_on(int input_fd, const std::string& prefix, const ConversionOptions& options)
 {
     if (isatty(input_fd)) {
         report(terminal_message); // waiting for binary data from a keyboard helps nobody
@@ -47,7 +47,7 @@ int convert_packet_on(int input_fd, const std::string& prefix)
     }
     PacketInput input(source);
     LogFailures failures(STDERR_FILENO);
-    const PacketRun run = convert_packet(input, prefix, failures);
+    const PacketRun run = convert_packet(input, prefix, failures, options);
     if (!input.failure().empty()) {
         report(input.failure());
         return status_input_or_log_failed;

@@ -18,8 +18,10 @@ constexpr std::size_t record_size = 128;
 
 // Everything a run holds, in one place of fixed size.
 struct Converter {
-    Converter(PacketInput& input, const std::string& prefix, LogFailures& failures)
-        : input(input), router(prefix, failures), filter(failures)
+    Converter(PacketInput& input, const std::string& prefix, LogFailures& failures,
+              const ConversionOptions& options)
+        : input(input), router(prefix, failures, options.utf8), filter(failures),
+          all_conferences(options.all_conferences)
     {
     }
 
@@ -27,11 +29,17 @@ struct Converter {
     LogRouter router;
     MessageFilter filter;
     std::array<std::uint8_t, records_per_read * record_size> text{};
+    bool all_conferences;
+
+    int conference_of(const MessageHeader& header) const
+    {
+        return all_conferences ? header.full_conference() : header.conference();
+    }
 
     // Runs one message through the filter; false when the input ended in its text.
     bool convert_message(const MessageHeader& header)
     {
-        filter.begin_message(header.heading_fields(), router.target_for(header.conference()));
+        filter.begin_message(header.heading_fields(), router.target_for(conference_of(header)));
         bool input_left = true;
         int remaining = header.block_count() - 1;
         while (remaining > 0) {
@@ -50,10 +58,11 @@ struct Converter {
 };
 } // namespace
 
-PacketRun convert_packet(PacketInput& input, const std::string& prefix, LogFailures& failures)
+PacketRun convert_packet(PacketInput& input, const std::string& prefix, LogFailures& failures,
+                         const ConversionOptions& options)
 {
     // The fixed buffers are kept off the stack.
-    auto converter = std::make_unique<Converter>(input, prefix, failures);
+    auto converter = std::make_unique<Converter>(input, prefix, failures, options);
     PacketRun run;
     MessageHeader header;
     run.header_found = find_first_header(converter->input, header);
