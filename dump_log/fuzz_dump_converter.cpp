@@ -2,14 +2,13 @@
 // held before and whether it is written as UTF-8; the rest is standard input, which may
 // be an archive of dumps. The log must be exactly what a plain model of the rules gives
 // (for an archive, of the text its members make), and no write may fail.
+#include "dos_runtime/archive_library.h"
 #include "dos_runtime/archive_signatures.h"
 #include "dos_runtime/cp437_glyphs.h"
 #include "dos_runtime/dos_text_log.h"
 #include "dos_runtime/text_line_input.h"
 #include "dump_log/dump_converter.h"
 
-#include <archive.h>
-#include <archive_entry.h>
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
@@ -71,10 +70,13 @@ std::string model_text(const std::string& input)
 // archive cannot be read whole.
 std::optional<std::string> archive_text(const std::string& input, const dos::ArchiveSignature& signature)
 {
+    std::string why;
+    const dos::ArchiveLibrary* library = dos::archive_library(why);
+    require(library != nullptr);
     struct archive* a = archive_read_new();
-    signature.enable_format(a);
-    if (signature.enable_filter != nullptr)
-        signature.enable_filter(a);
+    library->enable(signature.format_reader)(a);
+    if (signature.filter != nullptr)
+        library->enable(signature.filter)(a);
     std::optional<std::string> text;
     if (archive_read_open_memory(a, input.data(), input.size()) == ARCHIVE_OK) {
         text.emplace();
