@@ -91,19 +91,44 @@ table=$scratch/results/table.md
 #   GOAL_KIND "slower": the ratio is program time / baseline time and must be at most GOAL;
 #   "faster": the ratio is baseline time / program time and must be at least GOAL.
 #   SHELL "none" runs the commands without a shell (hyperfine -N).
+# The runs are paired: each round times the program and the baseline once, back to back
+# (the first round after the warm-up runs), taking turns at going first, so that both
+# meet the same load on a shared machine.
 bench_row() {
   local name=$1 what=$2 kind=$3 goal=$4 input=$5 prepare=$6 shell=$7 program=$8 baseline=$9
   local base_name=${baseline%% *}
   base_name=${base_name##*/}
   shift 10
   [[ $name =~ $rows ]] || return 0
-  local json=$scratch/results/$name.json
   echo
   echo "== $name: $what"
+  echo "   program:  $program"
+  echo "   baseline: $baseline"
   local shell_option=()
   [ "$shell" = none ] && shell_option=(-N)
-  hyperfine "${shell_option[@]}" --style basic --warmup "$warmup" --runs "$runs" \
-    --prepare "$prepare" --export-json "$json" -n program "$program" -n baseline "$baseline"
+  local round order rounds=()
+  for ((round = 1; round <= runs; round++)); do
+    local round_json=$scratch/results/$name.round$round.json
+    if ((round % 2)); then
+      order=(-n program "$program" -n baseline "$baseline")
+    else
+      order=(-n baseline "$baseline" -n program "$program")
+    fi
+    # One run per call draws hyperfine's warnings about too few runs: shown only on failure.
+    if ! hyperfine "${shell_option[@]}" --style none --runs 1 --warmup "$((round == 1 ? warmup : 0))" \
+        --prepare "$prepare" --export-json "$round_json" "${order[@]}" 2>"$scratch/results/hyperfine.err"; then
+      cat "$scratch/results/hyperfine.err" >&2
+      return 1
+    fi
+    rounds+=("$round_json")
+    jq -r --arg round "$round/$runs" \
+      '"   round \($round): " + ([.results[] | "\(.command) \(.times[0] * 1000 | round) ms"] | join(", "))' "$round_json"
+  done
+  local json=$scratch/results/$name.json
+  jq -s '{results: [("program", "baseline") as $command
+          | {command: $command, times: [.[].results[] | select(.command == $command) | .times[]]}]}' \
+    "${rounds[@]}" >"$json"
+  rm -f "${rounds[@]}"
   eval "$prepare"
   local rss
   rss=$(peak_rss "$@")
@@ -148,6 +173,10 @@ bench_row veldran-ansi "veldran -T, real ANSI art played (speed against libvterm
 
 rm -rf "$out"
 echo
-echo "$(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg), $runs runs after $warmup warm-up$([ "$quick" = 1 ] && echo ', BENCH_QUICK')"
+measured=$(git -C "$source_tree" describe --always --dirty 2>/dev/null || echo "not a git tree")
+echo "$(date -u '+%Y-%m-%d %H:%M UTC'), $measured, $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg)," \
+  "$runs runs after $warmup warm-up$([ "$quick" = 1 ] && echo ', BENCH_QUICK')"
 echo
 cat "$table"
+echo
+echo "(this table, and each row's hyperfine JSON: $scratch/results/)"

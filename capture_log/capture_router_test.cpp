@@ -41,9 +41,9 @@ void route(CaptureState& state, const std::string& text)
 // go to a file of their own.
 class Router {
 public:
-    explicit Router(const std::string& prefix = "R")
+    explicit Router(const std::string& prefix = "R", capture_log::CaptureOptions options = {})
         : report_fd_(open((reports_ / "reports").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644)),
-          state_(logs_ / prefix, report_fd_) {}
+          state_(logs_ / prefix, report_fd_, options) {}
     ~Router() { close(report_fd_); }
 
     void lines(const std::string& text) // one line per newline
@@ -195,20 +195,51 @@ TEST(CaptureRouter, LogNameFormedInFullForALongPrefix)
 }
 
 // A log that cannot be opened is reported once per conference; its messages are
-// dropped and the open is tried again only when the conference comes back.
+// dropped and the open is tried again only when the conference comes back. The
+// same holds for every conference, up to the largest, when all have logs.
 TEST(CaptureRouter, UnopenableLogReportedOncePerConference)
 {
-    Router router("missing/R");
-    router.lines("Scanning (3)\nDate: a\n<<<>>>\nDate: b\n<<<>>>\nScanning (5)\nDate: c\n<<<>>>\n"
-                 "Scanning (3)\nDate: d\n<<<>>>\n");
+    const struct {
+        bool all_conferences;
+        const char* first;
+        const char* second;
+    } cases[] = {{false, "3", "5"}, {false, "03", "99"}, {true, "300", "65535"}, {true, "0", "65535"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.first) + " " + c.second);
+        capture_log::CaptureOptions options;
+        options.all_conferences = c.all_conferences;
+        Router router("missing/R", options);
+        const std::string first = c.first, second = c.second;
+        router.lines("Scanning (" + first + ")\nDate: a\n<<<>>>\nDate: b\n<<<>>>\nScanning (" + second +
+                     ")\nDate: c\n<<<>>>\nScanning (" + first + ")\nDate: d\n<<<>>>\n");
+        router.end();
+        const std::string missing = router.folder().path() + "/missing/";
+        EXPECT_EQ(router.reports(),
+                  "Unable to open output file '" + dos::conference_log_name(missing + "R", std::stoi(first)) +
+                      "': No such file or directory\n"
+                      "Unable to open output file '" + dos::conference_log_name(missing + "R", std::stoi(second)) +
+                      "': No such file or directory\n");
+        EXPECT_TRUE(router.state().failure_reported);
+        EXPECT_FALSE(router.state().last_write_failed);
+        EXPECT_EQ(router.logs(), Logs{});
+    }
+}
+
+// With every conference logged, the one open log changes as it does for two-digit
+// numbers: closed when another conference's message begins, appended to again
+// when it comes back.
+TEST(CaptureRouter, AllConferencesKeepOneOpenLog)
+{
+    capture_log::CaptureOptions options;
+    options.all_conferences = true;
+    Router router("R", options);
+    router.lines("Scanning (4001)\nDate: a\n<<<>>>\nScanning (7)\nDate: b\n");
+    EXPECT_EQ(read_file(router.folder() / "R4001.log"), "Date: a\r\n\r\n") << "closed at the change";
+    router.lines("<<<>>>\nScanning (65536)\nDate: lost\n<<<>>>\nScanning (4001)\nDate: c\n<<<>>>\n");
     router.end();
-    const std::string folder = router.folder().path();
-    EXPECT_EQ(router.reports(),
-              "Unable to open output file '" + folder + "/missing/R03.log': No such file or directory\n"
-              "Unable to open output file '" + folder + "/missing/R05.log': No such file or directory\n");
-    EXPECT_TRUE(router.state().failure_reported);
-    EXPECT_FALSE(router.state().last_write_failed);
-    EXPECT_EQ(router.logs(), Logs{});
+    EXPECT_EQ(router.logs(), (Logs{{"R07.log", "Date: b\r\n\r\n"}, {"R4001.log", "Date: a\r\n\r\nDate: c\r\n\r\n"}}));
+    EXPECT_EQ(router.state().messages_above_largest_conference, 1);
+    EXPECT_EQ(router.reports(), "");
 }
 
 // The log buffers 8192 bytes, so a full device shows either at the write that

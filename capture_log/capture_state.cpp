@@ -35,14 +35,25 @@ void write_checked(CaptureState& state, const char* text, std::size_t n)
     report_write_failure(state, state.log_file.error_number());
 }
 
+// A message's text reaches the log whole: it is marked from its date line to the
+// empty line its separator gives.
+void end_message(CaptureState& state)
+{
+    if (state.log_file.end_message() || !state.log_usable)
+        return; // a failure already reported is not reported again
+    state.last_write_failed = true;
+    state.log_usable = false;
+    report_write_failure(state, state.log_file.error_number());
+}
+
 // At a date line whose conference differs from the one last selected.
 void select_log(CaptureState& state)
 {
     close_log(state);
     state.log_conference = state.scan_conference;
     state.log_usable = false;
-    const int conference = state.scan_conference;
-    if (conference < 0 || conference >= CaptureState::conference_count)
+    const std::int32_t conference = state.scan_conference;
+    if (conference < 0 || conference > largest_logged_conference(state.options))
         return; // no log for this number, by rule: not a failure
     const std::string name = dos::conference_log_name(state.filespec2, conference);
     const int error_number = state.log_file.open_append(name.c_str());
@@ -50,8 +61,8 @@ void select_log(CaptureState& state)
         state.log_usable = true;
         return;
     }
-    if (!state.open_failure_reported[conference]) {
-        state.open_failure_reported[conference] = true;
+    if (!state.open_failure_reported.test(static_cast<std::size_t>(conference))) {
+        state.open_failure_reported.set(static_cast<std::size_t>(conference));
         report(state, dos::log_open_failure_message(name, error_number));
     }
     state.failure_reported = true;
@@ -65,6 +76,8 @@ void route_line(CaptureState& state, char* line, std::int16_t line_length)
     case LineKind::separator:
         if (state.in_message && state.log_usable)
             write_checked(state, "\n", 1); // every message ends with one empty line
+        if (state.in_message)
+            end_message(state);
         state.in_message = false;
         line_length = 0;
         break;
@@ -72,6 +85,9 @@ void route_line(CaptureState& state, char* line, std::int16_t line_length)
         state.in_message = true;
         if (state.log_conference != state.scan_conference)
             select_log(state);
+        if (state.scan_conference > largest_logged_conference(state.options))
+            ++state.messages_above_largest_conference;
+        state.log_file.begin_message();
         break; // the date line is the message's first line
     case LineKind::scan_header:
         state.scan_conference = conference_from_scan_header(line, line_length);

@@ -1,25 +1,42 @@
 #pragma once
+#include "capture_log/line_shapes.h"
 #include "dos_runtime/dos_text_log.h"
 
 #include <bitset>
 #include <cstdint>
 #include <string>
 #include <unistd.h>
+#include <utility>
 
 namespace capture_log {
+
+// What a run may be asked for besides the prefix.
+struct CaptureOptions {
+    bool all_conferences = false; // a log for every conference up to 65535, not only 0..99
+    bool utf8 = false;            // logs written as UTF-8 with LF line ends
+};
+
+// The conferences that have a log: 0..99, or 0..65535 with all_conferences.
+inline constexpr std::int32_t largest_two_digit_conference = 99;
+inline constexpr std::int32_t largest_logged_conference(const CaptureOptions& options)
+{
+    return options.all_conferences ? largest_conference : largest_two_digit_conference;
+}
 
 // The line router's state for one run: which message and conference the capture
 // is in, and the one open conference log.
 struct CaptureState {
-    static constexpr int conference_count = 100; // logs exist for conferences 0..99
-
-    explicit CaptureState(std::string prefix, int report_to = STDERR_FILENO)
-        : filespec2(std::move(prefix)), report_fd(report_to) {}
+    explicit CaptureState(std::string prefix, int report_to = STDERR_FILENO, CaptureOptions run_options = {})
+        : filespec2(std::move(prefix)), options(run_options), report_fd(report_to)
+    {
+        log_file.set_utf8(options.utf8);
+    }
 
     std::string filespec2;              // prefix of every log file name
+    CaptureOptions options;
     bool in_message = false;            // from a date line up to the next separator line
-    std::int16_t scan_conference = -1;  // from the last scan header line; -1 before any
-    std::int16_t log_conference = -1;   // conference a log was last selected for; -1 before any
+    std::int32_t scan_conference = -1;  // from the last scan header line; -1 before any
+    std::int32_t log_conference = -1;   // conference a log was last selected for; -1 before any
     dos::DosTextLog log_file;           // the one open log, if any
     bool log_usable = false;            // a log is open and no write to it has failed
     bool last_write_failed = false;     // the last write failed: the scanner stops reading
@@ -28,7 +45,9 @@ struct CaptureState {
     // Failures are reported on this descriptor (standard error in the program).
     int report_fd;
     // A conference whose log could not be opened is reported once per run.
-    std::bitset<conference_count> open_failure_reported;
+    std::bitset<largest_conference + 1> open_failure_reported;
+    // Messages whose conference is above the largest that has a log.
+    long messages_above_largest_conference = 0;
     // Something was reported: a log that could not be opened or a write that failed.
     bool failure_reported = false;
 };

@@ -12,10 +12,6 @@ const LineShape line_shapes[4] = {
     {LineKind::seen_by,     "SEEN-BY: ", false,  true,  false},
 };
 
-namespace {
-constexpr std::int16_t largest_conference = 99;
-}
-
 LineKind classify_line(const char* line, std::int16_t line_length, bool in_message)
 {
     if (line_length <= 0)
@@ -33,7 +29,7 @@ LineKind classify_line(const char* line, std::int16_t line_length, bool in_messa
     return LineKind::text;
 }
 
-std::int16_t conference_from_scan_header(const char* line, std::int16_t line_length)
+std::int32_t conference_from_scan_header(const char* line, std::int16_t line_length)
 {
     if (line_length <= 0)
         return 0;
@@ -41,10 +37,10 @@ std::int16_t conference_from_scan_header(const char* line, std::int16_t line_len
     const auto* open = static_cast<const char*>(std::memchr(line, '(', static_cast<std::size_t>(line_length)));
     if (open == nullptr)
         return 0;
-    std::int16_t value = 0;
+    std::int32_t value = 0;
     for (const char* p = open + 1; p < end && *p >= '0' && *p <= '9'; ++p) {
         if (value <= largest_conference)
-            value = static_cast<std::int16_t>(value * 10 + (*p - '0'));
+            value = value * 10 + (*p - '0');
     }
     return value;
 }

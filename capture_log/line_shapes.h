@@ -24,9 +24,13 @@ extern const LineShape line_shapes[4];
 // Classifies a normalised line (text of `line_length` characters, then its newline).
 LineKind classify_line(const char* line, std::int16_t line_length, bool in_message);
 
+// The largest conference number that can have a log (with every conference logged).
+inline constexpr std::int32_t largest_conference = 65535;
+
 // The conference number of a scan header line: the run of digits right after the
 // first "(", 0 when there is no "(" or no digit follows it. Once the value passes
-// 99 it stops growing, so a long run of digits never wraps back into 0..99.
-std::int16_t conference_from_scan_header(const char* line, std::int16_t line_length);
+// 65535 it stops growing, so a long run of digits never wraps back into the
+// numbers that have a log.
+std::int32_t conference_from_scan_header(const char* line, std::int16_t line_length);
 
 } // namespace capture_log

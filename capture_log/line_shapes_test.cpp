@@ -63,7 +63,7 @@ TEST(LineShapes, EachShapeCountsWhereItCounts)
 
 TEST(LineShapes, ConferenceFromTheFirstParenthesis)
 {
-    constexpr int above_99 = -1; // any number that selects no log
+    constexpr int above_65535 = -1; // any number that has no log, with every conference logged
     const struct {
         const char* line;
         int conference;
@@ -79,18 +79,22 @@ TEST(LineShapes, ConferenceFromTheFirstParenthesis)
         {"Scanning ((3)", 0},                    // only the first "(" counts
         {"Scanning (5) then (7)", 5},
         {"Scanning x(", 0},
-        {"Scanning (100", above_99},
-        {"Scanning (999)", above_99},                 // anything above 99 selects no log
-        {"Scanning (65539)", above_99},               // 65539 wraps to 3 in 16 bits
-        {"Scanning (4294967299)", above_99},          // and to 3 in 32 bits
-        {"Scanning (123456789012345678901234567890123456789003)", above_99},
+        {"Scanning (100", 100},
+        {"Scanning (4001) Echo", 4001},
+        {"Scanning (65535)", 65535},
+        {"Scanning (0000065535)", 65535},
+        {"Scanning (65536)", above_65535},
+        {"Scanning (65539)", above_65535},                 // 65539 wraps to 3 in 16 bits
+        {"Scanning (4294967299)", above_65535},            // and to 3 in 32 bits
+        {"Scanning (18446744073709551619)", above_65535},  // and in 64
+        {"Scanning (123456789012345678901234567890123456789003)", above_65535},
     };
     for (const auto& c : cases) {
         const auto length = static_cast<std::int16_t>(std::strlen(c.line));
         const std::string line = std::string(c.line) + "\n";
         const int got = conference_from_scan_header(line.c_str(), length);
-        if (c.conference == above_99) {
-            EXPECT_GT(got, 99) << c.line;
+        if (c.conference == above_65535) {
+            EXPECT_GT(got, 65535) << c.line;
         } else {
             EXPECT_EQ(got, c.conference) << c.line;
         }

@@ -1,12 +1,15 @@
 // taskorn against real failures: a full device, a file-size limit, logs that cannot
 // be opened, standard input that cannot be read, input that stops mid-line. What a
 // log held before stays byte for byte.
+#include "dos_runtime/conference_log_name.h"
 #include "test_support/run_program.h"
 #include "test_support/scratch_dir.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <vector>
 
 namespace {
 
@@ -115,33 +118,55 @@ TEST(TaskornFaults, FileSizeLimitMidRun)
     EXPECT_EQ(log, (kept + as_logged(input)).substr(0, log.size()));
 }
 
-// Messages under 1, 2 and 1 again with every log in a folder that is not there:
-// one report per conference, nothing created, the run goes on to the end.
-TEST(TaskornFaults, LogInAMissingFolder)
-{
-    ScratchDir dir;
-    RunOptions options;
-    options.stdin_bytes = message(1, 2) + message(2, 2) + message(1, 2);
-    options.working_dir = dir.path();
-    RunResult r = run_program(TASKORN_PATH, {"missing/REMOTE"}, options);
-    EXPECT_EQ(r.status, 3);
-    EXPECT_EQ(r.out, banner);
-    EXPECT_EQ(r.err, "Unable to open output file 'missing/REMOTE01.log': No such file or directory\n"
-                     "Unable to open output file 'missing/REMOTE02.log': No such file or directory\n");
-    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
-}
+struct OpenFailureCase {
+    const char* name;
+    std::string prefix;          // relative to the scratch folder
+    std::vector<int> failing;    // the conferences whose log cannot be opened, in order
+    std::string reason;          // the system's text for the error
+};
 
-TEST(TaskornFaults, FolderInPlaceOfTheLog)
+void PrintTo(const OpenFailureCase& c, std::ostream* os) { *os << c.name; }
+
+class TaskornCannotOpen : public ::testing::TestWithParam<OpenFailureCase> {};
+
+// Messages under 1, 2 and 1 again: a log that cannot be opened is reported once per
+// conference, nothing is created or changed in its place, and the run goes on to
+// the end, writing the logs that can be opened.
+TEST_P(TaskornCannotOpen, ReportedOncePerConferenceAndStatus3)
 {
+    const OpenFailureCase& c = GetParam();
     ScratchDir dir;
     std::filesystem::create_directory(dir / "REMOTE01.log");
     write_file(dir / "REMOTE02.log", kept);
-    RunResult r = taskorn(dir, message(1, 2) + message(2, 2));
+    write_file(dir / "file", kept);
+    RunOptions options;
+    options.stdin_bytes = message(1, 2) + message(2, 2) + message(1, 2);
+    options.working_dir = dir.path();
+    RunResult r = run_program(TASKORN_PATH, {c.prefix}, options);
     EXPECT_EQ(r.status, 3);
-    EXPECT_EQ(r.err, "Unable to open output file 'REMOTE01.log': Is a directory\n");
+    EXPECT_EQ(r.out, banner);
+    std::string reports;
+    for (int conference : c.failing)
+        reports += "Unable to open output file '" + dos::conference_log_name(c.prefix, conference) + "': " +
+                   c.reason + "\n";
+    EXPECT_EQ(r.err, reports);
+    const bool second_written = std::find(c.failing.begin(), c.failing.end(), 2) == c.failing.end();
+    EXPECT_EQ(read_file(dir / "REMOTE02.log"), second_written ? kept + as_logged(message(2, 2)) : kept);
+    EXPECT_EQ(read_file(dir / "file"), kept);
     EXPECT_TRUE(std::filesystem::is_empty(dir / "REMOTE01.log"));
-    EXPECT_EQ(read_file(dir / "REMOTE02.log"), kept + as_logged(message(2, 2)));
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"REMOTE01.log", "REMOTE02.log", "file"}));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, TaskornCannotOpen,
+    ::testing::Values(OpenFailureCase{"missing_folder", "missing/REMOTE", {1, 2}, "No such file or directory"},
+                      OpenFailureCase{"folder_in_place_of_the_log", "REMOTE", {1}, "Is a directory"},
+                      OpenFailureCase{"path_through_a_file", "file/REMOTE", {1, 2}, "Not a directory"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TaskornFaults, LogWithoutWritePermission)
 {

@@ -2,10 +2,13 @@
 
 #include "capture_log/capture_scanner.h"
 #include "capture_log/capture_state.h"
+#include "capture_log/taskorn_command_line.h"
 #include "dos_runtime/fd_io.h"
 #include "dos_runtime/standard_options.h"
 
 #include <cstring>
+#include <optional>
+#include <string>
 #include <unistd.h>
 
 namespace capture_log {
@@ -26,6 +29,34 @@ const char* const taskorn_usage_pieces[4] = {
 };
 
 const char taskorn_version_line[] = "TASKORN 1.01\n";
+
+const char taskorn_help[] =
+    "\n"
+    "Usage: taskorn [--all-conferences] [--utf8] PREFIX < CAPTURES\n"
+    "\n"
+    "Appends each message of the BBS capture text (*.CAP) read on standard input,\n"
+    "from its \"Date: \" line to the next \"<<<>>>\" line, to the DOS text log of its\n"
+    "conference (named by the \"Scanning \" line before it): PREFIXnn.log.\n"
+    "\n"
+    "Options:\n"
+    "  --all-conferences  every conference up to 65535 its own log (R4001.log)\n"
+    "  --utf8             write the logs in UTF-8 with LF line ends\n"
+    "  -h, --help         print this help and exit\n"
+    "  --version          print the version and exit\n"
+    "\n"
+    "Examples:\n"
+    "  taskorn LOGS/R < CAPS.ZIP\n"
+    "  cat *.CAP | taskorn LOGS/R\n"
+    "  taskorn --all-conferences --utf8 LOGS/R < CAPS.ZIP\n"
+    "\n"
+    "Exit status:\n"
+    "  0  done, also when no \"Scanning \" line came\n"
+    "  1  wrong command line (the usage text is printed)\n"
+    "  3  a log could not be opened or written, or standard input could not be read\n"
+    "\n"
+    "Manual: man taskorn (in the source tree: man -l capture_log/taskorn.1)\n";
+
+const char taskorn_dropped_conferences_note[] = "Messages dropped, their conference above 65535: ";
 
 namespace {
 
@@ -51,17 +82,25 @@ int run_taskorn(int argc, char** argv)
     }
     print(taskorn_banner);
     if (option == dos::StandardOption::help) {
-        print_usage();
+        print(taskorn_help);
         return status_done;
     }
-    if (argc != 2) {
+    const std::optional<TaskornCommandLine> command_line = parse_taskorn_command_line(argc, argv);
+    if (!command_line) {
         print_usage();
         return status_usage;
     }
 
-    CaptureState state(argv[1]);
+    CaptureState state(command_line->prefix, STDERR_FILENO, command_line->options);
     TextInputLines input(STDIN_FILENO);
     scan_capture(input, state);
+    // Conferences above 99 have always been dropped without a word; above 65535,
+    // where the user asked for every conference, the loss is told.
+    if (state.options.all_conferences && state.messages_above_largest_conference > 0) {
+        const std::string note = taskorn_dropped_conferences_note +
+                                 std::to_string(state.messages_above_largest_conference) + "\n";
+        dos::write_all(STDERR_FILENO, note.data(), note.size());
+    }
     return state.failure_reported ? status_log_failure : status_done;
 }
 

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <map>
+#include <sstream>
+#include <vector>
 
 namespace {
 
@@ -70,30 +72,66 @@ const Logs capture_logs = {
     {"REMOTE12.log", "Date: 03-15-93  08:00\r\nReply text\r\n\r\n"},
 };
 
-TEST(Taskorn, WrongArgumentCountPrintsUsage)
+// Options and the prefix in any order; anything but exactly one prefix is a wrong
+// command line, and an option alone is not a prefix.
+TEST(Taskorn, OptionsStandAnywhere)
 {
-    for (const std::vector<std::string>& args : {std::vector<std::string>{},
-                                                  std::vector<std::string>{"A", "B"}}) {
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        const char* log; // the one log the run leaves; nullptr: none
+        const char* text = "Date: 1\r\n\r\n";
+    } cases[] = {
+        {{"--all-conferences", "R"}, 0, "R4001.log"},
+        {{"R", "--all-conferences"}, 0, "R4001.log"},
+        {{"--all-conferences", "--all-conferences", "R"}, 0, "R4001.log"},
+        {{"R"}, 0, nullptr}, // 4001 has no log without the option
+        {{"--all-conferences"}, 1, nullptr},
+        {{"--all-conferences", "R", "S"}, 1, nullptr},
+        {{"-all-conferences", "R"}, 1, nullptr}, // a second prefix, not the option
+        {{"--utf8", "R", "--all-conferences"}, 0, "R4001.log", "Date: 1\n\n"},
+        {{"--utf8", "--all-conferences"}, 1, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
         ScratchDir dir;
         RunOptions options;
-        options.stdin_bytes = capture;
+        options.stdin_bytes = "Scanning (4001)\nDate: 1\n<<<>>>\n";
         options.working_dir = dir.path();
-        RunResult r = run_program(TASKORN_PATH, args, options);
-        EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.out, banner + usage);
+        RunResult r = run_program(TASKORN_PATH, c.args, options);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.out, c.status == 1 ? banner + usage : banner);
         EXPECT_EQ(r.err, "");
-        EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+        const Logs expected = c.log ? Logs{{c.log, c.text}} : Logs{};
+        EXPECT_EQ(files_in(dir), expected);
     }
 }
 
-TEST(Taskorn, HelpAndVersion)
+// The help after the banner: the Linux command line, each option, examples, every
+// exit status and the manual, in lines that fit a terminal. The usage text is for a
+// wrong command line only.
+TEST(Taskorn, HelpShowsTheLinuxUse)
 {
-    RunResult help = run_program(TASKORN_PATH, {"--help"});
+    ScratchDir dir;
+    RunOptions options;
+    options.stdin_bytes = capture;
+    options.working_dir = dir.path();
+    RunResult help = run_program(TASKORN_PATH, {"--help"}, options);
     EXPECT_EQ(help.status, 0);
-    EXPECT_EQ(help.out, banner + usage);
-    RunResult version = run_program(TASKORN_PATH, {"--version"});
-    EXPECT_EQ(version.status, 0);
-    EXPECT_EQ(version.out, "TASKORN 1.01\n");
+    ASSERT_EQ(help.out.rfind(banner + "\nUsage: taskorn [--all-conferences] [--utf8] PREFIX < CAPTURES\n", 0), 0u)
+        << help.out;
+    EXPECT_EQ(help.out.find("PKUNZIP"), std::string::npos);
+    for (const char* part :
+         {"\n  --all-conferences  ", "\n  --utf8  ", "\n  -h, --help  ", "\n  --version  ",
+          "\nExamples:\n  taskorn LOGS/R < CAPS.ZIP\n", "\n  cat *.CAP | taskorn LOGS/R\n",
+          "\n  taskorn --all-conferences --utf8 LOGS/R < CAPS.ZIP\n", "\nExit status:\n  0  ",
+          "\n  1  ", "\n  3  ", "\nManual: man taskorn (in the source tree: man -l capture_log/taskorn.1)\n"})
+        EXPECT_NE(help.out.find(part), std::string::npos) << part;
+    EXPECT_EQ(help.out.back(), '\n');
+    std::istringstream lines(help.out);
+    for (std::string line; std::getline(lines, line);)
+        EXPECT_LE(line.size(), 79u) << line;
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
 
 TEST(Taskorn, CaptureBecomesConferenceLogs)
@@ -191,6 +229,64 @@ TEST(Taskorn, ConferenceAbove99IsDroppedSilently)
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
     EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+}
+
+// Conferences of today's boards: with --all-conferences each number up to 65535
+// has its log, named from the number in full; larger ones are dropped and counted.
+// Without the option only 07 has a log and nothing is said.
+TEST(Taskorn, AllConferencesGiveEachItsLog)
+{
+    std::string input;
+    for (const char* conference : {"7", "300", "65536", "4001", "65535", "300", "99999999999999999999", "7"})
+        input += std::string("Scanning (") + conference + ") Echo\nDate: " + conference + "\ntext\n<<<>>>\n";
+    const auto logged = [](const std::string& date) { return "Date: " + date + "\r\ntext\r\n\r\n"; };
+
+    ScratchDir all;
+    RunOptions options;
+    options.stdin_bytes = input;
+    options.working_dir = all.path();
+    RunResult r = run_program(TASKORN_PATH, {"R", "--all-conferences"}, options);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, banner);
+    EXPECT_EQ(r.err, "Messages dropped, their conference above 65535: 2\n");
+    EXPECT_EQ(files_in(all), (Logs{{"R07.log", logged("7") + logged("7")},
+                                   {"R300.log", logged("300") + logged("300")},
+                                   {"R4001.log", logged("4001")},
+                                   {"R65535.log", logged("65535")}}));
+
+    ScratchDir two_digit;
+    r = taskorn(two_digit, input, "R");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(files_in(two_digit), (Logs{{"R07.log", logged("7") + logged("7")}}));
+}
+
+// --utf8: the same lines as the default log, each byte as its code page 437 glyph
+// (controls too, so nothing reaches a terminal that it would act on), LF line ends;
+// the CR of CR LF input is still dropped and trailing blanks still cut, and an
+// existing log's end-of-file mark is still replaced.
+TEST(Taskorn, Utf8LogsHoldTheSameLines)
+{
+    const std::string input = "Scanning (5) Espa\xA4ol\r\n"
+                              "Date: 03-14-93\r\n"
+                              "suscripci\xA2n \xC9\xCD\xBB \x1B[1mbold\x7F\ttab\x01  \r\n"
+                              "\r\n\r\n"
+                              "SEEN-BY: 1/1\r\n"
+                              "<<<>>>\r\n";
+    ScratchDir dir;
+    write_file(dir / "R05.log", "old\r\n\x1A");
+    RunOptions options;
+    options.stdin_bytes = input;
+    options.working_dir = dir.path();
+    RunResult r = run_program(TASKORN_PATH, {"--utf8", "R"}, options);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(files_in(dir), (Logs{{"R05.log", "old\r\nDate: 03-14-93\nsuscripción ╔═╗ ←[1mbold⌂\ttab☺\n\n\n"}}));
+
+    ScratchDir plain;
+    EXPECT_EQ(taskorn(plain, input, "R").status, 0);
+    EXPECT_EQ(files_in(plain),
+              (Logs{{"R05.log", "Date: 03-14-93\r\nsuscripci\xA2n \xC9\xCD\xBB \x1B[1mbold\x7F\ttab\x01\r\n\r\n\r\n"}}));
 }
 
 // Real files nobody here wrote, as the text of a message: nothing may crash, and

@@ -1,10 +1,15 @@
 #include "dos_runtime/dos_text_log.h"
 
+#include "dos_runtime/cp437_glyphs.h"
+#include "dos_runtime/error_text.h"
 #include "dos_runtime/fd_io.h"
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,20 +18,46 @@ namespace dos {
 namespace {
 constexpr char end_of_file_mark = 0x1A;
 
-// Places the file position where appended text must go: at the end, or on a final
-// end-of-file mark of a regular file so that the first byte written replaces it.
-void position_for_append(int fd)
+// The lock is advisory and only orders the suite's own runs: where the file system
+// has none, the text is written all the same.
+void lock_file(int fd, int operation)
 {
-    struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        lseek(fd, 0, SEEK_END); // devices and pipes: nothing to place
-        return;
+    while (flock(fd, operation) != 0 && errno == EINTR) {
     }
-    off_t end = st.st_size;
-    char last = 0;
-    if (end > 0 && pread(fd, &last, 1, end - 1) == 1 && last == end_of_file_mark)
-        end -= 1;
-    lseek(fd, end, SEEK_SET);
+}
+
+bool is_standard_input(const struct stat& log)
+{
+    struct stat input {};
+    return fstat(STDIN_FILENO, &input) == 0 && S_ISREG(input.st_mode) &&
+           input.st_dev == log.st_dev && input.st_ino == log.st_ino;
+}
+
+// The UTF-8 form of each byte, with its length. LF and TAB stay as they are.
+struct Utf8Glyph {
+    const char* bytes;
+    std::size_t size;
+};
+
+const std::array<Utf8Glyph, 256>& utf8_glyphs()
+{
+    static const std::array<Utf8Glyph, 256> table = [] {
+        std::array<Utf8Glyph, 256> t{};
+        for (int b = 0; b < 256; ++b) {
+            const char* g = cp437_glyph(static_cast<std::uint8_t>(b));
+            t[static_cast<std::size_t>(b)] = {g, std::strlen(g)};
+        }
+        t['\n'] = {"\n", 1};
+        t['\t'] = {"\t", 1};
+        return t;
+    }();
+    return table;
+}
+
+// Bytes written as they are in UTF-8: printable ASCII and TAB.
+bool is_plain_ascii(unsigned char b)
+{
+    return (b >= 0x20 && b < 0x7F) || b == '\t';
 }
 } // namespace
 
@@ -40,21 +71,108 @@ int DosTextLog::open_append(const char* path)
     close();
     error_ = 0;
     fill_ = 0;
+    in_message_ = false;
+    holding_lock_ = false;
     // Read access is only needed to look for the end-of-file mark; a file that may
     // only be written is still appended to.
-    int fd = ::open(path, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    int fd = ::open(path, O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0 && errno == EACCES)
-        fd = ::open(path, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+        fd = ::open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0)
         return errno;
     struct stat st {};
-    if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    if (fstat(fd, &st) != 0) {
+        const int error = errno;
+        ::close(fd);
+        return error;
+    }
+    if (S_ISDIR(st.st_mode)) {
         ::close(fd);
         return EISDIR;
     }
-    position_for_append(fd);
+    if (S_ISREG(st.st_mode) && is_standard_input(st)) {
+        ::close(fd); // opening changed nothing in it
+        return error_log_is_input;
+    }
     fd_ = fd;
+    shared_file_ = S_ISREG(st.st_mode);
+    mark_unchecked_ = shared_file_ && st.st_size > 0;
+    size_at_open_ = st.st_size;
+    modified_at_open_ = st.st_mtim;
     return 0;
+}
+
+// Under the exclusive lock, just before the first bytes go to the file. Only the
+// mark seen at open is removed: when the file changed since (another run appended,
+// and perhaps removed that mark already), its last byte is another run's text.
+void DosTextLog::drop_final_mark()
+{
+    mark_unchecked_ = false;
+    struct stat st {};
+    if (fstat(fd_, &st) != 0 || st.st_size != size_at_open_ ||
+        st.st_mtim.tv_sec != modified_at_open_.tv_sec ||
+        st.st_mtim.tv_nsec != modified_at_open_.tv_nsec)
+        return;
+    char last = 0;
+    if (pread(fd_, &last, 1, st.st_size - 1) != 1 || last != end_of_file_mark)
+        return; // a file that may not be read keeps its mark
+    // When the file refuses, the mark stays before the new text: nothing is lost.
+    (void)ftruncate(fd_, st.st_size - 1);
+}
+
+// Writes the first n buffered bytes in one write (the file's end is found by the
+// kernel at that moment) and moves what follows them to the front.
+bool DosTextLog::hand_over(std::size_t n)
+{
+    if (error_ != 0)
+        return false;
+    if (n == 0)
+        return true; // the mark goes only when a byte takes its place
+    const bool lock_now = shared_file_ && !holding_lock_;
+    // Shared: other writes may run beside this one, but not beside a message that
+    // holds the file, nor beside the removal of the mark.
+    if (lock_now)
+        lock_file(fd_, mark_unchecked_ ? LOCK_EX : LOCK_SH);
+    if (mark_unchecked_)
+        drop_final_mark();
+    const int error = write_all(fd_, buffer_, n);
+    if (lock_now)
+        lock_file(fd_, LOCK_UN);
+    if (error != 0) {
+        error_ = error;
+        fill_ = 0;
+        return false;
+    }
+    std::memmove(buffer_, buffer_ + n, fill_ - n);
+    fill_ -= n;
+    message_start_ -= std::min(message_start_, n);
+    return true;
+}
+
+// The open message goes to the file in several writes from now on: no other run
+// may write between them.
+void DosTextLog::hold_for_message()
+{
+    if (shared_file_ && !holding_lock_) {
+        lock_file(fd_, LOCK_EX);
+        holding_lock_ = true;
+    }
+}
+
+// Frees room for n more bytes. Outside a message the whole buffer goes; in one,
+// the text before the message goes first, and the message itself only when it
+// alone fills the buffer.
+bool DosTextLog::make_room(std::size_t n)
+{
+    if (in_message_ && message_start_ > 0) {
+        if (!hand_over(message_start_))
+            return false;
+        if (buffer_size - fill_ >= n)
+            return true;
+    }
+    if (in_message_)
+        hold_for_message();
+    return hand_over(fill_);
 }
 
 bool DosTextLog::flush()
@@ -63,22 +181,101 @@ bool DosTextLog::flush()
         return error_ == 0;
     if (error_ != 0)
         return false;
-    if (fill_ > 0) {
-        int err = write_all(fd_, buffer_, fill_);
-        fill_ = 0;
-        if (err != 0) {
-            error_ = err;
+    if (fill_ == 0)
+        return true;
+    if (in_message_ && message_start_ < fill_)
+        hold_for_message();
+    return hand_over(fill_);
+}
+
+void DosTextLog::begin_message()
+{
+    if (in_message_)
+        end_message();
+    in_message_ = true;
+    message_start_ = fill_;
+}
+
+bool DosTextLog::end_message()
+{
+    if (!in_message_)
+        return error_ == 0;
+    in_message_ = false;
+    if (holding_lock_) {
+        if (fill_ > 0)
+            hand_over(fill_); // the rest of the message, before the lock goes
+        lock_file(fd_, LOCK_UN);
+        holding_lock_ = false;
+    }
+    return error_ == 0;
+}
+
+bool DosTextLog::put(char c)
+{
+    if (fill_ == buffer_size && !make_room(1))
+        return false;
+    buffer_[fill_++] = c;
+    return true;
+}
+
+bool DosTextLog::put_bytes(const char* bytes, std::size_t n)
+{
+    if (buffer_size - fill_ < n && !make_room(n))
+        return false;
+    std::memcpy(buffer_ + fill_, bytes, n);
+    fill_ += n;
+    return true;
+}
+
+bool DosTextLog::put_span(const char* text, std::size_t n)
+{
+    while (n > 0) {
+        if (fill_ == buffer_size && !make_room(1))
             return false;
+        const std::size_t k = std::min(n, buffer_size - fill_);
+        std::memcpy(buffer_ + fill_, text, k);
+        fill_ += k;
+        text += k;
+        n -= k;
+    }
+    return true;
+}
+
+bool DosTextLog::write_dos(const char* text, std::size_t n)
+{
+    const char* end = text + n;
+    while (text < end) {
+        const void* found = std::memchr(text, '\n', static_cast<std::size_t>(end - text));
+        const char* line_end = found ? static_cast<const char*>(found) : end;
+        if (!put_span(text, static_cast<std::size_t>(line_end - text)))
+            return false;
+        text = line_end;
+        if (found) {
+            if (!put('\r') || !put('\n'))
+                return false;
+            ++text;
         }
     }
     return true;
 }
 
-bool DosTextLog::put(char c)
+bool DosTextLog::write_utf8(const char* text, std::size_t n)
 {
-    if (fill_ == buffer_size && !flush())
-        return false;
-    buffer_[fill_++] = c;
+    const auto& glyphs = utf8_glyphs();
+    std::size_t i = 0;
+    while (i < n) {
+        std::size_t plain = i;
+        while (plain < n && is_plain_ascii(static_cast<unsigned char>(text[plain])))
+            ++plain;
+        if (!put_span(text + i, plain - i))
+            return false;
+        if (plain == n)
+            break;
+        const Utf8Glyph& g = glyphs[static_cast<unsigned char>(text[plain])];
+        if (!put_bytes(g.bytes, g.size))
+            return false;
+        i = plain + 1;
+    }
     return true;
 }
 
@@ -88,13 +285,7 @@ bool DosTextLog::write(const char* text, std::size_t n)
         error_ = EBADF;
     if (error_ != 0)
         return false;
-    for (std::size_t i = 0; i < n; ++i) {
-        if (text[i] == '\n' && !put('\r'))
-            return false;
-        if (!put(text[i]))
-            return false;
-    }
-    return true;
+    return utf8_ ? write_utf8(text, n) : write_dos(text, n);
 }
 
 bool DosTextLog::write(const char* text)
@@ -106,11 +297,14 @@ int DosTextLog::close()
 {
     if (fd_ < 0)
         return error_;
+    end_message();
     flush();
     if (::close(fd_) != 0 && error_ == 0)
         error_ = errno;
     fd_ = -1;
     fill_ = 0;
+    in_message_ = false;
+    holding_lock_ = false;
     return error_;
 }
 

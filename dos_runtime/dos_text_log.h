@@ -1,5 +1,7 @@
 #pragma once
 #include <cstddef>
+#include <ctime>
+#include <sys/types.h>
 
 namespace dos {
 
@@ -11,6 +13,12 @@ namespace dos {
 // - written through an 8192-byte buffer. A write the file refuses is detected when
 //   it happens or when the buffer is flushed, including at close, and its error
 //   number is kept. After a failure nothing more reaches the file.
+//
+// Several runs may append to one log at the same time (also through two names of
+// one file): every write goes at the file's end as it is then, a mark is removed
+// by one run only and only while it is still the file's last byte, and the text
+// written between begin_message and end_message reaches the file with no other
+// run's text inside it.
 class DosTextLog {
 public:
     static constexpr std::size_t buffer_size = 8192;
@@ -20,9 +28,22 @@ public:
     DosTextLog(const DosTextLog&) = delete;
     DosTextLog& operator=(const DosTextLog&) = delete;
 
-    // Opens (or creates) the file. Returns 0, or the error number of the failure.
+    // Opens (or creates) the file. Returns 0, or the error number of the failure:
+    // error_log_is_input (dos_runtime/error_text.h) when the file is the regular
+    // file on standard input, which is then left as it is.
     int open_append(const char* path);
     bool is_open() const { return fd_ >= 0; }
+
+    // UTF-8 text with LF line ends in place of code page 437 with CR LF: every byte
+    // is written as its code page 437 glyph, except LF and TAB, which stay as they
+    // are. Kept across opens.
+    void set_utf8(bool on) { utf8_ = on; }
+
+    // Everything written between the two reaches the file as one piece. A message
+    // that outgrows the buffer holds the file's lock until it ends. end_message
+    // returns false when a write failed, now or earlier.
+    void begin_message();
+    bool end_message();
 
     // Appends n bytes of text. Returns false when a write failed, now or earlier;
     // error_number() then tells why.
@@ -41,10 +62,26 @@ public:
 
 private:
     bool put(char c);
+    bool put_bytes(const char* bytes, std::size_t n); // kept together in one hand-over
+    bool put_span(const char* text, std::size_t n);   // may be split between hand-overs
+    bool write_dos(const char* text, std::size_t n);
+    bool write_utf8(const char* text, std::size_t n);
+    bool make_room(std::size_t n);
+    bool hand_over(std::size_t n);
+    void hold_for_message();
+    void drop_final_mark();
 
     int fd_ = -1;
     int error_ = 0;
     std::size_t fill_ = 0;
+    bool utf8_ = false;
+    bool shared_file_ = false;      // a regular file: other runs may append to it
+    bool in_message_ = false;
+    std::size_t message_start_ = 0; // where the open message begins in the buffer
+    bool holding_lock_ = false;     // an outgrown message holds the exclusive lock
+    bool mark_unchecked_ = false;   // the file may end in a mark: looked at on the first hand-over
+    off_t size_at_open_ = 0;
+    timespec modified_at_open_{};
     char buffer_[buffer_size];
 };
 

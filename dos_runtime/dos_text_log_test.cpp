@@ -1,9 +1,16 @@
 #include "dos_runtime/dos_text_log.h"
+#include "dos_runtime/error_text.h"
+#include "test_support/run_program.h"
 #include "test_support/scratch_dir.h"
 
 #include <cerrno>
+#include <csignal>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -17,6 +24,7 @@ struct AppendCase {
     const char* before;   // nullptr: the file does not exist
     std::string appended; // "" writes nothing
     std::string after;
+    bool utf8 = false;
 };
 
 class DosTextLogAppend : public ::testing::TestWithParam<AppendCase> {};
@@ -29,6 +37,7 @@ TEST_P(DosTextLogAppend, AppendsDosText)
     if (c.before)
         write_file(path, c.before);
     dos::DosTextLog log;
+    log.set_utf8(c.utf8);
     ASSERT_EQ(log.open_append(path.c_str()), 0);
     if (!c.appended.empty()) {
         EXPECT_TRUE(log.write(c.appended.data(), c.appended.size()));
@@ -48,8 +57,36 @@ INSTANTIATE_TEST_SUITE_P(
         AppendCase{"only_the_last_mark_counts", "a\x1A" "b", "c", "a\x1A" "bc"},
         AppendCase{"lone_mark_file", "\x1A", "x\n", "x\r\n"},
         AppendCase{"nul_and_cr_written_as_given", nullptr, std::string("a\0\r\n", 4),
-                   std::string("a\0\r\r\n", 5)}),
+                   std::string("a\0\r\r\n", 5)},
+        AppendCase{"utf8_line_feed_alone", nullptr, "a\n\nb\n", "a\n\nb\n", true},
+        AppendCase{"utf8_eof_mark_replaced", "old\r\n\x1A", "sal\xA2n\n", "old\r\nsalón\n", true},
+        AppendCase{"utf8_mark_in_text_is_a_glyph", nullptr, "a\x1A", "a→", true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Every byte through a UTF-8 log: the code page's glyphs, control bytes included,
+// so that nothing a terminal acts on is left; only LF and TAB stay.
+TEST(DosTextLog, Utf8GivesEveryByteItsGlyph)
+{
+    const char* const rows[16] = {
+        " ☺☻♥♦♣♠•◘\t\n♂♀♪♫☼", "►◄↕‼¶§▬↨↑↓→←∟↔▲▼", " !\"#$%&'()*+,-./", "0123456789:;<=>?",
+        "@ABCDEFGHIJKLMNO",  "PQRSTUVWXYZ[\\]^_", "`abcdefghijklmno", "pqrstuvwxyz{|}~⌂",
+        "ÇüéâäàåçêëèïîìÄÅ",  "ÉæÆôöòûùÿÖÜ¢£¥₧ƒ", "áíóúñÑªº¿⌐¬½¼¡«»", "░▒▓│┤╡╢╖╕╣║╗╝╜╛┐",
+        "└┴┬├─┼╞╟╚╔╩╦╠═╬╧",  "╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀", "αßΓπΣσµτΦΘΩδ∞φε∩", "≡±≥≤⌠⌡÷≈°∙·√ⁿ²■\u00a0",
+    };
+    ScratchDir dir;
+    dos::DosTextLog log;
+    log.set_utf8(true);
+    ASSERT_EQ(log.open_append((dir / "log").c_str()), 0);
+    std::string all(256, '\0');
+    for (int b = 0; b < 256; ++b)
+        all[static_cast<std::size_t>(b)] = static_cast<char>(b);
+    EXPECT_TRUE(log.write(all.data(), all.size()));
+    EXPECT_EQ(log.close(), 0);
+    std::string expected;
+    for (const char* row : rows)
+        expected += row;
+    EXPECT_EQ(read_file(dir / "log"), expected);
+}
 
 TEST(DosTextLog, NewFileIsOrdinaryAndFollowsTheUmask)
 {
@@ -64,21 +101,26 @@ TEST(DosTextLog, NewFileIsOrdinaryAndFollowsTheUmask)
     EXPECT_EQ(st.st_mode & 0777, 0644u);
 }
 
+// Line ends and three-byte glyphs that fall on the buffer's edge, in both forms.
 TEST(DosTextLog, LongTextCrossesTheBufferIntact)
 {
-    ScratchDir dir;
-    std::string text, expected;
-    for (int i = 0; text.size() < 5 * dos::DosTextLog::buffer_size; ++i) {
-        std::string line = std::to_string(i) + std::string(i % 97, '.');
-        text += line + "\n";
-        expected += line + "\r\n";
+    for (bool utf8 : {false, true}) {
+        SCOPED_TRACE(utf8);
+        ScratchDir dir;
+        std::string text, expected;
+        for (int i = 0; text.size() < 5 * dos::DosTextLog::buffer_size; ++i) {
+            std::string line = std::to_string(i) + std::string(i % 97, '.');
+            text += line + "\xC9\n";
+            expected += line + (utf8 ? "╔\n" : "\xC9\r\n");
+        }
+        dos::DosTextLog log;
+        log.set_utf8(utf8);
+        ASSERT_EQ(log.open_append((dir / "log").c_str()), 0);
+        for (std::size_t i = 0; i < text.size(); i += 1000)
+            ASSERT_TRUE(log.write(text.data() + i, std::min<std::size_t>(1000, text.size() - i)));
+        EXPECT_EQ(log.close(), 0);
+        EXPECT_EQ(read_file(dir / "log"), expected);
     }
-    dos::DosTextLog log;
-    ASSERT_EQ(log.open_append((dir / "log").c_str()), 0);
-    for (std::size_t i = 0; i < text.size(); i += 1000)
-        ASSERT_TRUE(log.write(text.data() + i, std::min<std::size_t>(1000, text.size() - i)));
-    EXPECT_EQ(log.close(), 0);
-    EXPECT_EQ(read_file(dir / "log"), expected);
 }
 
 TEST(DosTextLog, OpenFailuresGiveTheErrorNumber)
@@ -112,17 +154,67 @@ TEST(DosTextLog, FullDeviceFailsAtFlushAndAtClose)
     }
 }
 
+// The file-size limit stops a write to a real log part way: the file keeps what it
+// held, then as much of the new text as fitted (the mark's place included).
 TEST(DosTextLog, FailedWriteKeepsWhatTheFileHeld)
 {
     ScratchDir dir;
     const std::string path = dir / "log";
-    write_file(path, "kept\r\n");
-    ASSERT_EQ(symlink("/dev/full", (dir / "full").c_str()), 0);
+    write_file(path, "kept\r\n\x1A");
+    std::string text;
+    for (int i = 0; text.size() < 3 * dos::DosTextLog::buffer_size; ++i)
+        text += "line " + std::to_string(i) + "\n";
+    const std::string logged = testing_support::dos_text(text);
+    const rlim_t limit = 6 + 10'000;
+
+    struct rlimit saved {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    auto* saved_handler = signal(SIGXFSZ, SIG_IGN);
+    struct rlimit lowered = saved;
+    lowered.rlim_cur = limit;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &lowered), 0);
     dos::DosTextLog log;
-    ASSERT_EQ(log.open_append((dir / "full").c_str()), 0);
-    log.write("lost\n");
-    EXPECT_EQ(log.close(), ENOSPC);
-    EXPECT_EQ(read_file(path), "kept\r\n");
+    const int opened = log.open_append(path.c_str());
+    const bool written = log.write(text.data(), text.size());
+    const int closed = log.close();
+    setrlimit(RLIMIT_FSIZE, &saved);
+    signal(SIGXFSZ, saved_handler);
+
+    ASSERT_EQ(opened, 0);
+    EXPECT_FALSE(written);
+    EXPECT_EQ(closed, EFBIG);
+    const std::string after = read_file(path);
+    ASSERT_EQ(after.size(), limit);
+    EXPECT_EQ(after, "kept\r\n" + logged.substr(0, limit - 6));
+}
+
+// Mode 0200: the log is appended to, but its last byte cannot be read, so a mark
+// there cannot be seen and stays. Written by a child that is the unprivileged user
+// when the test is root, for whom every file may be read.
+TEST(DosTextLog, AppendsWithoutReadPermission)
+{
+    ScratchDir dir;
+    const std::string path = dir / "log";
+    write_file(path, "old\r\n\x1A");
+    ASSERT_EQ(chmod(path.c_str(), 0200), 0);
+    if (!dir.hand_to_unprivileged_user())
+        GTEST_SKIP() << "running as root, and the unprivileged user cannot be taken on here: file permissions would not apply";
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (geteuid() == 0 && !testing_support::drop_privileges())
+            _exit(2);
+        dos::DosTextLog log;
+        if (log.open_append(path.c_str()) != 0 || !log.write("new\n") || log.close() != 0)
+            _exit(1);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    ASSERT_EQ(chmod(path.c_str(), 0600), 0);
+    EXPECT_EQ(read_file(path), "old\r\n\x1Anew\r\n");
 }
 
 TEST(DosTextLog, WriteOnUnopenedLogFails)
@@ -130,6 +222,122 @@ TEST(DosTextLog, WriteOnUnopenedLogFails)
     dos::DosTextLog log;
     EXPECT_FALSE(log.write("x"));
     EXPECT_EQ(log.error_number(), EBADF);
+}
+
+// Two logs open on one file stand for two runs. Both saw the mark at open; it is
+// the first text handed over that takes its place, and the other run's text is
+// never cut, even when that text itself ends in 0x1A.
+TEST(DosTextLog, MarkSeenByTwoRunsIsReplacedOnce)
+{
+    struct Case {
+        const char* first;
+        const char* second;
+        std::string after;
+    };
+    for (const Case& c : {Case{"one\n", "two\n", "old\r\none\r\ntwo\r\n"},
+                          Case{"one\x1A", "two\n", "old\r\none\x1Atwo\r\n"},
+                          Case{"", "two\n", "old\r\ntwo\r\n"}}) {
+        SCOPED_TRACE(c.first);
+        ScratchDir dir;
+        const std::string path = dir / "log";
+        write_file(path, "old\r\n\x1A");
+        dos::DosTextLog first, second;
+        ASSERT_EQ(first.open_append(path.c_str()), 0);
+        ASSERT_EQ(second.open_append(path.c_str()), 0);
+        first.write(c.first);
+        EXPECT_EQ(first.close(), 0);
+        second.write(c.second);
+        EXPECT_EQ(second.close(), 0);
+        EXPECT_EQ(read_file(path), c.after);
+    }
+}
+
+// A message is handed to the file whole: when the next one does not fit beside
+// it, the finished one goes alone and the new one waits for its end.
+TEST(DosTextLog, FileSeesOnlyWholeMessages)
+{
+    ScratchDir dir;
+    const std::string path = dir / "log";
+    const std::string first(5000, 'a'), second(5000, 'b');
+    dos::DosTextLog log;
+    ASSERT_EQ(log.open_append(path.c_str()), 0);
+    log.write("heading\n");
+    log.begin_message();
+    log.write(first.data(), first.size());
+    EXPECT_TRUE(log.end_message());
+    EXPECT_EQ(read_file(path), "");
+    log.begin_message();
+    log.write(second.data(), second.size());
+    EXPECT_EQ(read_file(path), "heading\r\n" + first);
+    EXPECT_TRUE(log.end_message());
+    EXPECT_EQ(log.close(), 0);
+    EXPECT_EQ(read_file(path), "heading\r\n" + first + second);
+}
+
+// A message longer than the buffer goes in several writes, holding the file's lock
+// from the first of them to its end, so that no other run writes between them.
+TEST(DosTextLog, OutgrownMessageHoldsTheLockToItsEnd)
+{
+    ScratchDir dir;
+    const std::string path = dir / "log";
+    const std::string text(3 * dos::DosTextLog::buffer_size, 'x');
+    dos::DosTextLog log;
+    ASSERT_EQ(log.open_append(path.c_str()), 0);
+    const int other = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(other, 0);
+    log.begin_message();
+    log.write(text.data(), text.size() / 2);
+    EXPECT_EQ(flock(other, LOCK_SH | LOCK_NB), -1);
+    EXPECT_EQ(errno, EWOULDBLOCK);
+    log.write(text.data() + text.size() / 2, text.size() - text.size() / 2);
+    EXPECT_TRUE(log.end_message());
+    EXPECT_EQ(read_file(path), text);
+    EXPECT_EQ(flock(other, LOCK_SH | LOCK_NB), 0);
+    close(other);
+    EXPECT_EQ(log.close(), 0);
+}
+
+// Standard input replaced by a file for one test, and put back after it.
+class StandardInputFrom {
+public:
+    explicit StandardInputFrom(const std::string& path)
+        : saved_(dup(STDIN_FILENO))
+    {
+        const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        dup2(fd, STDIN_FILENO);
+        close(fd);
+    }
+    ~StandardInputFrom()
+    {
+        dup2(saved_, STDIN_FILENO);
+        close(saved_);
+    }
+
+private:
+    int saved_;
+};
+
+// The file being read on standard input is never a log: by its own name, through a
+// link or a symbolic link it is left as it is, and the open says why.
+TEST(DosTextLog, InputFileIsNotOpened)
+{
+    ScratchDir dir;
+    const std::string input = dir / "ALL.TXT";
+    write_file(input, "Msg #: 1\r\n\x1A");
+    ASSERT_EQ(link(input.c_str(), (dir / "LINKED.TXT").c_str()), 0);
+    ASSERT_EQ(symlink(input.c_str(), (dir / "POINTED.TXT").c_str()), 0);
+    StandardInputFrom redirected(input);
+    for (const char* name : {"ALL.TXT", "LINKED.TXT", "POINTED.TXT"}) {
+        SCOPED_TRACE(name);
+        dos::DosTextLog log;
+        EXPECT_EQ(log.open_append((dir / name).c_str()), dos::error_log_is_input);
+        EXPECT_FALSE(log.is_open());
+        EXPECT_EQ(read_file(input), "Msg #: 1\r\n\x1A");
+    }
+    dos::DosTextLog other;
+    EXPECT_EQ(other.open_append((dir / "OTHER.LOG").c_str()), 0);
+    EXPECT_EQ(dos::system_error_text(dos::error_log_is_input),
+              "It is the file being read on standard input\n");
 }
 
 } // namespace

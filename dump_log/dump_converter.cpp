@@ -55,9 +55,13 @@ private:
         state_ = DumpState::closing;
     }
 
+    // Each line (and the separator) reaches the log whole, with no other run's text
+    // inside it.
     bool write_or_report(const char* text, std::size_t n)
     {
-        if (log_.write(text, n))
+        log_.begin_message();
+        log_.write(text, n);
+        if (log_.end_message())
             return true;
         run_.write_failed = true;
         report_(log_.error_number());

@@ -27,11 +27,12 @@ bool is_seen_by_line(const char* line, std::size_t length)
 
 std::size_t content_length(const char* line, std::size_t length)
 {
+    // A line feed can only be the line's last character, so one search finds the end.
     std::size_t end = length;
-    if (const void* nul = std::memchr(line, '\0', end))
+    if (const void* nul = std::memchr(line, '\0', length))
         end = static_cast<std::size_t>(static_cast<const char*>(nul) - line);
-    if (const void* line_feed = std::memchr(line, '\n', end))
-        end = static_cast<std::size_t>(static_cast<const char*>(line_feed) - line);
+    else if (end > 0 && line[end - 1] == '\n')
+        --end;
     while (end > 0 && line[end - 1] == ' ')
         --end;
     return end;

@@ -4,7 +4,8 @@
 namespace dump_log {
 
 // The rules for one input line of a message text dump. A line is what the line input
-// delivered: at most 255 characters, its line feed included when it had one.
+// delivered: at most 255 characters, its line feed included when it had one (a line
+// feed is always a line's last character).
 
 // A line beginning "Msg #:" (exactly, case counts) starts the copying.
 bool is_message_header(const char* line, std::size_t length);

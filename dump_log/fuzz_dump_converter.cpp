@@ -1,6 +1,7 @@
 // Any text as a dump, with the log in a scratch folder. The first byte picks what the log
-// held before; the rest is standard input. The log must be exactly what a plain model of
-// the rules gives, and no write may fail.
+// held before and whether it is written as UTF-8; the rest is standard input. The log
+// must be exactly what a plain model of the rules gives, and no write may fail.
+#include "dos_runtime/cp437_glyphs.h"
 #include "dos_runtime/dos_text_log.h"
 #include "dos_runtime/text_line_input.h"
 #include "dump_log/dump_converter.h"
@@ -21,8 +22,9 @@ void require(bool condition)
         std::abort();
 }
 
-// The rules, written out plainly on whole strings.
-std::string model_log(const std::string& input)
+// The rules, written out plainly on whole strings: the text appended, with plain line
+// feeds ("" when no header came).
+std::string model_text(const std::string& input)
 {
     std::string text;
     for (char c : input) {
@@ -52,10 +54,26 @@ std::string model_log(const std::string& input)
         std::string content = line.substr(0, line.find_first_of(std::string("\n\0", 2)));
         content.erase(content.find_last_not_of(' ') + 1);
         if (previous != 0 || !content.empty())
-            log += content + "\r\n";
+            log += content + "\n";
         previous = content.size();
     }
-    return copying ? log + "[---]\r\n\r\n" : log;
+    return copying ? log + "[---]\n\n" : log;
+}
+
+// The text as the log stores it: CR LF line ends, or UTF-8 with LF line ends and every
+// other byte as its code page 437 glyph (a tab stays a tab).
+std::string stored(const std::string& text, bool utf8)
+{
+    std::string bytes;
+    for (char c : text) {
+        if (c == '\n')
+            bytes += utf8 ? "\n" : "\r\n";
+        else if (!utf8 || c == '\t')
+            bytes += c;
+        else
+            bytes += dos::cp437_glyph(static_cast<std::uint8_t>(c));
+    }
+    return bytes;
 }
 
 std::string read_all(const char* path)
@@ -90,6 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     static const char* const before_choices[] = {nullptr, "old\r\n", "old\r\n\x1A"};
     const char* before = before_choices[data[0] % 3];
+    const bool utf8 = data[0] / 3 % 2 != 0;
     const std::string input(reinterpret_cast<const char*>(data + 1), size - 1);
 
     static const int input_fd = memfd_create("fuzz_dump_input", MFD_CLOEXEC);
@@ -108,13 +127,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     dos::DosTextLog log;
     require(log.open_append(path) == 0);
+    log.set_utf8(utf8);
     dos::TextLineInput text_input(input_fd);
     dump_log::TextInputLines lines(text_input);
     int failures = 0;
     const dump_log::DumpRun run = dump_log::convert_dump(lines, log, [&](int) { ++failures; });
     require(failures == 0 && !run.write_failed);
 
-    const std::string appended = model_log(input);
+    const std::string appended = stored(model_text(input), utf8);
     require(run.header_found == !appended.empty());
     std::string expected = before ? before : "";
     if (!appended.empty() && !expected.empty() && expected.back() == '\x1A')

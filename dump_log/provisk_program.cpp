@@ -1,11 +1,12 @@
 #include "dump_log/provisk_program.h"
 
 #include "dos_runtime/dos_text_log.h"
+#include "dos_runtime/error_text.h"
 #include "dos_runtime/log_messages.h"
-#include "dos_runtime/standard_options.h"
 #include "dos_runtime/fd_io.h"
 #include "dos_runtime/text_line_input.h"
 #include "dump_log/dump_converter.h"
+#include "dump_log/provisk_command_line.h"
 
 #include <cstring>
 #include <string>
@@ -28,26 +29,28 @@ const char provisk_usage_text[] =
 
 const char provisk_help_text[] =
     "\n"
-    "Usage: provisk LOGFILE < DUMPS\n"
+    "Usage: provisk [--utf8] LOGFILE < DUMPS\n"
     "\n"
     "Appends the message text dumps (*.TXT) read on standard input, from the first\n"
     "line beginning \"Msg #:\" on and cleaned, to the DOS text log LOGFILE, and ends\n"
     "the block with a \"[---]\" line.\n"
     "\n"
-    "Options:\n"
+    "Options (before or after LOGFILE):\n"
+    "  --utf8        write the log as UTF-8 with LF line ends instead of code page\n"
+    "                437 with CR LF; the text is the same\n"
     "  -h, --help    print this help and exit\n"
     "  --version     print the version and exit\n"
     "\n"
     "Examples:\n"
-    "  provisk ALL.LOG < DUMPS.ZIP                    every dump in an archive\n"
-    "  cat *.TXT | provisk ALL.LOG                    dumps already unpacked\n"
-    "  unzip -p DUMPS.ZIP '*.TXT' | provisk ALL.LOG   through an unzipper\n"
+    "  provisk ALL.LOG < DUMPS.ZIP               every dump in a zip archive\n"
+    "  cat *.TXT | provisk ALL.LOG               dumps already unpacked\n"
+    "  provisk --utf8 all.log < DUMPS.ZIP        a log to read with less or grep\n"
     "\n"
     "Exit status:\n"
     "  0  done, also when no \"Msg #:\" line came\n"
     "  1  wrong command line (the usage text is printed)\n"
     "  2  the log cannot be opened or created\n"
-    "  3  a write to the log failed\n"
+    "  3  a write to the log failed, or the log is the file on standard input\n"
     "\n"
     "Manual: man provisk (in the source tree: man -l dump_log/provisk.1)\n";
 
@@ -69,26 +72,33 @@ void report(const std::string& message)
 
 int run_provisk(int argc, char** argv)
 {
-    const dos::StandardOption option = dos::standard_option(argc, argv);
-    if (option == dos::StandardOption::version) {
+    const ProviskCommandLine command_line = parse_provisk_command_line(argc, argv);
+    if (command_line.standard == dos::StandardOption::version) {
         print(STDOUT_FILENO, provisk_version_line);
         return status_done;
     }
     print(STDOUT_FILENO, provisk_banner);
-    if (option == dos::StandardOption::help) {
+    if (command_line.standard == dos::StandardOption::help) {
         print(STDOUT_FILENO, provisk_help_text);
         return status_done;
     }
-    if (argc != 2) {
+    if (command_line.log_name == nullptr) {
         print(STDOUT_FILENO, provisk_usage_text);
         return status_usage;
     }
 
     dos::DosTextLog log;
-    if (int error = log.open_append(argv[1]); error != 0) {
+    if (int error = log.open_append(command_line.log_name); error != 0) {
+        // The input as the log is named, since the name is what is wrong; it ends the
+        // run like a failed write, with nothing read.
+        if (error == dos::error_log_is_input) {
+            report(dos::log_open_failure_message(command_line.log_name, error));
+            return status_log_write_failed;
+        }
         report(dos::unnamed_log_open_failure_message(error));
         return status_log_not_opened;
     }
+    log.set_utf8(command_line.utf8);
     dos::TextLineInput input(STDIN_FILENO);
     TextInputLines lines(input);
     const DumpRun run = convert_dump(lines, log, [](int error_number) {

@@ -205,21 +205,60 @@ TEST(Provisk, WrongArgumentCountsPrintBannerAndUsage)
     EXPECT_FALSE(file_exists(dir / "b.log"));
 }
 
+// --utf8, before or after the name: the same lines as the default log (the same
+// heading, trimming, SEEN-BY and blank-line rules), decoded from code page 437 with LF
+// line ends; control bytes kept in the text are written as their glyphs, a tab stays.
+// An existing log is appended to as it is, its end-of-file mark replaced.
+TEST(Provisk, Utf8Log)
+{
+    const std::string dump = "preamble \x82\n"
+                             "Msg #: 1 of 2\r\n"
+                             "From: Jos\x82 Garc\xA1" "a   \n"
+                             "\n\n"
+                             "SEEN-BY: 1/1\n"
+                             "\xC9\xCD\xBB box\ttab  \n"
+                             "\x1B[0m esc \x07 bell \x7F house\n"
+                             "Msg #: 2 of 2\n"
+                             "last\x1A" "after the mark\n";
+    const std::string text = "Msg #: 1 of 2\n"
+                             "From: Jos\u00e9 Garc\u00eda\n"
+                             "\n"
+                             "\u2554\u2550\u2557 box\ttab\n"
+                             "\u2190[0m esc \u2022 bell \u2302 house\n"
+                             "Msg #: 2 of 2\n"
+                             "last\n"
+                             "[---]\n\n";
+    for (const auto& args : std::vector<std::vector<std::string>>{{"--utf8", "U.LOG"}, {"U.LOG", "--utf8"}}) {
+        ScratchDir dir;
+        write_file(dir / "U.LOG", "old \x82\r\n\x1A");
+        RunResult r = provisk(args, dump, dir.path());
+        EXPECT_EQ(r.status, 0) << args[0];
+        EXPECT_EQ(r.out, banner);
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(read_file(dir / "U.LOG"), "old \x82\r\n" + text) << args[0];
+    }
+}
+
 // The help after the banner: the Linux command line, each option, examples, every exit
-// status and the man page, in lines that fit a terminal.
+// status and the man page, in lines that fit a terminal; also when an option comes with it.
 TEST(Provisk, HelpShowsTheLinuxUse)
 {
     ScratchDir dir;
     RunResult help = provisk({"--help"}, "", dir.path());
     EXPECT_EQ(help.status, 0);
-    ASSERT_EQ(help.out.rfind(banner + "\nUsage: provisk LOGFILE < DUMPS\n", 0), 0u) << help.out;
-    for (const char* part : {"\n  -h, --help ", "\n  --version ", "\nExamples:\n  provisk ALL.LOG < DUMPS.ZIP ",
+    ASSERT_EQ(help.out.rfind(banner + "\nUsage: provisk [--utf8] LOGFILE < DUMPS\n", 0), 0u) << help.out;
+    for (const char* part : {"\n  --utf8 ", "\n  -h, --help ", "\n  --version ", "\nExamples:\n  provisk ALL.LOG < DUMPS.ZIP ",
                              "\n  cat *.TXT | provisk ALL.LOG ", "\nExit status:\n  0 ", "\n  1 ",
                              "\n  2 ", "\n  3 ", "man provisk", "man -l dump_log/provisk.1"})
         EXPECT_NE(help.out.find(part), std::string::npos) << part;
     std::istringstream lines(help.out);
     for (std::string line; std::getline(lines, line);)
         EXPECT_LE(line.size(), 79u) << line;
+
+    RunResult with_option = provisk({"--utf8", "-h"}, "", dir.path()); // an option is no name
+    EXPECT_EQ(with_option.status, 0);
+    EXPECT_EQ(with_option.out, help.out);
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
 
 // Real bytes nobody here wrote (ANSI art, packets): none holds a "Msg #:" line, so nothing

@@ -11,6 +11,10 @@ public:
     // Appends n bytes, NUL bytes included. Returns 0, or the error number of a failure
     // (now or earlier: once a log has failed it takes nothing more).
     virtual int write(const char* text, std::size_t n) = 0;
+    // What is written between the two reaches the log whole, with no other run's
+    // text inside it. end_message returns as write does.
+    virtual void begin_message() {}
+    virtual int end_message() { return 0; }
 };
 
 // The log a message goes to, as its slot hands it to the filter: the open log (or

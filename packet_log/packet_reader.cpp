@@ -18,8 +18,9 @@ constexpr std::size_t record_size = 128;
 
 // Everything a run holds, in one place of fixed size.
 struct Converter {
-    Converter(int fd, const std::string& prefix, LogFailures& failures)
-        : input(fd), router(prefix, failures), filter(failures)
+    Converter(int fd, const std::string& prefix, LogFailures& failures, const ConversionOptions& options)
+        : input(fd), router(prefix, failures, options.utf8), filter(failures),
+          all_conferences(options.all_conferences)
     {
     }
 
@@ -27,11 +28,17 @@ struct Converter {
     LogRouter router;
     MessageFilter filter;
     std::array<std::uint8_t, records_per_read * record_size> text{};
+    bool all_conferences;
+
+    int conference_of(const MessageHeader& header) const
+    {
+        return all_conferences ? header.full_conference() : header.conference();
+    }
 
     // Runs one message through the filter; false when the input ended in its text.
     bool convert_message(const MessageHeader& header)
     {
-        filter.begin_message(header.heading_fields(), router.target_for(header.conference()));
+        filter.begin_message(header.heading_fields(), router.target_for(conference_of(header)));
         bool input_left = true;
         int remaining = header.block_count() - 1;
         while (remaining > 0) {
@@ -50,10 +57,11 @@ struct Converter {
 };
 } // namespace
 
-bool convert_packet(int input_fd, const std::string& prefix, LogFailures& failures)
+bool convert_packet(int input_fd, const std::string& prefix, LogFailures& failures,
+                    const ConversionOptions& options)
 {
-    // About 42 KB of fixed buffers: kept off the stack.
-    auto converter = std::make_unique<Converter>(input_fd, prefix, failures);
+    // About 50 KB of fixed buffers: kept off the stack.
+    auto converter = std::make_unique<Converter>(input_fd, prefix, failures, options);
     MessageHeader header;
     if (find_first_header(converter->input, header)) {
         while (converter->convert_message(header)) {

@@ -71,19 +71,20 @@ ScreenImage random_screen()
     return image;
 }
 
-// The look-ahead's worst case: a screen-long run of blue spaces after a blinking
-// letter and before a differing one, so that every space looks to the end of the run.
-ScreenImage long_look_ahead_screen()
+// The look-ahead's worst case: a run of `length` blue spaces after a bright letter
+// and before a green one. No rule but the look-ahead takes a space after the bright
+// letter, and each one finds the green letter at the end of the run.
+ScreenImage long_look_ahead_screen(int length)
 {
     ScreenImage image{};
-    for (std::size_t i = 0; i < image.size(); i += 2) {
-        image[i] = ' ';
-        image[i + 1] = 0x10;
-    }
     image[0] = 'A';
-    image[1] = 0x8F;
-    image[3676] = 'Z';
-    image[3677] = 0x20;
+    image[1] = 0x1F;
+    for (int cell = 1; cell <= length; ++cell) {
+        image[cell * 2] = ' ';
+        image[cell * 2 + 1] = 0x10;
+    }
+    image[(length + 1) * 2] = 'Z';
+    image[(length + 1) * 2 + 1] = 0x20;
     return image;
 }
 
@@ -100,7 +101,13 @@ void BM_BlankScreen(benchmark::State& state) { encode(state, blank_screen(), vel
 void BM_TextScreen(benchmark::State& state) { encode(state, text_screen(), veldran::horizontal_scan); }
 void BM_BlockArt(benchmark::State& state) { encode(state, block_art_screen(), veldran::horizontal_scan); }
 void BM_BlockArtVertical(benchmark::State& state) { encode(state, block_art_screen(), veldran::vertical_scan); }
-void BM_LongLookAhead(benchmark::State& state) { encode(state, long_look_ahead_screen(), veldran::horizontal_scan); }
+// The cost per screen against the run's length: linear, not quadratic.
+void BM_LongLookAhead(benchmark::State& state)
+{
+    const int length = static_cast<int>(state.range(0));
+    encode(state, long_look_ahead_screen(length), veldran::horizontal_scan);
+    state.SetComplexityN(length);
+}
 void BM_RandomBytes(benchmark::State& state) { encode(state, random_screen(), veldran::horizontal_scan); }
 
 BENCHMARK(BM_BlankScreen);
@@ -108,6 +115,6 @@ BENCHMARK(BM_TextScreen);
 BENCHMARK(BM_BlockArt);
 BENCHMARK(BM_BlockArtVertical);
 BENCHMARK(BM_RandomBytes);
-BENCHMARK(BM_LongLookAhead);
+BENCHMARK(BM_LongLookAhead)->RangeMultiplier(2)->Range(64, 1024)->Arg(1837)->Complexity(benchmark::oN);
 
 } // namespace

@@ -2,6 +2,7 @@
 add_library(veldran_encoder STATIC
   ${CMAKE_CURRENT_SOURCE_DIR}/screen_encoder.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/encoder_rendering.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/encoder_look_ahead.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/encoder_stream.cpp
 )
 target_link_libraries(veldran_encoder PUBLIC dos_runtime)
@@ -18,7 +19,12 @@ target_link_libraries(veldran_encoder_check PUBLIC veldran_encoder)
 suite_test(screen_encoder_test
   ${CMAKE_CURRENT_SOURCE_DIR}/encoder_stream_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/encoder_round_trip_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/encoder_look_ahead_test.cpp
   LIBS veldran_encoder_check)
+if(TARGET screen_encoder_test)
+  target_compile_definitions(screen_encoder_test PRIVATE
+    LOOK_AHEAD_STREAMS_DIR="${CMAKE_CURRENT_SOURCE_DIR}/testing/look_ahead_streams")
+endif()
 
 suite_fuzz_target(fuzz_screen_encoder ${CMAKE_CURRENT_SOURCE_DIR}/fuzz_screen_encoder.cpp
   LIBS veldran_encoder_check)

@@ -35,40 +35,17 @@ void apply_fallback(std::uint8_t current, CellRendering& cell)
         target = static_cast<std::uint8_t>((target & 0x8F) | (current & 0x70));
 }
 
-// A space or block needs a new attribute: look along the scan for the first visible
-// cell that does not render the same, and borrow from its attribute what the space
-// or block does not show.
-void look_ahead(const ScreenImage& image, const ScanOrder& order, int index,
-                std::uint8_t current, CellRendering& cell)
+// A space or block needs a new attribute: the first visible cell along the scan that
+// does not render the same lends it what the space or block does not show.
+void look_ahead(LookAhead& look, int index, std::uint8_t current, CellRendering& cell)
 {
     const std::uint8_t ch = cell.character;
     const std::uint8_t target = cell.attribute;
-    std::uint8_t ahead = ch;          // L
-    std::uint8_t ahead_attribute = target; // LA
-    int j = index;
-    for (;;) {
-        j = next_scan_index(j, order);
-        if (j == scan_ended || ahead_attribute != target || ahead != ch)
-            break;
-        const Cell next = normalised_cell(image, j);
-        if (!cell_is_visible(next))
-            continue;
-        if (next.character == full_block && !has_bright_or_blink(next.attribute)
-            && next.attribute != target && foreground(next.attribute) == background(target)) {
-            ahead = space; // a block that looks like a space in the target
-        } else if (next.character == space && ch == full_block && next.attribute != target
-                   && !has_bright_or_blink(target)
-                   && foreground(target) == background(next.attribute)) {
-            ahead = full_block; // a space that looks like the block in the target
-        } else {
-            ahead = next.character;
-            ahead_attribute = next.attribute;
-        }
-    }
-    // The test comes after j has advanced: a difference found at the last cell of
-    // the scan counts as nothing found.
-    if (j == scan_ended)
+    const LookAheadResult found = look.from(index, ch, target);
+    if (!found.found)
         return;
+    const std::uint8_t ahead = found.character;             // L
+    const std::uint8_t ahead_attribute = found.attribute;   // LA
 
     std::uint8_t& new_ch = cell.character;
     std::uint8_t& new_target = cell.attribute;
@@ -95,9 +72,8 @@ void look_ahead(const ScreenImage& image, const ScanOrder& order, int index,
 
 } // namespace
 
-void choose_cell_rendering(const ScreenImage& image, const ScanOrder& order, int index,
-                           std::uint8_t current, std::uint8_t last_character,
-                           CellRendering& cell)
+void choose_cell_rendering(LookAhead& look, int index, std::uint8_t current,
+                           std::uint8_t last_character, CellRendering& cell)
 {
     std::uint8_t& ch = cell.character;
     std::uint8_t& target = cell.attribute;
@@ -127,7 +103,7 @@ void choose_cell_rendering(const ScreenImage& image, const ScanOrder& order, int
     }
     // 5. Any other space or steady block: the look-ahead decides.
     if (ch == space || (ch == full_block && !has_blink(target)))
-        look_ahead(image, order, index, current, cell);
+        look_ahead(look, index, current, cell);
     // 6. Anything else is sent as it is.
 }
 

@@ -3,6 +3,7 @@
 // shows only its background and a full block only its foreground, so either may be
 // sent as the other, or in another attribute, when that saves an attribute change.
 #include "screen_converter/encoder_cells.h"
+#include "screen_converter/encoder_look_ahead.h"
 
 namespace veldran {
 
@@ -14,9 +15,8 @@ struct CellRendering {
 
 // Applies the six rendering rules to `cell` (the cell at `index`, normalised, whose
 // attribute differs from `current`). `last_character` is the character most
-// recently written; the look-ahead reads later cells of `image` in scan order.
-void choose_cell_rendering(const ScreenImage& image, const ScanOrder& order, int index,
-                           std::uint8_t current, std::uint8_t last_character,
-                           CellRendering& cell);
+// recently written; `look` reads the later cells of the screen in scan order.
+void choose_cell_rendering(LookAhead& look, int index, std::uint8_t current,
+                           std::uint8_t last_character, CellRendering& cell);
 
 } // namespace veldran

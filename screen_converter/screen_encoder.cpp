@@ -9,13 +9,15 @@ namespace veldran {
 int encode_screen(const ScreenImage& image, const ScanOrder& order, ScreenSink& sink)
 {
     EncoderStream stream;
+    LookAhead look(image, order);
     for (int index = 0; index != scan_ended; index = next_scan_index(index, order)) {
+        look.reached(index);
         const Cell cell = normalised_cell(image, index);
         if (!cell_is_visible(cell))
             continue;
         CellRendering rendering{cell.character, cell.attribute};
         if (rendering.attribute != stream.current_attribute())
-            choose_cell_rendering(image, order, index, stream.current_attribute(),
+            choose_cell_rendering(look, index, stream.current_attribute(),
                                   stream.last_character(), rendering);
         if (index != stream.expected_position())
             stream.move_cursor(index, rendering.attribute);

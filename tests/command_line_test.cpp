@@ -106,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(
             "   filespec2     is a file specification for the log file(e.g. 'REMOTE')\n"
             "                 to which '00.LOG' and '01.LOG' and such are appended to\n"
             "                 form the final log filespecs.\n",
-            {{}, {"A", "B"}}},
+            {{}, {"A", "B"}, {"--utf8", "--all-conferences"}, {"A", "--utf8", "B"}}},
         CommandLineCase{
             "taskorn", TASKORN_PATH, "TASKORN 1.01\n",
             "\nTASKORN 1.01  (c) 2026 the BBS log suite developers\n"
@@ -126,7 +126,7 @@ INSTANTIATE_TEST_SUITE_P(
             "   archive       is the name of the compressed log file\n"
             "   filespec1     is a file specification for the archive(e.g. 'REMOTE.ZIP')\n"
             "   filespec2     is a file specification for the log file(e.g. 'REMOTE.LOG')\n",
-            {{}, {"a.log", "b.log"}}},
+            {{}, {"a.log", "b.log"}, {"--utf8"}, {"a.log", "--utf8", "b.log"}}},
         CommandLineCase{
             "glimner", GLIMNER_PATH, "GLIMNER 1.01\n", "",
             "\nGLIMNER filespec\n\n"

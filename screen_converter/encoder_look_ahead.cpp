@@ -1,0 +1,51 @@
+#include "screen_converter/encoder_look_ahead.h"
+
+namespace veldran {
+
+LookAheadResult search_ahead(const ScreenImage& image, const ScanOrder& order, int index,
+                             std::uint8_t character, std::uint8_t attribute, int& differing)
+{
+    const std::uint8_t ch = character;
+    const std::uint8_t target = attribute;
+    std::uint8_t ahead = ch;               // L
+    std::uint8_t ahead_attribute = target; // LA
+    differing = scan_ended;
+    int j = index;
+    for (;;) {
+        j = next_scan_index(j, order);
+        if (j == scan_ended || ahead_attribute != target || ahead != ch)
+            break;
+        const Cell next = normalised_cell(image, j);
+        if (!cell_is_visible(next))
+            continue;
+        if (next.character == full_block && !has_bright_or_blink(next.attribute)
+            && next.attribute != target && foreground(next.attribute) == background(target)) {
+            ahead = space; // a block that looks like a space in the target
+        } else if (next.character == space && ch == full_block && next.attribute != target
+                   && !has_bright_or_blink(target)
+                   && foreground(target) == background(next.attribute)) {
+            ahead = full_block; // a space that looks like the block in the target
+        } else {
+            ahead = next.character;
+            ahead_attribute = next.attribute;
+        }
+        if (ahead != ch || ahead_attribute != target)
+            differing = j;
+    }
+    // The test comes after j has advanced: a difference found at the last cell of
+    // the scan counts as nothing found.
+    return {j != scan_ended, ahead, ahead_attribute};
+}
+
+LookAheadResult LookAhead::from(int index, std::uint8_t character, std::uint8_t attribute)
+{
+    Memo& memo = memos_[character == full_block ? 1 : 0];
+    if (!memo.valid || memo.attribute != attribute) {
+        memo.result = search_ahead(image_, order_, index, character, attribute, memo.differing);
+        memo.attribute = attribute;
+        memo.valid = true;
+    }
+    return memo.result;
+}
+
+} // namespace veldran
