@@ -154,8 +154,9 @@ TEST(ProviskFaults, ReadOnlyLogIsNotOpened)
     EXPECT_EQ(read_file(dir / "REMOTE.LOG"), "kept\r\n\x1A");
 }
 
-// A directory on standard input fails to read: that is the end of the input, not an error.
-TEST(ProviskFaults, UnreadableInputIsTheEnd)
+// A directory on standard input fails to read. That was once taken for the end of the
+// input, which made a cut conversion look whole; it is reported, with status 3.
+TEST(ProviskFaults, UnreadableInputIsReported)
 {
     ScratchDir dir;
     std::filesystem::create_directory(dir / "folder");
@@ -163,12 +164,12 @@ TEST(ProviskFaults, UnreadableInputIsTheEnd)
     RunOptions options;
     options.stdin_path = dir / "folder";
     RunResult r = provisk(dir / "REMOTE.LOG", options);
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(r.err, "Error reading standard input: Is a directory\n");
     EXPECT_EQ(read_file(dir / "REMOTE.LOG"), "kept\r\n\x1A");
 
     RunResult fresh = provisk(dir / "NEW.LOG", options);
-    EXPECT_EQ(fresh.status, 0);
+    EXPECT_EQ(fresh.status, 3);
     EXPECT_TRUE(file_exists(dir / "NEW.LOG"));
     EXPECT_EQ(read_file(dir / "NEW.LOG"), "");
 }

@@ -4,6 +4,7 @@
 #include "dos_runtime/error_text.h"
 #include "dos_runtime/log_messages.h"
 #include "dos_runtime/fd_io.h"
+#include "dos_runtime/text_input_end.h"
 #include "dos_runtime/text_line_input.h"
 #include "dump_log/dump_converter.h"
 #include "dump_log/provisk_command_line.h"
@@ -63,6 +64,10 @@ void print(int fd, const std::string& text)
     dos::write_all(fd, text.data(), text.size());
 }
 
+// Dumps may be typed in, so a terminal on standard input is read like any input.
+constexpr char terminal_hint[] =
+    "PROVISK reads dump text from the terminal until Ctrl-D (or: provisk LOG < DUMPS.ZIP)\n";
+
 void report(const std::string& message)
 {
     print(STDERR_FILENO, message);
@@ -99,12 +104,15 @@ int run_provisk(int argc, char** argv)
         return status_log_not_opened;
     }
     log.set_utf8(command_line.utf8);
+    if (isatty(STDIN_FILENO))
+        report(terminal_hint);
     dos::TextLineInput input(STDIN_FILENO);
     TextInputLines lines(input);
     const DumpRun run = convert_dump(lines, log, [](int error_number) {
         report(dos::log_write_failure_message(error_number));
     });
-    return run.write_failed ? status_log_write_failed : status_done;
+    const bool read_failed = dos::report_text_input_end(input, STDERR_FILENO);
+    return run.write_failed || read_failed ? status_log_write_failed : status_done;
 }
 
 } // namespace dump_log

@@ -45,6 +45,7 @@ struct DumpCase {
     const char* name;
     std::string input;
     std::string log; // what the run appends, with plain line feeds; "" = nothing at all
+    std::string err = ""; // on standard error
 };
 
 void PrintTo(const DumpCase& c, std::ostream* os) { *os << c.name; }
@@ -86,9 +87,13 @@ const DumpCase dump_cases[] = {
     // What text-mode input does to the bytes.
     {"carriage_returns_dropped", "Msg #: 1\r\nA\rB\r\n\r\r\n", "Msg #: 1\nAB\n\n[---]\n\n"},
     {"carriage_return_inside_header", "Msg \r#: 1\n", "Msg #: 1\n[---]\n\n"},
-    {"eof_mark_ends_input", "Msg #: 1\nabc\x1A" "def\nmore\n", "Msg #: 1\nabc\n[---]\n\n"},
-    {"eof_mark_before_header", "text\x1AMsg #: 1\nbody\n", ""},
-    {"eof_mark_at_line_start", "Msg #: 1\nabc\n\x1Amore\n", "Msg #: 1\nabc\n[---]\n\n"},
+    // What follows the mark is counted, so that a second dump fed after it is not lost unseen.
+    {"eof_mark_ends_input", "Msg #: 1\nabc\x1A" "def\nmore\n", "Msg #: 1\nabc\n[---]\n\n",
+     "Standard input ended at an end-of-file mark (Ctrl-Z); 9 bytes after it were not read\n"},
+    {"eof_mark_before_header", "text\x1AMsg #: 1\nbody\n", "",
+     "Standard input ended at an end-of-file mark (Ctrl-Z); 14 bytes after it were not read\n"},
+    {"eof_mark_at_line_start", "Msg #: 1\nabc\n\x1Amore\n", "Msg #: 1\nabc\n[---]\n\n",
+     "Standard input ended at an end-of-file mark (Ctrl-Z); 5 bytes after it were not read\n"},
     {"nul_ends_content", std::string("Msg #: 1\nab\0cd\nx  \0y\n\0zz\n", 25),
      "Msg #: 1\nab\nx\n\n[---]\n\n"},
     {"nul_inside_header_prefix", std::string("Msg\0#: 1\n", 9), ""},
@@ -121,7 +126,7 @@ TEST_P(ProviskConverts, IntoANewLog)
     RunResult r = provisk({"REMOTE.LOG"}, c.input, dir.path());
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, banner);
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.err, c.err);
     ASSERT_TRUE(file_exists(dir / "REMOTE.LOG")); // created even when nothing is written
     EXPECT_EQ(read_file(dir / "REMOTE.LOG"), dos_text(c.log));
 }
@@ -234,7 +239,7 @@ TEST(Provisk, Utf8Log)
         RunResult r = provisk(args, dump, dir.path());
         EXPECT_EQ(r.status, 0) << args[0];
         EXPECT_EQ(r.out, banner);
-        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.err, "Standard input ended at an end-of-file mark (Ctrl-Z); 15 bytes after it were not read\n");
         EXPECT_EQ(read_file(dir / "U.LOG"), "old \x82\r\n" + text) << args[0];
     }
 }
