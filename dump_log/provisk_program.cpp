@@ -107,7 +107,7 @@ int run_provisk(int argc, char** argv)
     if (isatty(STDIN_FILENO))
         report(terminal_hint);
     dos::TextLineInput input(STDIN_FILENO);
-    TextInputLines lines(input);
+    dos::TextInputLines lines(input);
     const DumpRun run = convert_dump(lines, log, [](int error_number) {
         report(dos::log_write_failure_message(error_number));
     });
