@@ -2,6 +2,7 @@
 // The numbered output files: one per screen, named "<base>.001", "<base>.002", ...,
 // each filled by the encoder while every chunk is shown on the console as well.
 #include "screen_converter/console_output.h"
+#include "screen_converter/file_chunks.h"
 #include "screen_converter/screen_encoder.h"
 
 #include <string>
@@ -26,6 +27,7 @@ public:
 private:
     class FileSink;
     int flush_output(const std::uint8_t* bytes, std::size_t count);
+    int write_chunks();
 
     const char* output_base_;
     ScanOrder order_;
@@ -33,6 +35,7 @@ private:
     int& output_handle_;
     long screen_counter_ = 0; // wide enough never to wrap
     std::string output_name_;
+    FileChunks chunks_; // the encoded bytes on their way to the open file
 };
 
 } // namespace veldran
