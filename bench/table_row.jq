@@ -1,6 +1,7 @@
-# One row of the table from hyperfine's JSON export: results[0] is the program, results[1]
-# its baseline, each with the times of its runs. The ratio's spread comes from pairing
-# run i of the program with run i of the baseline.
+# One row of the table from the runs of a program and its baseline (hyperfine's JSON form:
+# results[0] the program, results[1] the baseline, each with the times of its runs). Run i
+# of the one was timed next to run i of the other, so the ratio is the median of the
+# ratios of those pairs, with their 25th and 75th percentiles.
 def quantile($q): sort | ((length - 1) * $q) as $at | ($at | floor) as $low
   | .[$low] + (.[[$low + 1, length - 1] | min] - .[$low]) * ($at - $low);
 # A number with exactly $places decimals.
@@ -15,8 +16,7 @@ def times_x: "\(fixed(2))x";
 .results[0].times as $program | .results[1].times as $baseline
 | [range(0; [$program, $baseline | length] | min)
    | if $kind == "faster" then $baseline[.] / $program[.] else $program[.] / $baseline[.] end] as $ratios
-| ($program | quantile(0.5)) as $p | ($baseline | quantile(0.5)) as $b
-| (if $kind == "faster" then $b / $p else $p / $b end) as $ratio
+| ($ratios | quantile(0.5)) as $ratio
 | "| \($what) | \($input) | \($program | spread(seconds)) | \($base_name) \($baseline | spread(seconds))"
   + " | \($ratio | times_x) (\($ratios | quantile(0.25) | times_x) - \($ratios | quantile(0.75) | times_x))"
   + " | \(if $kind == "faster" then "at least" else "at most" end) \($goal)x"

@@ -26,6 +26,7 @@ class TextInputLines final : public LineSource {
 public:
     explicit TextInputLines(int fd) : input_(fd) {}
     std::size_t read_line(char* line) override { return input_.read_line(line); }
+    dos::TextLineInput& text_input() { return input_; }
 
 private:
     dos::TextLineInput input_;

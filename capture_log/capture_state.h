@@ -27,7 +27,10 @@ inline constexpr std::int32_t largest_logged_conference(const CaptureOptions& op
 // is in, and the one open conference log.
 struct CaptureState {
     explicit CaptureState(std::string prefix, int report_to = STDERR_FILENO, CaptureOptions run_options = {})
-        : filespec2(std::move(prefix)), options(run_options), report_fd(report_to) {}
+        : filespec2(std::move(prefix)), options(run_options), report_fd(report_to)
+    {
+        log_file.set_utf8(options.utf8);
+    }
 
     std::string filespec2;              // prefix of every log file name
     CaptureOptions options;

@@ -1,8 +1,9 @@
 // Any text through the DOS text input, the scanner and the router. The first byte
 // chooses where the logs go: ordinary files in a scratch folder ('0', '1'), logs
 // that are all a full device ('2'), or a folder that is not there ('3'), in its
-// two low bits; bit 2 asks for every conference to be logged. The rest is the
-// capture. Ordinary logs must be DOS text with no trailing blanks.
+// two low bits; bit 2 asks for every conference to be logged, bit 3 for UTF-8 logs.
+// The rest is the capture. Ordinary logs must be DOS text (or UTF-8 text that holds
+// no control byte but LF and TAB) with no trailing blanks.
 #include "dos_runtime/conference_log_name.h"
 #include "capture_log/capture_scanner.h"
 #include "capture_log/capture_state.h"
@@ -63,9 +64,42 @@ void check_dos_text(const std::string& name)
     std::fclose(f);
 }
 
+// Well-formed UTF-8 whose only control bytes are LF and TAB, in whole lines.
+void check_utf8_text(const std::string& name)
+{
+    FILE* f = std::fopen(name.c_str(), "rb");
+    if (f == nullptr)
+        std::abort();
+    int previous = -1, c;
+    int continuation_bytes = 0; // still expected in the character being read
+    while ((c = std::fgetc(f)) != EOF) {
+        if (continuation_bytes > 0) {
+            if ((c & 0xC0) != 0x80)
+                std::abort();
+            --continuation_bytes;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            continuation_bytes = 3;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            continuation_bytes = 2;
+        } else if (c >= 0xC2 && c <= 0xDF) {
+            continuation_bytes = 1;
+        } else if (c >= 0x80) {
+            std::abort(); // not a first byte
+        } else if ((c < 0x20 && c != '\n' && c != '\t') || c == 0x7F) {
+            std::abort(); // a byte a terminal would act on
+        } else if (c == '\n' && previous == ' ') {
+            std::abort(); // trailing blanks are cut
+        }
+        previous = c;
+    }
+    if (continuation_bytes != 0 || (previous != -1 && previous != '\n'))
+        std::abort(); // whole characters in whole lines
+    std::fclose(f);
+}
+
 // Every file the run created in the folder (links to the full device are not its
 // own): checked when it is an ordinary log, then removed.
-void check_and_remove_logs(bool ordinary)
+void check_and_remove_logs(bool ordinary, bool utf8)
 {
     DIR* dir = opendir(log_folder().c_str());
     if (dir == nullptr)
@@ -79,7 +113,9 @@ void check_and_remove_logs(bool ordinary)
     }
     closedir(dir);
     for (const std::string& name : made) {
-        if (ordinary)
+        if (ordinary && utf8)
+            check_utf8_text(name);
+        else if (ordinary)
             check_dos_text(name);
         unlink(name.c_str());
     }
@@ -95,6 +131,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int mode = data[0] % 4;
     capture_log::CaptureOptions options;
     options.all_conferences = (data[0] & 4) != 0;
+    options.utf8 = (data[0] & 8) != 0;
     ++data;
     --size;
     const int input = memfd_create("capture", MFD_CLOEXEC);
@@ -113,6 +150,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::abort(); // nothing may fail in an ordinary folder
     }
     close(input);
-    check_and_remove_logs(mode < 2);
+    check_and_remove_logs(mode < 2, options.utf8);
     return 0;
 }

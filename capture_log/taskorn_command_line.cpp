@@ -14,6 +14,7 @@ struct OptionWord {
 const OptionWord option_words[] = {
     {"--all-conferences", &CaptureOptions::all_conferences},
     {"--utf8", &CaptureOptions::utf8},
+    {"--utf8", &CaptureOptions::utf8},
 };
 
 const OptionWord* find_option(std::string_view word)

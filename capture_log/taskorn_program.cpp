@@ -5,6 +5,7 @@
 #include "capture_log/taskorn_command_line.h"
 #include "dos_runtime/fd_io.h"
 #include "dos_runtime/standard_options.h"
+#include "dos_runtime/text_input_end.h"
 
 #include <cstring>
 #include <optional>
@@ -32,7 +33,7 @@ const char taskorn_version_line[] = "TASKORN 1.01\n";
 
 const char taskorn_help[] =
     "\n"
-    "Usage: taskorn [--all-conferences] PREFIX < CAPTURES\n"
+    "Usage: taskorn [--all-conferences] [--utf8] PREFIX < CAPTURES\n"
     "\n"
     "Appends each message of the BBS capture text (*.CAP) read on standard input,\n"
     "from its \"Date: \" line to the next \"<<<>>>\" line, to the DOS text log of its\n"
@@ -40,13 +41,14 @@ const char taskorn_help[] =
     "\n"
     "Options:\n"
     "  --all-conferences  every conference up to 65535 its own log (R4001.log)\n"
+    "  --utf8             write the logs in UTF-8 with LF line ends\n"
     "  -h, --help         print this help and exit\n"
     "  --version          print the version and exit\n"
     "\n"
     "Examples:\n"
-    "  taskorn LOGS/R < CAPS.ZIP                    every capture in an archive\n"
-    "  cat *.CAP | taskorn LOGS/R                   captures already unpacked\n"
-    "  taskorn --all-conferences LOGS/R < CAPS.ZIP  R4001.log for conference 4001\n"
+    "  taskorn LOGS/R < CAPS.ZIP\n"
+    "  cat *.CAP | taskorn LOGS/R\n"
+    "  taskorn --all-conferences --utf8 LOGS/R < CAPS.ZIP\n"
     "\n"
     "Exit status:\n"
     "  0  done, also when no \"Scanning \" line came\n"
@@ -63,6 +65,10 @@ void print(const char* text)
 {
     dos::write_all(STDOUT_FILENO, text, std::strlen(text));
 }
+
+// Captures may be typed in, so a terminal on standard input is read like any input.
+constexpr char terminal_hint[] =
+    "TASKORN reads capture text from the terminal until Ctrl-D (or: taskorn PREFIX < CAPS.ZIP)\n";
 
 void print_usage()
 {
@@ -90,6 +96,8 @@ int run_taskorn(int argc, char** argv)
         return status_usage;
     }
 
+    if (isatty(STDIN_FILENO))
+        dos::write_all(STDERR_FILENO, terminal_hint, sizeof terminal_hint - 1);
     CaptureState state(command_line->prefix, STDERR_FILENO, command_line->options);
     TextInputLines input(STDIN_FILENO);
     scan_capture(input, state);
@@ -100,7 +108,8 @@ int run_taskorn(int argc, char** argv)
                                  std::to_string(state.messages_above_largest_conference) + "\n";
         dos::write_all(STDERR_FILENO, note.data(), note.size());
     }
-    return state.failure_reported ? status_log_failure : status_done;
+    const bool read_failed = dos::report_text_input_end(input.text_input(), STDERR_FILENO);
+    return state.failure_reported || read_failed ? status_log_failure : status_done;
 }
 
 } // namespace capture_log

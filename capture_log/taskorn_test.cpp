@@ -80,6 +80,7 @@ TEST(Taskorn, OptionsStandAnywhere)
         std::vector<std::string> args;
         int status;
         const char* log; // the one log the run leaves; nullptr: none
+        const char* text = "Date: 1\r\n\r\n";
     } cases[] = {
         {{"--all-conferences", "R"}, 0, "R4001.log"},
         {{"R", "--all-conferences"}, 0, "R4001.log"},
@@ -88,6 +89,8 @@ TEST(Taskorn, OptionsStandAnywhere)
         {{"--all-conferences"}, 1, nullptr},
         {{"--all-conferences", "R", "S"}, 1, nullptr},
         {{"-all-conferences", "R"}, 1, nullptr}, // a second prefix, not the option
+        {{"--utf8", "R", "--all-conferences"}, 0, "R4001.log", "Date: 1\n\n"},
+        {{"--utf8", "--all-conferences"}, 1, nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.args));
@@ -99,7 +102,7 @@ TEST(Taskorn, OptionsStandAnywhere)
         EXPECT_EQ(r.status, c.status);
         EXPECT_EQ(r.out, c.status == 1 ? banner + usage : banner);
         EXPECT_EQ(r.err, "");
-        const Logs expected = c.log ? Logs{{c.log, "Date: 1\r\n\r\n"}} : Logs{};
+        const Logs expected = c.log ? Logs{{c.log, c.text}} : Logs{};
         EXPECT_EQ(files_in(dir), expected);
     }
 }
@@ -115,12 +118,13 @@ TEST(Taskorn, HelpShowsTheLinuxUse)
     options.working_dir = dir.path();
     RunResult help = run_program(TASKORN_PATH, {"--help"}, options);
     EXPECT_EQ(help.status, 0);
-    ASSERT_EQ(help.out.rfind(banner + "\nUsage: taskorn [--all-conferences] PREFIX < CAPTURES\n", 0), 0u)
+    ASSERT_EQ(help.out.rfind(banner + "\nUsage: taskorn [--all-conferences] [--utf8] PREFIX < CAPTURES\n", 0), 0u)
         << help.out;
     EXPECT_EQ(help.out.find("PKUNZIP"), std::string::npos);
     for (const char* part :
-         {"\n  --all-conferences  ", "\n  -h, --help  ", "\n  --version  ", "\nExamples:\n  taskorn LOGS/R < CAPS.ZIP ",
-          "\n  cat *.CAP | taskorn LOGS/R ", "\n  taskorn --all-conferences LOGS/R < CAPS.ZIP ", "\nExit status:\n  0  ",
+         {"\n  --all-conferences  ", "\n  --utf8  ", "\n  -h, --help  ", "\n  --version  ",
+          "\nExamples:\n  taskorn LOGS/R < CAPS.ZIP\n", "\n  cat *.CAP | taskorn LOGS/R\n",
+          "\n  taskorn --all-conferences --utf8 LOGS/R < CAPS.ZIP\n", "\nExit status:\n  0  ",
           "\n  1  ", "\n  3  ", "\nManual: man taskorn (in the source tree: man -l capture_log/taskorn.1)\n"})
         EXPECT_NE(help.out.find(part), std::string::npos) << part;
     EXPECT_EQ(help.out.back(), '\n');
@@ -255,6 +259,34 @@ TEST(Taskorn, AllConferencesGiveEachItsLog)
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(files_in(two_digit), (Logs{{"R07.log", logged("7") + logged("7")}}));
+}
+
+// --utf8: the same lines as the default log, each byte as its code page 437 glyph
+// (controls too, so nothing reaches a terminal that it would act on), LF line ends;
+// the CR of CR LF input is still dropped and trailing blanks still cut, and an
+// existing log's end-of-file mark is still replaced.
+TEST(Taskorn, Utf8LogsHoldTheSameLines)
+{
+    const std::string input = "Scanning (5) Espa\xA4ol\r\n"
+                              "Date: 03-14-93\r\n"
+                              "suscripci\xA2n \xC9\xCD\xBB \x1B[1mbold\x7F\ttab\x01  \r\n"
+                              "\r\n\r\n"
+                              "SEEN-BY: 1/1\r\n"
+                              "<<<>>>\r\n";
+    ScratchDir dir;
+    write_file(dir / "R05.log", "old\r\n\x1A");
+    RunOptions options;
+    options.stdin_bytes = input;
+    options.working_dir = dir.path();
+    RunResult r = run_program(TASKORN_PATH, {"--utf8", "R"}, options);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(files_in(dir), (Logs{{"R05.log", "old\r\nDate: 03-14-93\nsuscripción ╔═╗ ←[1mbold⌂\ttab☺\n\n\n"}}));
+
+    ScratchDir plain;
+    EXPECT_EQ(taskorn(plain, input, "R").status, 0);
+    EXPECT_EQ(files_in(plain),
+              (Logs{{"R05.log", "Date: 03-14-93\r\nsuscripci\xA2n \xC9\xCD\xBB \x1B[1mbold\x7F\ttab\x01\r\n\r\n\r\n"}}));
 }
 
 // Real files nobody here wrote, as the text of a message: nothing may crash, and

@@ -8,7 +8,12 @@ namespace packet_log {
 // A conference log file on disk: a DOS text log opened for appending.
 class ConferenceLog : public LogWriter {
 public:
-    int open_append(const char* path) { return file_.open_append(path); }
+    // Opens the log for appending, its text written in UTF-8 when `utf8` is set.
+    int open_append(const char* path, bool utf8)
+    {
+        file_.set_utf8(utf8);
+        return file_.open_append(path);
+    }
     bool is_open() const { return file_.is_open(); }
     int close() { return file_.close(); }
 

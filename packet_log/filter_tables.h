@@ -49,10 +49,34 @@ using CharClassTable = std::array<CharClass, 256>;
 // The class of every byte value.
 CharClassTable build_char_class_table();
 
-// The action for each state and class, indexed by state * 8 + class.
-extern const std::array<FilterAction, filter_state_count * char_class_count> filter_action_table;
+using FilterActionTable = std::array<FilterAction, filter_state_count * char_class_count>;
 
-inline FilterAction action_for(FilterState state, CharClass cls)
+// The action for each state and class, indexed by state * 8 + class.
+constexpr FilterActionTable make_filter_action_table()
+{
+    using A = FilterAction;
+    // clang-format off
+    return {
+    //  Plain                    Bracket               Param                    At                         LineEnd                  Cr              Nul        Esc
+        A::append,               A::append,            A::append,               A::begin_code,             A::end_line,             A::ignore,      A::ignore, A::hold_escape, // Normal
+        A::append_check_code,    A::append_check_code, A::append_check_code,    A::append_and_leave,       A::end_line,             A::ignore,      A::ignore, A::hold_escape, // AtCode
+        A::emit_escape_and_byte, A::enter_sequence,    A::emit_escape_and_byte, A::emit_escape_begin_code, A::emit_escape_end_line, A::emit_escape, A::ignore, A::append,      // Escape
+        A::leave,                A::leave,             A::ignore,               A::leave,                  A::end_line,             A::leave,       A::ignore, A::leave,       // Sequence
+    };
+    // clang-format on
+}
+inline constexpr FilterActionTable filter_action_table = make_filter_action_table();
+
+constexpr bool every_entry_defined(const FilterActionTable& table)
+{
+    for (FilterAction action : table)
+        if (action == FilterAction::undefined || static_cast<int>(action) >= filter_action_count)
+            return false;
+    return true;
+}
+static_assert(every_entry_defined(filter_action_table), "every state and class needs an action");
+
+constexpr FilterAction action_for(FilterState state, CharClass cls)
 {
     return filter_action_table[static_cast<int>(state) * char_class_count + static_cast<int>(cls)];
 }

@@ -1,7 +1,13 @@
 // Any heading fields and any text: the filter must stay inside its buffer, and the
-// log must be the same whether the text comes in one piece or split anywhere.
-#include "packet_log/testing/memory_log_writer.h"
+// log must be the same whether the text comes in one piece or split anywhere. The
+// last byte of the input also chooses whether the text goes on through a log file
+// (bit 0 DOS text, bit 1 UTF-8), which must then hold that same text.
+#include "packet_log/conference_log.h"
 #include "packet_log/message_filter.h"
+#include "packet_log/testing/fuzz_log_folder.h"
+#include "packet_log/testing/memory_log_writer.h"
+
+#include "dos_runtime/cp437_glyphs.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -60,6 +66,44 @@ std::vector<std::string> run(const HeadingFields& fields, const std::uint8_t* te
     return logs;
 }
 
+// The filter's text as a log file stores it.
+std::string as_stored(const std::string& text, bool utf8)
+{
+    std::string stored;
+    for (char c : text) {
+        if (c == '\n')
+            stored += utf8 ? "\n" : "\r\n";
+        else if (utf8 && c != '\t')
+            stored += dos::cp437_glyph(static_cast<std::uint8_t>(c));
+        else
+            stored += c;
+    }
+    return stored;
+}
+
+// One message through the filter into a log file, in DOS text or UTF-8; returns
+// what the file holds.
+std::string run_through_file(const HeadingFields& fields, const std::uint8_t* text, std::size_t n, bool utf8)
+{
+    const std::filesystem::path path = packet_test::fuzz_log_folder() / "log";
+    LogFailures failures(-1);
+    MessageFilter filter(failures);
+    {
+        ConferenceLog log;
+        if (log.open_append(path.c_str(), utf8) != 0)
+            std::abort();
+        bool writable = true;
+        filter.begin_message(fields, LogTarget{&log, &writable});
+        filter.feed(text, n);
+        filter.end_message();
+        if (log.close() != 0 || failures.any())
+            std::abort();
+    }
+    std::string stored = packet_test::file_bytes(path);
+    std::filesystem::remove(path);
+    return stored;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -86,5 +130,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort();
     if (n > 0 && run(fields, text, n, {n / 2}) != whole)
         std::abort();
+
+    const unsigned log_choice = n > 0 ? text[n - 1] & 3 : 0;
+    if (log_choice != 0) {
+        const bool utf8 = log_choice & 2;
+        const std::string stored = run_through_file(fields, text, n, utf8);
+        if (stored != as_stored(whole[0], utf8) || (utf8 && !packet_test::is_safe_utf8(stored)))
+            std::abort();
+    }
     return 0;
 }

@@ -1,41 +1,45 @@
-// Any byte stream as MESSAGES.DAT, through the whole reader with its four log
-// slots, with the logs in a temporary folder.
+// Any byte stream as standard input, through the whole reader with its four log
+// slots, with the logs in a temporary folder: a MESSAGES.DAT as it is, or an archive
+// read for its MESSAGES.DAT member. The last byte of the input also chooses the
+// options (bit 0 --all-conferences, bit 1 --utf8).
 #include "packet_log/log_failures.h"
 #include "packet_log/packet_reader.h"
+#include "packet_log/testing/fuzz_log_folder.h"
+
+#include "dos_runtime/standard_input.h"
 
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <sys/mman.h>
 #include <unistd.h>
 
 namespace {
 
-// Made once, and removed with its logs when the fuzzer exits. A plain array, so
-// that it outlives the static destructors that run before the exit handler.
-char folder_name[] = "/tmp/fuzz-packet-reader-XXXXXX";
-
-std::filesystem::path log_folder()
+// "P", two to five digits (two only below 100; 99 at most without the option),
+// ".log".
+bool is_log_name(const std::string& name, bool all_conferences)
 {
-    static const bool made = [] {
-        if (!mkdtemp(folder_name))
-            std::abort();
-        std::atexit([] {
-            std::error_code ec;
-            std::filesystem::remove_all(folder_name, ec);
-        });
-        return true;
-    }();
-    (void)made;
-    return folder_name;
+    if (name.size() < 7 || name.size() > 10 || name[0] != 'P' || name.compare(name.size() - 4, 4, ".log") != 0)
+        return false;
+    const std::string digits = name.substr(1, name.size() - 5);
+    for (char c : digits)
+        if (c < '0' || c > '9')
+            return false;
+    const long number = std::strtol(digits.c_str(), nullptr, 10);
+    if (!all_conferences)
+        return digits.size() == 2;
+    return number <= 65535 && (digits.size() == 2) == (number < 100) && (number < 100 || digits[0] != '0');
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    packet_log::ConversionOptions options;
+    if (size > 0) {
+        options.all_conferences = (data[size - 1] & 1) != 0;
+        options.utf8 = (data[size - 1] & 2) != 0;
+    }
     const int fd = memfd_create("packet", MFD_CLOEXEC);
     if (fd < 0)
         std::abort();
@@ -47,17 +51,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     lseek(fd, 0, SEEK_SET);
 
-    const std::filesystem::path folder = log_folder();
-    packet_log::LogFailures failures(-1);
-    if (!packet_log::convert_packet(fd, (folder / "P").string(), failures))
-        std::abort(); // the folder is always writable
+    const std::filesystem::path folder = packet_test::fuzz_log_folder();
+    {
+        dos::StandardInput source(fd);
+        if (!source.is_archive() || source.open_member_named("MESSAGES.DAT")) {
+            packet_log::PacketInput input(source);
+            packet_log::LogFailures failures(-1);
+            if (!packet_log::convert_packet(input, (folder / "P").string(), failures, options).logs_written)
+                std::abort(); // the folder is always writable
+        }
+    }
     close(fd);
 
-    // Every log holds whole headings and no NUL; then the folder is emptied.
+    // Every log holds whole headings and no NUL, in UTF-8 nothing a terminal acts
+    // on; then the folder is emptied.
+    const std::string heading_start = options.utf8 ? "\nDate: " : "\r\nDate: ";
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        std::ifstream in(entry.path(), std::ios::binary);
-        const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (log.compare(0, 8, "\r\nDate: ") != 0 || log.find('\0') != std::string::npos)
+        if (!is_log_name(entry.path().filename().string(), options.all_conferences))
+            std::abort();
+        const std::string log = packet_test::file_bytes(entry.path());
+        if (log.compare(0, heading_start.size(), heading_start) != 0 || log.find('\0') != std::string::npos)
+            std::abort();
+        if (options.utf8 && !packet_test::is_safe_utf8(log))
             std::abort();
         std::filesystem::remove(entry.path());
     }

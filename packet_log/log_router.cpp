@@ -6,8 +6,8 @@
 
 namespace packet_log {
 
-LogRouter::LogRouter(std::string prefix, LogFailures& failures)
-    : prefix_(std::move(prefix)), failures_(failures)
+LogRouter::LogRouter(std::string prefix, LogFailures& failures, bool utf8)
+    : prefix_(std::move(prefix)), failures_(failures), utf8_(utf8)
 {
 }
 
@@ -39,7 +39,7 @@ LogSlot& LogRouter::choose_slot(int conference)
         if (slots_[i].last_use < chosen->last_use)
             chosen = &slots_[i];
     close_slot(*chosen);
-    chosen->conference = static_cast<std::int16_t>(conference);
+    chosen->conference = conference;
     return *chosen;
 }
 
@@ -49,7 +49,7 @@ LogTarget LogRouter::target_for(int conference)
     slot.last_use = ++use_clock_;
     if (!slot.log.is_open()) {
         const std::string name = log_name(conference);
-        const int err = slot.log.open_append(name.c_str());
+        const int err = slot.log.open_append(name.c_str(), utf8_);
         slot.writable = err == 0;
         // Reported once per conference; the open is tried again at its next message.
         const auto reported = static_cast<std::size_t>(conference);

@@ -12,7 +12,7 @@ namespace packet_log {
 
 // One of the four open-log places.
 struct LogSlot {
-    std::int16_t conference = -1; // -1: never assigned
+    std::int32_t conference = -1; // -1: never assigned
     ConferenceLog log;
     bool writable = false;        // the log is open and no write to it has failed
     std::uint32_t last_use = 0;   // 0: never used
@@ -23,20 +23,21 @@ struct LogSlot {
 class LogRouter {
 public:
     static constexpr int slot_count = 4;
-    static constexpr int conference_count = 100;
+    static constexpr int conference_count = 65536; // the header's 16-bit number
 
-    LogRouter(std::string prefix, LogFailures& failures);
+    // Logs in UTF-8 when `utf8` is set, DOS text otherwise.
+    LogRouter(std::string prefix, LogFailures& failures, bool utf8 = false);
     ~LogRouter() { close_all(); }
     LogRouter(const LogRouter&) = delete;
     LogRouter& operator=(const LogRouter&) = delete;
 
-    // The log for a message of this conference (0 to 99), opened if need be.
+    // The log for a message of this conference (0 to 65535), opened if need be.
     LogTarget target_for(int conference);
 
     // Closes every open log, slots 0 to 3 in order.
     void close_all();
 
-    // "%s%02d.log": the prefix, the conference in two digits, ".log".
+    // "%s%02d.log": the prefix, the conference in at least two digits, ".log".
     std::string log_name(int conference) const;
 
 private:
@@ -46,6 +47,7 @@ private:
     std::string prefix_;
     LogFailures& failures_;
     std::array<LogSlot, slot_count> slots_;
+    bool utf8_;
     std::uint32_t use_clock_ = 0;
     std::bitset<conference_count> open_failure_reported_;
 };

@@ -1,6 +1,7 @@
 #include "packet_log/log_router.h"
 #include "test_support/scratch_dir.h"
 
+#include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <set>
@@ -71,8 +72,29 @@ TEST(LogRouter, NamesAreFormedInFullHoweverLongThePrefix)
     const std::string prefix = dir / std::string(200, 'P');
     LogRouter router(prefix, failures);
     EXPECT_EQ(router.log_name(3), prefix + "03.log");
+    EXPECT_EQ(router.log_name(4001), prefix + "4001.log");
+    EXPECT_EQ(router.log_name(65535), prefix + "65535.log");
     EXPECT_TRUE(router.target_for(3).can_write());
     EXPECT_TRUE(file_exists(prefix + "03.log"));
+}
+
+// The highest conference is remembered like any other: its failed open is
+// reported once however often it comes back, and tried again each time.
+TEST(LogRouter, FailedOpenOfTheHighestConferenceReportedOnce)
+{
+    ScratchDir dir;
+    std::filesystem::create_directory(dir / "R65535.log");
+    const int messages = open((dir / "messages").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(messages, 0);
+    LogFailures failures(messages);
+    LogRouter router(dir / "R", failures);
+    for (int conference : {65535, 65535, 1, 2, 3, 4, 65535}) // the last time in a new slot
+        EXPECT_EQ(router.target_for(conference).can_write(), conference != 65535);
+    std::filesystem::remove(dir / "R65535.log");
+    EXPECT_TRUE(router.target_for(65535).can_write());
+    close(messages);
+    EXPECT_EQ(testing_support::read_file(dir / "messages"),
+              "Unable to open output file '" + (dir / "R65535.log") + "': Is a directory\n");
 }
 
 } // namespace

@@ -28,22 +28,56 @@ int cut_length(const char* field, int width)
 }
 } // namespace
 
-// Indexed by FilterAction; the entry for `undefined` stays empty.
-const std::array<MessageFilter::Routine, filter_action_count> MessageFilter::routines = {
-    nullptr,
-    &MessageFilter::append,
-    &MessageFilter::append_and_leave,
-    &MessageFilter::append_check_code,
-    &MessageFilter::begin_code,
-    &MessageFilter::end_line,
-    &MessageFilter::ignore,
-    &MessageFilter::hold_escape,
-    &MessageFilter::enter_sequence,
-    &MessageFilter::leave,
-    &MessageFilter::emit_escape,
-    &MessageFilter::emit_escape_and_byte,
-    &MessageFilter::emit_escape_begin_code,
-    &MessageFilter::emit_escape_end_line,
+// An action and the routine that carries it out.
+struct ActionRoutine {
+    FilterAction action;
+    void (MessageFilter::*routine)();
+};
+
+// The rows laid out as a table indexed by action; an action without a row gets none.
+template <std::size_t N>
+constexpr std::array<void (MessageFilter::*)(), filter_action_count> index_by_action(const ActionRoutine (&rows)[N])
+{
+    std::array<void (MessageFilter::*)(), filter_action_count> table{};
+    for (const ActionRoutine& row : rows)
+        table[static_cast<std::size_t>(row.action)] = row.routine;
+    return table;
+}
+
+// Every action but `undefined` has exactly one row.
+template <std::size_t N>
+constexpr bool every_action_has_a_routine(const ActionRoutine (&rows)[N])
+{
+    for (int action = 0; action < filter_action_count; ++action) {
+        int found = 0;
+        for (const ActionRoutine& row : rows)
+            found += static_cast<int>(row.action) == action ? 1 : 0;
+        if (found != (action == static_cast<int>(FilterAction::undefined) ? 0 : 1))
+            return false;
+    }
+    return true;
+}
+
+// A nested class, so that it may name the filter's private routines.
+struct MessageFilter::Routines {
+    static constexpr ActionRoutine rows[] = {
+        {FilterAction::append, &MessageFilter::append},
+        {FilterAction::append_and_leave, &MessageFilter::append_and_leave},
+        {FilterAction::append_check_code, &MessageFilter::append_check_code},
+        {FilterAction::begin_code, &MessageFilter::begin_code},
+        {FilterAction::end_line, &MessageFilter::end_line},
+        {FilterAction::ignore, &MessageFilter::ignore},
+        {FilterAction::hold_escape, &MessageFilter::hold_escape},
+        {FilterAction::enter_sequence, &MessageFilter::enter_sequence},
+        {FilterAction::leave, &MessageFilter::leave},
+        {FilterAction::emit_escape, &MessageFilter::emit_escape},
+        {FilterAction::emit_escape_and_byte, &MessageFilter::emit_escape_and_byte},
+        {FilterAction::emit_escape_begin_code, &MessageFilter::emit_escape_begin_code},
+        {FilterAction::emit_escape_end_line, &MessageFilter::emit_escape_end_line},
+    };
+    static constexpr std::array<Routine, filter_action_count> table = index_by_action(rows);
+
+    static_assert(every_action_has_a_routine(rows), "every FilterAction needs one routine");
 };
 
 MessageFilter::MessageFilter(LogFailures& failures)
@@ -109,7 +143,7 @@ void MessageFilter::feed(const std::uint8_t* bytes, std::size_t n)
         current_ = bytes[i++];
         if (pos_ >= flush_threshold)
             flush_piece();
-        (this->*routines[static_cast<int>(action_for(state_, classes_[current_]))])();
+        (this->*Routines::table[static_cast<std::size_t>(action_for(state_, classes_[current_]))])();
     }
 }
 

@@ -34,7 +34,7 @@ public:
 
 private:
     using Routine = void (MessageFilter::*)();
-    static const std::array<Routine, filter_action_count> routines;
+    struct Routines; // the routine of each FilterAction
 
     void put(std::uint8_t b) { buffer_[pos_++] = static_cast<char>(b); }
     void put_text(const char* text);
@@ -66,16 +66,6 @@ private:
     std::int16_t code_mark_ = 0; // the '@' of a possible @X code
     std::uint8_t current_ = 0;
     FilterState state_ = FilterState::Normal;
-
-    friend struct MessageFilterTables; // the tests look at the routine table
-};
-
-// The routine table as the tests see it.
-struct MessageFilterTables {
-    static bool routine_defined(FilterAction action)
-    {
-        return MessageFilter::routines[static_cast<int>(action)] != nullptr;
-    }
 };
 
 } // namespace packet_log

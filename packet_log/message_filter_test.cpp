@@ -1,4 +1,3 @@
-#include "packet_log/filter_tables.h"
 #include "packet_log/testing/memory_log_writer.h"
 #include "packet_log/message_filter.h"
 
@@ -94,6 +93,9 @@ TEST_P(FilterText, SplitAtEveryPointGivesTheSameLog)
 }
 
 const std::string E = "\x1B";
+// Text that, after the example heading, fills the buffer up to one byte below the
+// point where a piece is written.
+const std::string before_piece_limit(MessageFilter::flush_threshold - example_heading.size() - 1, 'a');
 const std::string QE = "\xE3"; // the QWK line end
 
 INSTANTIATE_TEST_SUITE_P(
@@ -109,7 +111,12 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"across_a_nul", "a@X1\0Fb"s + QE, "ab\n"},
         TextCase{"second_at_is_text", "@XYZ@X0A!" + QE, "@XYZ@X0A!\n"},
         TextCase{"line_end_ends_the_attempt", "@XY" + QE + "@X0A!" + QE, "@XY\n!\n"},
-        TextCase{"escape_inside_a_code", "@X" + E + "[0m1F" + QE, "@X1F\n"}),
+        TextCase{"escape_inside_a_code", "@X" + E + "[0m1F" + QE, "@X1F\n"},
+        // The '@' is the last byte before a piece is written: the code's mark must
+        // move with the bytes that stay behind for the code to be found.
+        TextCase{"across_the_piece_boundary", before_piece_limit + "@X1Fb" + QE, before_piece_limit + "b\n"},
+        TextCase{"at_and_x_before_the_boundary", before_piece_limit.substr(2) + "@X1Fb" + QE,
+                 before_piece_limit.substr(2) + "b\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
@@ -200,17 +207,6 @@ INSTANTIATE_TEST_SUITE_P(
                     "\nDate: 05-12-91 (21:03)              Number: 12\n"
                     "  To: ALL\nFrom: JOHN\nSubj: Hi X\n\n"}),
     [](const auto& info) { return std::string(info.param.name); });
-
-TEST(FilterTables, EveryEntryIsDefined)
-{
-    for (int s = 0; s < filter_state_count; ++s)
-        for (int c = 0; c < char_class_count; ++c) {
-            const FilterAction a = action_for(static_cast<FilterState>(s), static_cast<CharClass>(c));
-            EXPECT_NE(a, FilterAction::undefined) << "state " << s << " class " << c;
-            EXPECT_LT(static_cast<int>(a), filter_action_count);
-            EXPECT_TRUE(MessageFilterTables::routine_defined(a)) << "state " << s << " class " << c;
-        }
-}
 
 // Text long enough to cross the 4096-byte piece boundary, with every kind of byte
 // around it.

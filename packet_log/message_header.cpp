@@ -16,8 +16,7 @@ constexpr std::size_t block_count_offset = 116;
 constexpr std::size_t conference_low_offset = 123;
 constexpr std::size_t conference_high_offset = 124;
 constexpr std::size_t block_count_width = 6;
-constexpr int block_count_digits = 3;
-constexpr int highest_conference = 99;
+constexpr int highest_two_digit_conference = 99;
 
 template <std::size_t N>
 void copy_field(const std::array<std::uint8_t, MessageHeader::size>& from, std::size_t offset,
@@ -27,15 +26,18 @@ void copy_field(const std::array<std::uint8_t, MessageHeader::size>& from, std::
 }
 } // namespace
 
+int MessageHeader::full_conference() const
+{
+    // Old doors wrote one byte and left a space (or a NUL) in the high byte.
+    const int high = bytes[conference_high_offset];
+    const int low = bytes[conference_low_offset];
+    return high == 0x00 || high == 0x20 ? low : high * 256 + low;
+}
+
 int MessageHeader::conference() const
 {
-    // The number is a little-endian word at 123-124, but old doors wrote one byte
-    // and left a space (or a NUL) in the high byte.
-    const std::uint8_t high = bytes[conference_high_offset];
-    if (high != 0x00 && high != 0x20)
-        return 0; // 256 or more
-    const int low = bytes[conference_low_offset];
-    return low <= highest_conference ? low : 0;
+    const int number = full_conference();
+    return number <= highest_two_digit_conference ? number : 0;
 }
 
 int MessageHeader::block_count() const
@@ -45,7 +47,7 @@ int MessageHeader::block_count() const
     while (i < block_count_width && bytes[block_count_offset + i] == ' ')
         ++i;
     int count = 0;
-    for (int digits = 0; digits < block_count_digits && i < block_count_width; ++digits, ++i) {
+    for (; i < block_count_width; ++i) {
         const std::uint8_t c = bytes[block_count_offset + i];
         if (c < '0' || c > '9')
             break;

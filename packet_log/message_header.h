@@ -17,13 +17,16 @@ struct MessageHeader {
 
     bool is_active() const { return bytes[active_flag_offset] == active_flag; }
 
-    // The conference whose log receives the message, 0 to 99. Numbers above 99,
-    // and 16-bit numbers of 256 or more, go to conference 0.
+    // The conference number: the little-endian word at 123-124, read from the low
+    // byte alone when the high byte is 0 or a space (as old doors wrote it); 0 to 65535.
+    int full_conference() const;
+
+    // The conference whose two-digit log receives the message, 0 to 99. Numbers
+    // above 99 go to conference 0.
     int conference() const;
 
-    // The records of the message, header included: the first three bytes of the
-    // count field after its leading spaces, read as decimal digits up to the first
-    // byte that is not one; 0 to 999.
+    // The records of the message, header included: the digits of the count field
+    // after its leading spaces, up to the first byte that is not one; 0 to 999999.
     int block_count() const;
 
     HeadingFields heading_fields() const;

@@ -21,6 +21,8 @@ using testing_support::ScratchDir;
 using testing_support::write_file;
 
 const std::string kept = "earlier messages\r\n";
+const std::string no_message_found =
+    "No message found on standard input: is it a QWK packet or its MESSAGES.DAT?\n";
 
 RunResult morbit(const ScratchDir& dir, const std::string& input, const std::string& prefix = "REMOTE",
                  long file_size_limit = -1)
@@ -94,31 +96,52 @@ TEST(MorbitFaults, FileSizeLimitInTheMiddleOfALongRun)
     EXPECT_LE(log.size(), static_cast<std::size_t>(limit));
 }
 
-TEST(MorbitFaults, LogThatCannotBeOpenedIsReportedOncePerConference)
-{
-    ScratchDir dir;
-    std::filesystem::create_directory(dir / "REMOTE02.log");
-    write_file(dir / "REMOTE00.log", kept);
-    TestMessage ok = message(0, qwk_lines({"fine"}));
-    const std::vector<TestMessage> messages = {message(2, qwk_lines({"a"})), ok, message(2, qwk_lines({"b"}))};
-    const RunResult r = morbit(dir, packet(messages));
-    EXPECT_EQ(r.status, 3);
-    EXPECT_EQ(r.err, "Unable to open output file 'REMOTE02.log': Is a directory\n");
-    EXPECT_TRUE(std::filesystem::is_directory(dir / "REMOTE02.log"));
-    EXPECT_TRUE(std::filesystem::is_empty(dir / "REMOTE02.log"));
-    EXPECT_EQ(read_file(dir / "REMOTE00.log"), kept + logged_heading(ok) + "fine\r\n");
-}
+// Messages of conferences 2, 0 and 2 again, with a prefix whose logs cannot be
+// opened (or only conference 2's): each failed log is reported once, its messages
+// are dropped, every other log is written, and the status says so.
+struct OpenFailureCase {
+    const char* name;
+    std::string prefix; // relative to the scratch folder, which holds folder/inside and R02.log/
+    std::string message;
+    bool conference_0_logged;
+};
 
-TEST(MorbitFaults, LogInAMissingDirectory)
+void PrintTo(const OpenFailureCase& c, std::ostream* os) { *os << c.name; }
+
+class MorbitCannotOpen : public ::testing::TestWithParam<OpenFailureCase> {};
+
+TEST_P(MorbitCannotOpen, ReportsOncePerConferenceAndWritesTheRest)
 {
+    const OpenFailureCase& c = GetParam();
     ScratchDir dir;
-    const RunResult r = morbit(dir, packet({message(0, "a\xE3"), message(7, "b\xE3"), message(0, "c\xE3")}),
-                               "missing/REMOTE");
+    std::filesystem::create_directory(dir / "R02.log");
+    std::filesystem::create_directory(dir / "folder");
+    write_file(dir / "folder/inside", kept);
+    write_file(dir / "R00.log", kept);
+    TestMessage ok = message(0, qwk_lines({"fine"}));
+    const RunResult r = morbit(dir, packet({message(2, qwk_lines({"a"})), ok, message(2, qwk_lines({"b"}))}), c.prefix);
     EXPECT_EQ(r.status, 3);
-    EXPECT_EQ(r.err, "Unable to open output file 'missing/REMOTE00.log': No such file or directory\n"
-                     "Unable to open output file 'missing/REMOTE07.log': No such file or directory\n");
+    EXPECT_EQ(r.err, c.message);
+    EXPECT_EQ(read_file(dir / "R00.log"), kept + (c.conference_0_logged ? logged_heading(ok) + "fine\r\n" : ""));
+    EXPECT_TRUE(std::filesystem::is_empty(dir / "R02.log"));
+    EXPECT_EQ(read_file(dir / "folder/inside"), kept);
     EXPECT_FALSE(file_exists(dir / "missing"));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, MorbitCannotOpen,
+    ::testing::Values(
+        OpenFailureCase{"directory_in_place_of_the_log", "R",
+                        "Unable to open output file 'R02.log': Is a directory\n", true},
+        OpenFailureCase{"missing_directory", "missing/R",
+                        "Unable to open output file 'missing/R02.log': No such file or directory\n"
+                        "Unable to open output file 'missing/R00.log': No such file or directory\n",
+                        false},
+        OpenFailureCase{"path_through_a_file", "folder/inside/R",
+                        "Unable to open output file 'folder/inside/R02.log': Not a directory\n"
+                        "Unable to open output file 'folder/inside/R00.log': Not a directory\n",
+                        false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(MorbitFaults, LogWithoutWritePermission)
 {
@@ -137,7 +160,8 @@ TEST(MorbitFaults, LogWithoutWritePermission)
     EXPECT_EQ(read_file(dir / "REMOTE00.log"), kept);
 }
 
-// A read error counts as the end of the input: no header, nothing written.
+// A read error was once taken for the end of the input, which made a cut conversion
+// look whole: it is reported, with status 3. No header, nothing written.
 TEST(MorbitFaults, StandardInputThatFailsToRead)
 {
     ScratchDir dir;
@@ -146,8 +170,8 @@ TEST(MorbitFaults, StandardInputThatFailsToRead)
     options.stdin_path = dir / "input";
     options.working_dir = dir.path();
     const RunResult r = run_program(MORBIT_PATH, {"REMOTE"}, options);
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(r.err, "Error reading standard input: Is a directory\n");
     EXPECT_FALSE(file_exists(dir / "REMOTE00.log"));
 }
 
@@ -168,7 +192,8 @@ TEST(MorbitFaults, InputEndingInTheMiddle)
         write_file(dir / "REMOTE00.log", kept);
         const RunResult r = morbit(dir, input.substr(0, c.length));
         EXPECT_EQ(r.status, 0) << c.length;
-        EXPECT_EQ(r.err, "") << c.length;
+        // Cut before its first header was whole, the input holds no message at all.
+        EXPECT_EQ(r.err, c.logged == "-" ? no_message_found : "") << c.length;
         EXPECT_EQ(read_file(dir / "REMOTE00.log"),
                   kept + (c.logged == "-" ? "" : logged_heading(m) + c.logged)) << c.length;
     }

@@ -1,33 +1,21 @@
 #include "packet_log/morbit_program.h"
 
-#include "packet_log/log_failures.h"
-#include "packet_log/packet_reader.h"
+#include "packet_log/morbit_options.h"
+#include "packet_log/morbit_texts.h"
+#include "packet_log/packet_on_standard_input.h"
 
 #include "dos_runtime/fd_io.h"
 #include "dos_runtime/standard_options.h"
 
 #include <cstring>
+#include <optional>
 #include <fcntl.h>
 #include <unistd.h>
 
 namespace packet_log {
 
-const char banner[] =
-    "\n"
-    "MORBIT 1.01  QWK packet to conference log converter, by the BBS log suite developers.\n"
-    "Free to use, copy and share; it appends and never truncates.\n";
-
-const char usage_text[] =
-    "\nPKUNZIP -c filespec1 MESSAGES.DAT| MORBIT filespec2\n\n"
-    "   archive       is the name of the compressed log file\n"
-    "   filespec1     is a file specification for the archive(e.g. 'REMOTE.QWK')\n"
-    "   filespec2     is a file specification for the log file(e.g. 'REMOTE')\n"
-    "                 to which '00.LOG' and '01.LOG' and such are appended to\n"
-    "                 form the final log filespecs.\n";
-
 namespace {
 constexpr int status_usage = 1;
-constexpr int status_log_failed = 3;
 
 void say(const char* text)
 {
@@ -44,15 +32,15 @@ int run_morbit(int argc, char** argv)
     }
     say(banner);
     if (option == dos::StandardOption::help) {
-        say(usage_text);
+        say(help_text);
         return 0;
     }
-    if (argc != 2) {
+    const std::optional<MorbitOptions> options = parse_morbit_options(argc, argv);
+    if (!options) {
         say(usage_text);
         return status_usage;
     }
-    LogFailures failures(STDERR_FILENO);
-    return convert_packet(STDIN_FILENO, argv[1], failures) ? 0 : status_log_failed;
+    return convert_packet_on(STDIN_FILENO, options->prefix, options->conversion);
 }
 
 } // namespace packet_log

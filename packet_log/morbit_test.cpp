@@ -18,15 +18,22 @@ using testing_support::RunResult;
 using testing_support::ScratchDir;
 using testing_support::write_file;
 
-const std::string banner = packet_log::banner;
-const std::string usage = packet_log::usage_text;
+const std::string banner =
+    "\n"
+    "MORBIT 1.01  QWK packet to conference log converter, by the BBS log suite developers.\n"
+    "Free to use, copy and share; it appends and never truncates.\n";
 
-RunResult morbit(const ScratchDir& dir, const std::string& input, const std::string& prefix = "REMOTE")
+RunResult morbit_with(const ScratchDir& dir, const std::string& input, const std::vector<std::string>& args)
 {
     RunOptions options;
     options.stdin_bytes = input;
     options.working_dir = dir.path();
-    return run_program(MORBIT_PATH, {prefix}, options);
+    return run_program(MORBIT_PATH, args, options);
+}
+
+RunResult morbit(const ScratchDir& dir, const std::string& input, const std::string& prefix = "REMOTE")
+{
+    return morbit_with(dir, input, {prefix});
 }
 
 std::vector<std::string> files_in(const ScratchDir& dir)
@@ -53,54 +60,39 @@ std::string entry(const TestMessage& m, const std::string& lines)
     return logged_heading(m) + testing_support::dos_text(lines);
 }
 
-TEST(MorbitCommandLine, WrongArgumentCountGivesUsage)
-{
-    ScratchDir dir;
-    for (const std::vector<std::string>& args : {std::vector<std::string>{},
-                                                 std::vector<std::string>{"A", "B"}}) {
-        RunOptions options;
-        options.stdin_bytes = packet({message(0, "x")});
-        options.working_dir = dir.path();
-        const RunResult r = run_program(MORBIT_PATH, args, options);
-        EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.out, banner + usage);
-        EXPECT_EQ(r.err, "");
-    }
-    EXPECT_TRUE(files_in(dir).empty());
-}
-
-TEST(MorbitCommandLine, HelpAndVersion)
+// The help is for Linux: the banner, a usage line with the options, each option,
+// examples, the exit statuses and the man page.
+TEST(MorbitCommandLine, HelpForLinux)
 {
     const RunResult help = run_program(MORBIT_PATH, {"--help"});
     EXPECT_EQ(help.status, 0);
-    EXPECT_EQ(help.out, banner + usage);
-    const RunResult version = run_program(MORBIT_PATH, {"--version"});
-    EXPECT_EQ(version.status, 0);
-    EXPECT_EQ(version.out, "MORBIT 1.01\n");
-}
-
-TEST(MorbitCommandLine, BannerAndUsageText)
-{
-    EXPECT_EQ(banner.substr(0, 13), "\nMORBIT 1.01 ");
-    EXPECT_EQ(std::count(banner.begin(), banner.end(), '\n'), 3);
-    EXPECT_EQ(usage,
-              "\nPKUNZIP -c filespec1 MESSAGES.DAT| MORBIT filespec2\n\n"
-              "   archive       is the name of the compressed log file\n"
-              "   filespec1     is a file specification for the archive(e.g. 'REMOTE.QWK')\n"
-              "   filespec2     is a file specification for the log file(e.g. 'REMOTE')\n"
-              "                 to which '00.LOG' and '01.LOG' and such are appended to\n"
-              "                 form the final log filespecs.\n");
+    EXPECT_EQ(help.out.substr(0, banner.size()), banner);
+    EXPECT_EQ(help.out.substr(banner.size(), 60), "\nUsage: morbit [--all-conferences] [--utf8] PREFIX < PACKET\n");
+    for (const char* part : {"\n  --all-conferences ", "\n  --utf8 ", "\n  morbit LOGS/R < X.QWK\n",
+                             "\n  unzip -p X.QWK MESSAGES.DAT | morbit LOGS/R\n", "\n  0  ", "\n  1  ",
+                             "\n  3  ", "\n  4  ", "man morbit"})
+        EXPECT_NE(help.out.find(part), std::string::npos) << part;
 }
 
 TEST(Morbit, InputWithoutHeaderWritesNothing)
 {
-    for (const std::string& input : {std::string(), std::string(5000, 'x'),
-                                    std::string(121, 'x') + "\xE1" + std::string(3, 'x')}) {
+    // More than one record without a header is said to hold no message; less is an
+    // empty packet, which says nothing.
+    const std::string no_message =
+        "No message found on standard input: is it a QWK packet or its MESSAGES.DAT?\n";
+    const std::pair<std::string, std::string> cases[] = {
+        {std::string(), ""},
+        {std::string(128, 'x'), ""},
+        {std::string(121, 'x') + "\xE1" + std::string(3, 'x'), ""},
+        {std::string(129, 'x'), no_message},
+        {std::string(5000, 'x'), no_message},
+    };
+    for (const auto& [input, err] : cases) {
         ScratchDir dir;
         const RunResult r = morbit(dir, input);
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(r.out, banner);
-        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.err, err) << input.size();
         EXPECT_TRUE(files_in(dir).empty());
     }
 }
@@ -183,64 +175,88 @@ TEST(HeaderSearch, OnlyTheFirstHeaderIsSearchedFor)
     EXPECT_EQ(files_in(dir), std::vector<std::string>{"REMOTE01.log"});
 }
 
-TEST(BlockCount, OneMeansHeadingOnly)
+// Numbered lines filling exactly `records` records (the last one padded with
+// spaces), and how they are logged.
+std::vector<std::string> numbered_lines(int records)
 {
-    ScratchDir dir;
-    TestMessage m = message(0, "");
-    m.block_count = "1";
-    TestMessage next = message(0, qwk_lines({"next"}), "2");
-    EXPECT_EQ(morbit(dir, packet({m, next})).status, 0);
-    EXPECT_EQ(read_file(dir / "REMOTE00.log"), entry(m, "") + entry(next, "next\n"));
+    std::vector<std::string> lines;
+    std::size_t size = 0;
+    for (int i = 0;; ++i) {
+        std::string line = "line " + std::to_string(i);
+        if (size + line.size() + 1 > static_cast<std::size_t>(records) * 128)
+            return lines;
+        size += line.size() + 1;
+        lines.push_back(std::move(line));
+    }
 }
 
-TEST(BlockCount, OnlyThreeDigitsCount)
+std::string numbered_records(int records)
 {
-    ScratchDir dir;
+    std::string text = qwk_lines(numbered_lines(records));
+    text.resize(static_cast<std::size_t>(records) * 128, ' ');
+    return text;
+}
+
+std::string numbered_lines_logged(int records)
+{
+    std::string logged;
+    for (const std::string& line : numbered_lines(records))
+        logged += line + "\n";
+    return logged;
+}
+
+// A message in conference 1 with the count field given, then a message in
+// conference 2; the input may be cut short.
+struct BlockCountCase {
+    const char* name;
+    std::string count_field;
     std::string text;
-    for (int i = 0; text.size() < 149 * 128; ++i)
-        text += "line " + std::to_string(i) + '\xE3';
-    text.resize(149 * 128, ' ');
-    TestMessage big = message(1, text);
-    big.block_count = "1500";
+    std::size_t input_length; // 0: the whole packet
+    std::string logged;       // conference 1's text, after its heading
+    bool next_logged;         // whether the message after it is read
+};
+
+void PrintTo(const BlockCountCase& c, std::ostream* os) { *os << c.name; }
+
+class BlockCount : public ::testing::TestWithParam<BlockCountCase> {};
+
+TEST_P(BlockCount, GivesTheMessageItsRecords)
+{
+    const BlockCountCase& c = GetParam();
+    ScratchDir dir;
+    TestMessage m = message(1, c.text);
+    m.block_count = c.count_field;
     TestMessage next = message(2, qwk_lines({"after"}));
-    EXPECT_EQ(morbit(dir, packet({big, next})).status, 0);
-    const std::string log = read_file(dir / "REMOTE01.log");
-    EXPECT_NE(log.find("\r\nline 0\r\nline 1\r\n"), std::string::npos);
-    EXPECT_EQ(read_file(dir / "REMOTE02.log"), entry(next, "after\n"));
+    std::string input = packet({m, next});
+    if (c.input_length != 0)
+        input.resize(c.input_length);
+    EXPECT_EQ(morbit(dir, input).status, 0);
+    EXPECT_EQ(read_file(dir / "REMOTE01.log"), entry(m, c.logged));
+    EXPECT_EQ(file_exists(dir / "REMOTE02.log"), c.next_logged);
+    if (c.next_logged) {
+        EXPECT_EQ(read_file(dir / "REMOTE02.log"), entry(next, "after\n"));
+    }
 }
 
-TEST(BlockCount, NonDigitCountReadsTheTextAsTheNextHeader)
-{
-    ScratchDir dir;
-    TestMessage m = message(0, qwk_lines({"never read"}));
-    m.block_count = "X2";
-    TestMessage next = message(1, qwk_lines({"never reached"}));
-    EXPECT_EQ(morbit(dir, packet({m, next})).status, 0);
-    EXPECT_EQ(files_in(dir), std::vector<std::string>{"REMOTE00.log"});
-    EXPECT_EQ(read_file(dir / "REMOTE00.log"), entry(m, ""));
-}
-
-TEST(BlockCount, RightAlignedCountIsRead)
-{
-    ScratchDir dir;
-    TestMessage m = message(0, qwk_lines({"first", std::string(200, 'z')}));
-    m.block_count = "     3";
-    TestMessage next = message(0, qwk_lines({"second"}), "2");
-    next.block_count = "     2";
-    EXPECT_EQ(morbit(dir, packet({m, next})).status, 0);
-    EXPECT_EQ(read_file(dir / "REMOTE00.log"),
-              entry(m, "first\n" + std::string(200, 'z') + "\n") + entry(next, "second\n"));
-}
-
-TEST(BlockCount, LargerThanTheInputWritesWhatCame)
-{
-    ScratchDir dir;
-    TestMessage m = message(0, qwk_lines({"first", "second"}) + "cut sho");
-    m.block_count = "40";
-    const RunResult r = morbit(dir, packet({m}).substr(0, 128 + 128 + 40));
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(read_file(dir / "REMOTE00.log"), entry(m, "first\nsecond\ncut sho\n"));
-}
+// The whole field counts: messages of 1,000 records or more (long file lists, big
+// bulletins) were once cut after three digits, their next text record taken for a
+// header and the rest of the packet lost; "1500" is 1,500 records, not 150.
+INSTANTIATE_TEST_SUITE_P(
+    Table, BlockCount,
+    ::testing::Values(
+        BlockCountCase{"one_means_heading_only", "1", "", 0, "", true},
+        BlockCountCase{"four_digits", "1500", numbered_records(1499), 0, numbered_lines_logged(1499), true},
+        BlockCountCase{"right_aligned_four_digits", "  1314", numbered_records(1313), 0,
+                       numbered_lines_logged(1313), true},
+        BlockCountCase{"right_aligned", "     3", qwk_lines({"first", std::string(200, 'z')}), 0,
+                       "first\n" + std::string(200, 'z') + "\n", true},
+        // No digit counts as 0: the text is read as the next header, which ends the run.
+        BlockCountCase{"not_a_digit", "X2", qwk_lines({"never read"}), 0, "", false},
+        BlockCountCase{"larger_than_the_input", "40", qwk_lines({"first", "second"}) + "cut sho",
+                       128 + 128 + 40, "first\nsecond\ncut sho\n", false},
+        BlockCountCase{"six_digits_past_the_end", "999999", qwk_lines({"only"}), 128 + 128 + 128, "only\n",
+                       false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(MessageLoop, ShortOrInactiveHeaderEndsTheRun)
 {
@@ -304,6 +320,78 @@ INSTANTIATE_TEST_SUITE_P(
                       ConferenceCase{"c300_not_44", 44, 1, "REMOTE00.log"},
                       ConferenceCase{"c4663", 0x37, 0x12, "REMOTE00.log"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// --all-conferences: the header's 16-bit number names the log, in full above 99; a
+// high byte of 0 or a space still means the low byte alone. The four slots work as
+// for the two-digit logs, and the option may stand on either side of the name.
+TEST(AllConferences, EveryConferenceItsOwnLog)
+{
+    struct Number {
+        std::uint8_t low, high;
+    };
+    const Number numbers[] = {{7, 0}, {44, 1}, {0xA1, 0x0F}, {0xFF, 0xFF}, {200, 0x20}, {7, 0x20}};
+    std::vector<TestMessage> messages;
+    for (const Number& n : numbers) {
+        TestMessage m = message(n.low, qwk_lines({"in " + std::to_string(n.high * 256 + n.low)}),
+                                std::to_string(messages.size() + 1));
+        m.conference_high = n.high;
+        messages.push_back(m);
+    }
+    const std::string input = packet(messages);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--all-conferences", "R"}, std::vector<std::string>{"R", "--all-conferences"}}) {
+        ScratchDir dir;
+        const RunResult r = morbit_with(dir, input, args);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out, banner);
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(files_in(dir), (std::vector<std::string>{"R07.log", "R200.log", "R300.log", "R4001.log", "R65535.log"}));
+        EXPECT_EQ(read_file(dir / "R07.log"), entry(messages[0], "in 7\n") + entry(messages[5], "in 8199\n"));
+        EXPECT_EQ(read_file(dir / "R300.log"), entry(messages[1], "in 300\n"));
+        EXPECT_EQ(read_file(dir / "R4001.log"), entry(messages[2], "in 4001\n"));
+        EXPECT_EQ(read_file(dir / "R65535.log"), entry(messages[3], "in 65535\n"));
+        EXPECT_EQ(read_file(dir / "R200.log"), entry(messages[4], "in 8392\n"));
+    }
+}
+
+// --utf8: the same heading and text as the DOS log, in UTF-8 with LF line ends,
+// every byte that a terminal would act on shown as its glyph; an existing log is
+// appended to as it is, its end-of-file mark replaced.
+TEST(Utf8, HeadingAndBodyDecodedFromCodePage437)
+{
+    TestMessage m = message(0, qwk_lines({"\xC9\xCD\xCD\xBB suscripci\xA2n", "\x1B[1;33mcolour@X1F gone   ",
+                                          "kept \x1B" "A, tab\there, \x1A\x7F\x01", "", "", "end"}));
+    m.from = "JOS\x90";
+    m.subject = "A\xA4o nuevo";
+    const std::string logged = "\nDate: 05-12-91 (21:03)              Number: 1\n"
+                               "  To: ALL\nFrom: JOSÉ\nSubj: Año nuevo\n\n"
+                               "╔══╗ suscripción\ncolour gone\n"
+                               "kept ←A, tab\there, →⌂☺\n\nend\n";
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--utf8", "REMOTE"}, std::vector<std::string>{"REMOTE", "--utf8"}}) {
+        ScratchDir dir;
+        write_file(dir / "REMOTE00.log", "old\r\n\x1A");
+        const RunResult r = morbit_with(dir, packet({m}), args);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out, banner);
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(read_file(dir / "REMOTE00.log"), "old\r\n" + logged);
+    }
+}
+
+// Both options at once, in any order.
+TEST(Utf8, WithAllConferences)
+{
+    TestMessage m = message(0xA1, qwk_lines({"\xA2"}));
+    m.conference_high = 0x0F;
+    ScratchDir dir;
+    EXPECT_EQ(morbit_with(dir, packet({m}), {"--utf8", "--all-conferences", "R"}).status, 0);
+    EXPECT_EQ(morbit_with(dir, packet({m}), {"--all-conferences", "R", "--utf8"}).status, 0);
+    const std::string logged = "\nDate: 05-12-91 (21:03)              Number: 1\n"
+                               "  To: ALL\nFrom: SYSOP\nSubj: Test\n\nó\n";
+    EXPECT_EQ(files_in(dir), std::vector<std::string>{"R4001.log"});
+    EXPECT_EQ(read_file(dir / "R4001.log"), logged + logged);
+}
 
 TEST(Appending, EndOfFileMarkReplacedAndTwoRunsAppendTwice)
 {

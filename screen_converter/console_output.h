@@ -36,6 +36,7 @@ public:
     void echo(const std::uint8_t* bytes, std::size_t count);
 
     const dos::ScreenImage& screen() const { return console_.screen(); }
+    long long rows_scrolled() const { return console_.rows_scrolled(); }
 
     // Before a message on standard error and at the end of the run: standard output
     // gets what is still gathered, and on a terminal the picture is closed

@@ -106,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(
             "   filespec2     is a file specification for the log file(e.g. 'REMOTE')\n"
             "                 to which '00.LOG' and '01.LOG' and such are appended to\n"
             "                 form the final log filespecs.\n",
-            {{}, {"A", "B"}}},
+            {{}, {"A", "B"}, {"--utf8", "--all-conferences"}, {"A", "--utf8", "B"}}},
         CommandLineCase{
             "taskorn", TASKORN_PATH, "TASKORN 1.01\n",
             "\nTASKORN 1.01  (c) 2026 the BBS log suite developers\n"
