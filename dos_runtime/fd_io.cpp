@@ -32,8 +32,6 @@ ssize_t read_full(int fd, void* data, std::size_t n)
         if (r < 0) {
             if (errno == EINTR)
                 continue;
-            if (got > 0)
-                break;
             return -1;
         }
         if (r == 0)

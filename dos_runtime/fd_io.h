@@ -10,7 +10,8 @@ namespace dos {
 int write_all(int fd, const void* data, std::size_t n);
 
 // Reads up to n bytes, retrying after interrupts and short reads until n bytes came
-// or the input ended. Returns the count, or -1 with errno set.
+// or the input ended. Returns the count, or -1 with errno set when a read failed,
+// even after some bytes came: a failed read is never taken for the input's end.
 ssize_t read_full(int fd, void* data, std::size_t n);
 
 } // namespace dos

@@ -30,6 +30,7 @@ public:
     void write(const std::uint8_t* bytes, std::size_t count);
 
     const dos::ScreenImage& screen() const { return console_.screen(); }
+    long long rows_scrolled() const { return console_.rows_scrolled(); }
 
     // Before a message on standard error and at the end of the run: on a terminal,
     // the picture is closed (attributes reset, cursor below it).
