@@ -1,5 +1,6 @@
 // provisk against real failures: a full device, a file-size limit, logs that cannot be
 // opened, standard input that cannot be read. What a log held before stays byte for byte.
+#include "dump_log/testing/provisk_banner.h"
 #include "test_support/run_program.h"
 #include "test_support/scratch_dir.h"
 
@@ -16,10 +17,7 @@ using testing_support::RunResult;
 using testing_support::ScratchDir;
 using testing_support::write_file;
 
-const std::string banner =
-    "\n"
-    "PROVISK 1.01  (c) 2026 the BBS log suite developers\n"
-    "Message text dumps appended to one log; free software.\n";
+const std::string& banner = dump_log_testing::provisk_banner;
 
 RunResult provisk(const std::string& log, const RunOptions& options)
 {

@@ -1,4 +1,5 @@
 // provisk run for real: dump text on standard input, the log in a scratch folder.
+#include "dump_log/testing/provisk_banner.h"
 #include "test_support/run_program.h"
 #include "test_support/scratch_dir.h"
 
@@ -17,18 +18,7 @@ using testing_support::dos_text;
 using testing_support::ScratchDir;
 using testing_support::write_file;
 
-const std::string banner =
-    "\n"
-    "PROVISK 1.01  (c) 2026 the BBS log suite developers\n"
-    "Message text dumps appended to one log; free software.\n";
-
-const std::string usage_text =
-    "\n"
-    "PKUNZIP -c filespec1 *.TXT | PROVISK filespec2\n"
-    "\n"
-    "   archive       is the name of the compressed log file\n"
-    "   filespec1     is a file specification for the archive(e.g. 'REMOTE.ZIP')\n"
-    "   filespec2     is a file specification for the log file(e.g. 'REMOTE.LOG')\n";
+const std::string& banner = dump_log_testing::provisk_banner;
 
 const std::string separator = "[---]\r\n\r\n";
 
@@ -196,20 +186,19 @@ TEST(Provisk, TwoRunsAppendTwoBlocks)
     EXPECT_EQ(read_file(dir / "REMOTE.LOG"), "kept\r\n" + block + block);
 }
 
-TEST(Provisk, WrongArgumentCountsPrintBannerAndUsage)
+// A wrong command line (its usage text is checked with the other programs') leaves an
+// existing log as it is.
+TEST(Provisk, WrongCommandLineLeavesAnExistingLog)
 {
     ScratchDir dir;
-    write_file(dir / "a.log", "a\r\n");
-    for (const auto& args : std::vector<std::vector<std::string>>{{}, {"a.log", "b.log"}}) {
+    write_file(dir / "a.log", "a\r\n\x1A");
+    for (const auto& args : std::vector<std::vector<std::string>>{{"a.log", "b.log"}, {"--utf8"}}) {
         RunResult r = provisk(args, "Msg #: 1\ntext\n", dir.path());
-        EXPECT_EQ(r.status, 1) << args.size() << " arguments";
-        EXPECT_EQ(r.out, banner + usage_text);
-        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.status, 1) << args[0];
     }
-    EXPECT_EQ(read_file(dir / "a.log"), "a\r\n");
+    EXPECT_EQ(read_file(dir / "a.log"), "a\r\n\x1A");
     EXPECT_FALSE(file_exists(dir / "b.log"));
 }
-
 // --utf8, before or after the name: the same lines as the default log (the same
 // heading, trimming, SEEN-BY and blank-line rules), decoded from code page 437 with LF
 // line ends; control bytes kept in the text are written as their glyphs, a tab stays.
