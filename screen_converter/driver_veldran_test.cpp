@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <dirent.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 #include <gtest/gtest.h>
 #include <set>
@@ -325,10 +326,30 @@ TEST(Veldran, TheThousandthScreenHasFourDigits)
     EXPECT_EQ(read_file(dir / "S.1000"), preamble);
 }
 
+// Why the folder cannot hold `files` small files of one block each, or "". A file
+// system that counts no inodes (f_files 0) has no limit on them.
+std::string room_for_files(const ScratchDir& dir, unsigned long long files)
+{
+    struct statvfs room {};
+    if (statvfs(dir.path().c_str(), &room) != 0)
+        return "the scratch folder's free space cannot be read";
+    const unsigned long long block = room.f_frsize ? room.f_frsize : room.f_bsize;
+    const unsigned long long bytes_needed = files * std::max(block, 4096ULL) + (8ULL << 20);
+    if (room.f_bavail * block < bytes_needed)
+        return "the scratch folder " + dir.path() + " has less than " +
+               std::to_string(bytes_needed >> 20) + " MB free";
+    if (room.f_files != 0 && room.f_favail < files + 16)
+        return "the scratch folder " + dir.path() + " has fewer than " + std::to_string(files + 16) +
+               " free inodes";
+    return {};
+}
+
 // The number does not wrap past 32767 (a sparse input: 32768 screens of zeros).
 TEST(Veldran, ScreenNumbersDoNotWrap)
 {
     ScratchDir dir;
+    if (const std::string why = room_for_files(dir, 32769); !why.empty())
+        GTEST_SKIP() << why << ", which 32,768 output files need";
     const std::string input = dir / "in.bin";
     write_file(input, "");
     ASSERT_EQ(truncate(input.c_str(), 32768L * 4000), 0);
