@@ -220,9 +220,10 @@ void PrintTo(const BinaryCase& c, std::ostream* os) { *os << c.name; }
 class VeldranBinaryScreens : public ::testing::TestWithParam<BinaryCase> {};
 
 // One file per whole screen, each redrawing its screen; stdout is every file's
-// bytes in turn. A partial screen at the end is reported after the whole ones. The
-// input is a file, and then the same bytes through a pipe, whose size is not known
-// before its end.
+// bytes in turn. A partial screen at the end is reported after the whole ones, and
+// writes no file: the one of its number, already there, is kept. The input is a
+// file, and then the same bytes through a pipe, whose size is not known before its
+// end.
 TEST_P(VeldranBinaryScreens, OneFilePerScreen)
 {
     const BinaryCase& c = GetParam();
@@ -237,7 +238,11 @@ TEST_P(VeldranBinaryScreens, OneFilePerScreen)
         ScratchDir dir;
         testing_support::RunOptions options;
         options.working_dir = dir.path();
-        std::set<std::string> expected_files;
+        char next[16];
+        std::snprintf(next, sizeof next, "OUT.%03d", c.whole_screens + 1);
+        const std::string kept = "a file already there\r\n";
+        write_file(dir / next, kept);
+        std::set<std::string> expected_files = {next};
         std::string err = c.err;
         if (pipe) {
             options.stdin_bytes = input;
@@ -262,6 +267,7 @@ TEST_P(VeldranBinaryScreens, OneFilePerScreen)
             console += file;
         }
         EXPECT_EQ(files_in(dir), expected_files);
+        EXPECT_EQ(read_file(dir / next), kept);
         EXPECT_EQ(r.out, console);
     }
 }
@@ -293,6 +299,8 @@ INSTANTIATE_TEST_SUITE_P(
         BinaryCase{"one_screen", 1, "", 0, ""},
         BinaryCase{"two_screens", 2, "", 0, ""},
         BinaryCase{"two_screens_and_100_bytes", 2, std::string(100, 'x'), 11, improper},
+        BinaryCase{"two_screens_and_part_of_a_third", 2, image_bytes(sample_screen(3)).substr(0, 1234),
+                   11, improper},
         BinaryCase{"less_than_one_screen", 0, std::string(3999, 'x'), 11, improper},
         BinaryCase{"sauce_after_ctrl_z", 2, "\x1a" + sauce_record(0), 0, ""},
         BinaryCase{"sauce_without_ctrl_z", 1, sauce_record(0), 0, ""},
