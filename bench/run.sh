@@ -50,8 +50,9 @@ make_input() {
   shift 2
   local file=$inputs/$name
   if [ ! -s "$file" ] || [ "$tools/$generator" -nt "$file" ]; then
-    "$tools/$generator" "$@" >"$file.part"
-    mv "$file.part" "$file"
+    # Called in a command substitution, where set -e does not hold: fail by hand.
+    "$tools/$generator" "$@" >"$file.part" || { rm -f "$file.part"; return 1; }
+    mv "$file.part" "$file" || return 1
   fi
   printf '%s' "$file"
 }

@@ -14,6 +14,8 @@
 
 namespace capture_log {
 
+namespace {
+
 const char taskorn_banner[] =
     "\n"
     "TASKORN 1.01  (c) 2026 the BBS log suite developers\n"
@@ -58,8 +60,6 @@ const char taskorn_help[] =
     "Manual: man taskorn (in the source tree: man -l capture_log/taskorn.1)\n";
 
 const char taskorn_dropped_conferences_note[] = "Messages dropped, their conference above 65535: ";
-
-namespace {
 
 void print(const char* text)
 {

@@ -34,7 +34,8 @@ const char provisk_help_text[] =
     "\n"
     "Appends the message text dumps (*.TXT) read on standard input, from the first\n"
     "line beginning \"Msg #:\" on and cleaned, to the DOS text log LOGFILE, and ends\n"
-    "the block with a \"[---]\" line.\n"
+    "the block with a \"[---]\" line. An archive on standard input (zip, 7z, rar,\n"
+    "lha, tar, tar.gz, tar.bz2, tar.xz) is read member by member.\n"
     "\n"
     "Options (before or after LOGFILE):\n"
     "  --utf8        write the log as UTF-8 with LF line ends instead of code page\n"
@@ -51,7 +52,8 @@ const char provisk_help_text[] =
     "  0  done, also when no \"Msg #:\" line came\n"
     "  1  wrong command line (the usage text is printed)\n"
     "  2  the log cannot be opened or created\n"
-    "  3  a write to the log failed, or the log is the file on standard input\n"
+    "  3  a write to the log failed, standard input could not be read, or the log\n"
+    "     is the file on standard input (what was converted is kept)\n"
     "\n"
     "Manual: man provisk (in the source tree: man -l dump_log/provisk.1)\n";
 

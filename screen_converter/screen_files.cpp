@@ -74,6 +74,8 @@ int ScreenFileWriter::write_screen_file(const ScreenImage& image)
     FileSink sink(*this);
     if (const int status = encode_screen(image, order_, sink))
         return status;
+    if (const int error = write_chunks())
+        return error;
     const int fd = output_handle_;
     output_handle_ = -1;
     if (::close(fd) != 0) {
@@ -84,15 +86,25 @@ int ScreenFileWriter::write_screen_file(const ScreenImage& image)
     return 0;
 }
 
-// Each chunk goes to the console first, then to the file.
+// The encoder's chunks are gathered and reach the file in few writes; the console
+// gets each chunk once the file has taken it.
 int ScreenFileWriter::flush_output(const std::uint8_t* bytes, std::size_t count)
 {
-    console_.write(bytes, count);
-    if (const int error = dos::write_all(output_handle_, bytes, count)) {
-        report_failure(console_, Failure::writing_output, output_name_.c_str(), error);
-        return error;
-    }
+    if (!chunks_.fits(count))
+        if (const int error = write_chunks())
+            return error;
+    chunks_.add(bytes, count);
     return 0;
+}
+
+int ScreenFileWriter::write_chunks()
+{
+    const int error = chunks_.write_to(output_handle_, [this](const std::uint8_t* bytes, std::size_t count) {
+        console_.echo(bytes, count);
+    });
+    if (error != 0)
+        report_failure(console_, Failure::writing_output, output_name_.c_str(), error);
+    return error;
 }
 
 } // namespace veldran

@@ -2,6 +2,7 @@
 // The numbered output files: one per screen, named "<base>.001", "<base>.002", ...,
 // each filled by the encoder while every chunk is shown on the console as well.
 #include "screen_converter/console_output.h"
+#include "screen_converter/file_chunks.h"
 #include "screen_converter/screen_encoder.h"
 
 #include <string>
@@ -31,6 +32,7 @@ public:
 private:
     class FileSink;
     int flush_output(const std::uint8_t* bytes, std::size_t count);
+    int write_chunks();
     int open_output_file();
 
     const char* output_base_;
@@ -42,6 +44,7 @@ private:
     bool input_known_ = false;
     dev_t input_device_ = 0;
     ino_t input_inode_ = 0;
+    FileChunks chunks_; // the encoded bytes on their way to the open file
 };
 
 } // namespace veldran
