@@ -50,8 +50,9 @@ make_input() {
   shift 2
   local file=$inputs/$name
   if [ ! -s "$file" ] || [ "$tools/$generator" -nt "$file" ]; then
-    "$tools/$generator" "$@" >"$file.part"
-    mv "$file.part" "$file"
+    # Called in a command substitution, where set -e does not hold: fail by hand.
+    "$tools/$generator" "$@" >"$file.part" || { rm -f "$file.part"; return 1; }
+    mv "$file.part" "$file" || return 1
   fi
   printf '%s' "$file"
 }
@@ -71,10 +72,11 @@ out=$scratch/out
 q() { printf '%q' "$1"; }
 size_of() { stat -c %s "$1" | awk '{ printf "%.1f MB", $1 / 1e6 }'; }
 
-peak_rss() {  # the command's peak resident set, in kB, or "-" without GNU time
+peak_rss() {  # STDIN COMMAND...: the command's peak resident set in kB, "-" without GNU time
   if [ -x /usr/bin/time ]; then
-    local report=$scratch/results/rss
-    /usr/bin/time -f %M -o "$report" "$@" >/dev/null 2>&1 || true
+    local report=$scratch/results/rss input=$1
+    shift
+    /usr/bin/time -f %M -o "$report" "$@" <"$input" >/dev/null 2>&1 || true
     tail -n 1 "$report"
   else
     echo -
@@ -83,14 +85,16 @@ peak_rss() {  # the command's peak resident set, in kB, or "-" without GNU time
 
 table=$scratch/results/table.md
 {
-  echo "| what | input | program, median (p25-p75) | baseline, median (p25-p75) | ratio (p25-p75) | goal | met | peak RSS |"
+  echo "| what | input | program, median (p25-p75) | baseline, median (p25-p75) | ratio (p25-p75) | goal | met | peak RSS (goal: under 4 MB) |"
   echo "|---|---|---|---|---|---|---|---|"
 } >"$table"
 
-# bench_row NAME WHAT GOAL_KIND GOAL INPUT PREPARE SHELL PROGRAM BASELINE -- RSS_COMMAND...
+# bench_row NAME WHAT GOAL_KIND GOAL INPUT PREPARE SHELL PROGRAM BASELINE -- RSS_STDIN RSS_COMMAND...
 #   GOAL_KIND "slower": the ratio is program time / baseline time and must be at most GOAL;
 #   "faster": the ratio is baseline time / program time and must be at least GOAL.
 #   SHELL "none" runs the commands without a shell (hyperfine -N).
+#   RSS_COMMAND, with RSS_STDIN as its standard input, is the program's run again, for its
+#   peak memory.
 # The runs are paired: each round times the program and the baseline once, back to back
 # (the first round after the warm-up runs), taking turns at going first, so that both
 # meet the same load on a shared machine.
@@ -145,31 +149,31 @@ mkdir -p "$out"
 
 bench_row morbit "morbit, a real packet (its messages repeated)" slower 3 "$packet" "$clean_out" sh \
   "$(q "$bin/morbit") $(q "$out/R") < $(q "$packet")" "cat $(q "$packet") > $(q "$out/copy")" \
-  -- sh -c 'exec "$0" "$1" < "$2"' "$bin/morbit" "$out/R" "$packet"
+  -- "$packet" "$bin/morbit" "$out/R"
 
 bench_row provisk "provisk, message dumps" slower 3 "$dumps" "$clean_out" sh \
   "$(q "$bin/provisk") $(q "$out/R.LOG") < $(q "$dumps")" "cat $(q "$dumps") > $(q "$out/copy")" \
-  -- sh -c 'exec "$0" "$1" < "$2"' "$bin/provisk" "$out/R.LOG" "$dumps"
+  -- "$dumps" "$bin/provisk" "$out/R.LOG"
 
 bench_row taskorn-few "taskorn, captures, few conference changes" slower 3 "$captures_few" "$clean_out" sh \
   "$(q "$bin/taskorn") $(q "$out/R") < $(q "$captures_few")" "cat $(q "$captures_few") > $(q "$out/copy")" \
-  -- sh -c 'exec "$0" "$1" < "$2"' "$bin/taskorn" "$out/R" "$captures_few"
+  -- "$captures_few" "$bin/taskorn" "$out/R"
 
 bench_row taskorn-every "taskorn, captures, a new conference at nearly every message" slower 6 "$captures_every" "$clean_out" sh \
   "$(q "$bin/taskorn") $(q "$out/R") < $(q "$captures_every")" "cat $(q "$captures_every") > $(q "$out/copy")" \
-  -- sh -c 'exec "$0" "$1" < "$2"' "$bin/taskorn" "$out/R" "$captures_every"
+  -- "$captures_every" "$bin/taskorn" "$out/R"
 
 bench_row veldran-screens "veldran -B, $((10000 / scale)) screens (real images and random bytes)" slower 1.5 "$screens" "$clean_out" none \
   "$(q "$bin/veldran") -B $(q "$screens") $(q "$out/S")" "split -b 4000 -a 5 $(q "$screens") $(q "$out/x")" \
-  -- "$bin/veldran" -B "$screens" "$out/S"
+  -- /dev/null "$bin/veldran" -B "$screens" "$out/S"
 
 bench_row veldran-space-runs "veldran -B, a bright cell and a screen-long run of spaces on a colour, $((2500 / scale)) screens" slower 1.5 "$space_runs" "$clean_out" none \
   "$(q "$bin/veldran") -B $(q "$space_runs") $(q "$out/S")" "split -b 4000 -a 5 $(q "$space_runs") $(q "$out/x")" \
-  -- "$bin/veldran" -B "$space_runs" "$out/S"
+  -- /dev/null "$bin/veldran" -B "$space_runs" "$out/S"
 
 bench_row veldran-ansi "veldran -T, real ANSI art played (speed against libvterm fed 4 KB at a time)" faster 10 "$ansi" "$clean_out" none \
   "$(q "$bin/veldran") -T $(q "$ansi") $(q "$out/A")" "$(q "$tools/vterm_play") $(q "$ansi")" \
-  -- "$bin/veldran" -T "$ansi" "$out/A"
+  -- /dev/null "$bin/veldran" -T "$ansi" "$out/A"
 
 rm -rf "$out"
 echo

@@ -5,21 +5,23 @@
 #include "capture_log/capture_state.h"
 
 #include <benchmark/benchmark.h>
-#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <string_view>
 #include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
 
-// Generates a capture of `messages` messages on the fly, a line at a time.
+// Generates a capture of `messages` messages on the fly, a line at a time, copied
+// from a fixed message so that the generator costs little beside the router.
 class GeneratedCapture final : public capture_log::LineSource {
 public:
     explicit GeneratedCapture(long messages) : messages_left_(messages) {}
     std::size_t read_line(char* line) override
     {
-        static const char* const message[] = {
+        static constexpr std::string_view message[] = {
             "Scanning (7) Echo\n", "Date: 03-14-93  21:07\n", "From: Someone\n",
             "Some text of a message, long enough to look like one.   \n", "\n", "\n",
             "More text, and a quote: > earlier words\n", "SEEN-BY: 100/1 100/2\n", "<<<>>>\n",
@@ -27,16 +29,15 @@ public:
         constexpr int lines_per_message = sizeof message / sizeof message[0];
         if (messages_left_ == 0)
             return 0;
-        std::snprintf(line, capture_log::line_buffer_size, "%s", message[next_]);
+        const std::string_view text = message[next_];
+        std::memcpy(line, text.data(), text.size());
+        line[text.size()] = '\0';
         if (++next_ == lines_per_message) {
             next_ = 0;
             --messages_left_;
         }
-        std::size_t n = 0;
-        while (line[n] != '\0')
-            ++n;
-        bytes_ += n;
-        return n;
+        bytes_ += text.size();
+        return text.size();
     }
     std::size_t bytes() const { return bytes_; }
 

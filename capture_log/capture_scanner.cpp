@@ -21,14 +21,16 @@ std::int16_t normalise_line(char* line, std::size_t length)
 {
     if (length > dos::TextLineInput::max_line)
         length = dos::TextLineInput::max_line; // never past the buffer
-    std::size_t text_end = 0;
-    while (text_end < length && line[text_end] != '\n' && line[text_end] != '\0')
-        ++text_end;
-    std::size_t line_length = 0;
-    for (std::size_t i = 0; i < text_end; ++i) {
-        if (line[i] != ' ')
-            line_length = i + 1;
-    }
+    // The text ends at the newline that ends a line as read (it holds no other), or
+    // at its first NUL; then the blanks before that end are cut.
+    std::size_t text_end = length;
+    if (text_end > 0 && line[text_end - 1] == '\n')
+        --text_end;
+    if (const void* nul = std::memchr(line, '\0', text_end))
+        text_end = static_cast<std::size_t>(static_cast<const char*>(nul) - line);
+    std::size_t line_length = text_end;
+    while (line_length > 0 && line[line_length - 1] == ' ')
+        --line_length;
     line[line_length] = '\n';
     line[line_length + 1] = '\0';
     return static_cast<std::int16_t>(line_length);

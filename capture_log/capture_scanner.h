@@ -26,6 +26,7 @@ class TextInputLines final : public LineSource {
 public:
     explicit TextInputLines(int fd) : input_(fd) {}
     std::size_t read_line(char* line) override { return input_.read_line(line); }
+    dos::TextLineInput& text_input() { return input_; }
 
 private:
     dos::TextLineInput input_;
@@ -35,7 +36,8 @@ private:
 bool begins_with_scan_header(const char* line, std::size_t length);
 
 // Cuts the line's trailing blanks (only 0x20) and ends its text with one newline
-// and a NUL. The text ends at the first newline or NUL, or after `length` bytes.
+// and a NUL. The text is the line's `length` bytes (a line as read holds a newline
+// only as its last byte, which is not text) up to the first NUL among them.
 // Returns line_length, the number of characters before the newline.
 std::int16_t normalise_line(char* line, std::size_t length);
 

@@ -17,8 +17,9 @@ struct LineShape {
     bool whole_line;
 };
 
-// The shapes the router recognises, in the order they are tried. The router
-// dispatches on a line's first character, which is each key's first character.
+// The shapes the router recognises. The router dispatches on a line's first
+// character, which is each key's first character: among the shapes that count in
+// one place (outside or inside a message) no two share it.
 extern const LineShape line_shapes[4];
 
 // Classifies a normalised line (text of `line_length` characters, then its newline).

@@ -183,7 +183,8 @@ TEST(TaskornFaults, LogWithoutWritePermission)
     EXPECT_EQ(read_file(dir / "REMOTE01.log"), kept);
 }
 
-// A read error counts as the end of the input: nothing was routed.
+// A read error was once taken for the end of the input, which made a cut conversion
+// look whole: it is reported, with status 3. Nothing was routed.
 TEST(TaskornFaults, UnreadableStandardInput)
 {
     ScratchDir dir;
@@ -191,9 +192,9 @@ TEST(TaskornFaults, UnreadableStandardInput)
     RunOptions options;
     options.stdin_path = input_dir.path();
     RunResult r = taskorn(dir, "", options);
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, 3);
     EXPECT_EQ(r.out, banner);
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.err, "Error reading standard input: Is a directory\n");
     EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
 

@@ -5,6 +5,7 @@
 #include "capture_log/taskorn_command_line.h"
 #include "dos_runtime/fd_io.h"
 #include "dos_runtime/standard_options.h"
+#include "dos_runtime/text_input_end.h"
 
 #include <cstring>
 #include <optional>
@@ -12,6 +13,8 @@
 #include <unistd.h>
 
 namespace capture_log {
+
+namespace {
 
 const char taskorn_banner[] =
     "\n"
@@ -58,12 +61,14 @@ const char taskorn_help[] =
 
 const char taskorn_dropped_conferences_note[] = "Messages dropped, their conference above 65535: ";
 
-namespace {
-
 void print(const char* text)
 {
     dos::write_all(STDOUT_FILENO, text, std::strlen(text));
 }
+
+// Captures may be typed in, so a terminal on standard input is read like any input.
+constexpr char terminal_hint[] =
+    "TASKORN reads capture text from the terminal until Ctrl-D (or: taskorn PREFIX < CAPS.ZIP)\n";
 
 void print_usage()
 {
@@ -91,6 +96,8 @@ int run_taskorn(int argc, char** argv)
         return status_usage;
     }
 
+    if (isatty(STDIN_FILENO))
+        dos::write_all(STDERR_FILENO, terminal_hint, sizeof terminal_hint - 1);
     CaptureState state(command_line->prefix, STDERR_FILENO, command_line->options);
     TextInputLines input(STDIN_FILENO);
     scan_capture(input, state);
@@ -101,7 +108,8 @@ int run_taskorn(int argc, char** argv)
                                  std::to_string(state.messages_above_largest_conference) + "\n";
         dos::write_all(STDERR_FILENO, note.data(), note.size());
     }
-    return state.failure_reported ? status_log_failure : status_done;
+    const bool read_failed = dos::report_text_input_end(input.text_input(), STDERR_FILENO);
+    return state.failure_reported || read_failed ? status_log_failure : status_done;
 }
 
 } // namespace capture_log

@@ -2,11 +2,6 @@
 
 namespace capture_log {
 
-extern const char taskorn_banner[];
-extern const char* const taskorn_usage_pieces[4];
-extern const char taskorn_version_line[];
-extern const char taskorn_help[];
-
 // Exit statuses.
 inline constexpr int status_done = 0;
 inline constexpr int status_usage = 1;

@@ -26,13 +26,6 @@ void lock_file(int fd, int operation)
     }
 }
 
-bool is_standard_input(const struct stat& log)
-{
-    struct stat input {};
-    return fstat(STDIN_FILENO, &input) == 0 && S_ISREG(input.st_mode) &&
-           input.st_dev == log.st_dev && input.st_ino == log.st_ino;
-}
-
 // The UTF-8 form of each byte, with its length. LF and TAB stay as they are.
 struct Utf8Glyph {
     const char* bytes;
@@ -64,6 +57,20 @@ bool is_plain_ascii(unsigned char b)
 DosTextLog::~DosTextLog()
 {
     close();
+}
+
+// Standard input is looked at once, at the first open: a run reopens its logs often
+// and never changes what is on its standard input.
+bool DosTextLog::is_standard_input(const struct stat& log)
+{
+    if (!input_known_) {
+        struct stat input {};
+        input_known_ = true;
+        input_is_file_ = fstat(STDIN_FILENO, &input) == 0 && S_ISREG(input.st_mode);
+        input_device_ = input.st_dev;
+        input_inode_ = input.st_ino;
+    }
+    return input_is_file_ && input_device_ == log.st_dev && input_inode_ == log.st_ino;
 }
 
 int DosTextLog::open_append(const char* path)
@@ -98,26 +105,23 @@ int DosTextLog::open_append(const char* path)
     shared_file_ = S_ISREG(st.st_mode);
     mark_unchecked_ = shared_file_ && st.st_size > 0;
     size_at_open_ = st.st_size;
-    modified_at_open_ = st.st_mtim;
     return 0;
 }
 
 // Under the exclusive lock, just before the first bytes go to the file. Only the
-// mark seen at open is removed: when the file changed since (another run appended,
-// and perhaps removed that mark already), its last byte is another run's text.
+// mark seen at open is removed: when the file has grown since (another run
+// appended, and perhaps removed that mark already), its last byte is another run's
+// text. Two bytes read from the mark's place come back as one only while the file
+// still ends there. (A run that replaced the mark by exactly one byte 0x1A would
+// look unchanged; none of the suite's writers hands over a single byte first.)
 void DosTextLog::drop_final_mark()
 {
     mark_unchecked_ = false;
-    struct stat st {};
-    if (fstat(fd_, &st) != 0 || st.st_size != size_at_open_ ||
-        st.st_mtim.tv_sec != modified_at_open_.tv_sec ||
-        st.st_mtim.tv_nsec != modified_at_open_.tv_nsec)
-        return;
-    char last = 0;
-    if (pread(fd_, &last, 1, st.st_size - 1) != 1 || last != end_of_file_mark)
-        return; // a file that may not be read keeps its mark
+    char tail[2] = {};
+    if (pread(fd_, tail, 2, size_at_open_ - 1) != 1 || tail[0] != end_of_file_mark)
+        return; // grown, or a file that may not be read: its mark stays
     // When the file refuses, the mark stays before the new text: nothing is lost.
-    (void)ftruncate(fd_, st.st_size - 1);
+    (void)ftruncate(fd_, size_at_open_ - 1);
 }
 
 // Writes the first n buffered bytes in one write (the file's end is found by the

@@ -1,6 +1,6 @@
 #pragma once
 #include <cstddef>
-#include <ctime>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 namespace dos {
@@ -70,6 +70,7 @@ private:
     bool hand_over(std::size_t n);
     void hold_for_message();
     void drop_final_mark();
+    bool is_standard_input(const struct stat& log);
 
     int fd_ = -1;
     int error_ = 0;
@@ -81,7 +82,10 @@ private:
     bool holding_lock_ = false;     // an outgrown message holds the exclusive lock
     bool mark_unchecked_ = false;   // the file may end in a mark: looked at on the first hand-over
     off_t size_at_open_ = 0;
-    timespec modified_at_open_{};
+    bool input_known_ = false; // what is on standard input, looked at on the first open
+    bool input_is_file_ = false;
+    dev_t input_device_ = 0;
+    ino_t input_inode_ = 0;
     char buffer_[buffer_size];
 };
 

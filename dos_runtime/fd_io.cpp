@@ -7,9 +7,16 @@ namespace dos {
 
 int write_all(int fd, const void* data, std::size_t n)
 {
+    std::size_t written = 0;
+    return write_all(fd, data, n, written);
+}
+
+int write_all(int fd, const void* data, std::size_t n, std::size_t& written)
+{
     const char* p = static_cast<const char*>(data);
-    while (n > 0) {
-        ssize_t w = ::write(fd, p, n);
+    written = 0;
+    while (written < n) {
+        ssize_t w = ::write(fd, p + written, n - written);
         if (w < 0) {
             if (errno == EINTR)
                 continue;
@@ -17,8 +24,7 @@ int write_all(int fd, const void* data, std::size_t n)
         }
         if (w == 0)
             return ENOSPC;
-        p += w;
-        n -= static_cast<std::size_t>(w);
+        written += static_cast<std::size_t>(w);
     }
     return 0;
 }
@@ -32,8 +38,6 @@ ssize_t read_full(int fd, void* data, std::size_t n)
         if (r < 0) {
             if (errno == EINTR)
                 continue;
-            if (got > 0)
-                break;
             return -1;
         }
         if (r == 0)

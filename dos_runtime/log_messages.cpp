@@ -24,4 +24,16 @@ std::string input_read_failure_message(int error_number)
     return "Error reading standard input: " + system_error_text(error_number);
 }
 
+std::string archive_read_failure_message(const char* reader_text)
+{
+    return std::string("Error reading the archive on standard input: ") + reader_text + "\n";
+}
+
+std::string unread_after_mark_message(std::uint64_t unread_bytes)
+{
+    return "Standard input ended at an end-of-file mark (Ctrl-Z); " + std::to_string(unread_bytes) +
+           (unread_bytes == 1 ? " byte" : " bytes") + " after it " + (unread_bytes == 1 ? "was" : "were") +
+           " not read\n";
+}
+
 } // namespace dos

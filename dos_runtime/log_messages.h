@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <string>
 
 namespace dos {
@@ -15,5 +16,9 @@ std::string unnamed_log_open_failure_message(int error_number);
 std::string log_write_failure_message(int error_number);
 // "Error reading standard input: <system's text>"
 std::string input_read_failure_message(int error_number);
+// "Error reading the archive on standard input: <the archive reader's text>"
+std::string archive_read_failure_message(const char* reader_text);
+// Text-mode input ended at an end-of-file mark with more input after it.
+std::string unread_after_mark_message(std::uint64_t unread_bytes);
 
 } // namespace dos

@@ -1,7 +1,15 @@
 #pragma once
+#include "dos_runtime/byte_source.h"
+
 #include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
 
 namespace dos {
+
+class StandardInput;
 
 // Standard input read as DOS text, a line at a time:
 // - every carriage return is dropped wherever it stands and does not count;
@@ -10,17 +18,20 @@ namespace dos {
 // - a line ends with its line feed, which is delivered with it;
 // - at most 255 characters (the line feed included) are delivered at a time, so a
 //   longer line arrives in pieces, each a line of its own;
-// - a read error counts as the end of the input.
-// A file or a pipe is read through an 8192-byte buffer; a character device through
-// a small one, so that no more is taken from a terminal than a line.
+// - a read that fails ends the lines, and failure() says so.
+// A source of several streams (the members of an archive) gives one text after
+// another: a 0x1A ends its own stream only, and a stream's last line that has no
+// line feed is given one before the next stream begins.
 class TextLineInput {
 public:
     static constexpr std::size_t max_line = 255;
     static constexpr std::size_t line_capacity = max_line + 1; // room for the NUL
     static constexpr std::size_t stream_buffer_size = 8192;
-    static constexpr std::size_t device_buffer_size = 512;
 
+    // Reads the descriptor as standard input is read (an archive on it member by member).
     explicit TextLineInput(int fd);
+    explicit TextLineInput(ByteSource& source);
+    ~TextLineInput();
     TextLineInput(const TextLineInput&) = delete;
     TextLineInput& operator=(const TextLineInput&) = delete;
 
@@ -29,15 +40,27 @@ public:
     // when the input has ended; a delivered line is never empty.
     std::size_t read_line(char* line);
 
-private:
-    bool fill();
+    // Why the lines ended early: the message for standard error, or empty.
+    const std::string& failure() const { return source_.failure(); }
 
-    int fd_;
-    std::size_t buffer_size_;
+    // When the input ended at a 0x1A: how many bytes followed the mark, counted
+    // to the end of the input. Nothing when it did not end so, or they cannot be
+    // counted.
+    std::optional<std::uint64_t> bytes_after_mark();
+
+private:
+    enum class Fill { data, next_stream, ended };
+    Fill fill();
+
+    std::unique_ptr<StandardInput> owned_source_;
+    ByteSource& source_;
     std::size_t start_ = 0;
     std::size_t end_ = 0;
     bool ended_ = false;
-    char buffer_[stream_buffer_size];
+    bool line_open_ = false;     // the stream's last delivered byte was not a line feed
+    bool ended_at_mark_ = false; // the whole input ended at a 0x1A
+    std::size_t after_mark_in_buffer_ = 0;
+    std::uint8_t buffer_[stream_buffer_size];
 };
 
 } // namespace dos

@@ -1,9 +1,13 @@
 #include "dos_runtime/text_line_input.h"
 #include "test_support/scratch_dir.h"
+#include "test_support/trickle_pipe.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <string>
+#include <thread>
+#include <algorithm>
+#include <optional>
 #include <unistd.h>
 #include <vector>
 
@@ -11,14 +15,19 @@ namespace {
 
 using testing_support::ScratchDir;
 
-std::vector<std::string> lines_of(int fd)
+std::vector<std::string> lines_of(dos::TextLineInput& input)
 {
-    dos::TextLineInput input(fd);
     std::vector<std::string> lines;
     char line[dos::TextLineInput::line_capacity];
     while (std::size_t n = input.read_line(line))
         lines.emplace_back(line, n);
     return lines;
+}
+
+std::vector<std::string> lines_of(int fd)
+{
+    dos::TextLineInput input(fd);
+    return lines_of(input);
 }
 
 std::vector<std::string> lines_of_file(const std::string& bytes)
@@ -88,13 +97,145 @@ TEST(TextLineInput, PipeDeliversTheSameLines)
     close(fds[0]);
 }
 
-TEST(TextLineInput, ReadErrorCountsAsEndOfInput)
+// A failed read once counted as the end of the input, so that a cut conversion looked
+// whole; it ends the lines and is kept for the program to report.
+TEST(TextLineInput, ReadErrorEndsTheLinesAndIsKept)
 {
     ScratchDir dir;
     int fd = open(dir.path().c_str(), O_RDONLY | O_DIRECTORY);
     ASSERT_GE(fd, 0);
-    EXPECT_TRUE(lines_of(fd).empty());
+    dos::TextLineInput input(fd);
+    EXPECT_TRUE(lines_of(input).empty());
+    EXPECT_EQ(input.failure(), "Error reading standard input: Is a directory\n");
     close(fd);
+}
+
+TEST(TextLineInput, PipeFedAByteAtATimeDeliversTheSameLines)
+{
+    std::string text;
+    for (int i = 0; i < 40; ++i)
+        text += "line " + std::to_string(i) + "\r\n" + (i % 9 == 0 ? a255 + "\n" : "");
+    text += "last\x1A" "after";
+    testing_support::TricklePipe pipe(text);
+    dos::TextLineInput input(pipe.read_fd());
+    EXPECT_EQ(lines_of(input), lines_of_file(text));
+    EXPECT_EQ(input.bytes_after_mark(), 5u);
+}
+
+// Streams handed over `piece` bytes at a time, as the members of an archive are; the
+// last one may fail after its bytes.
+class Streams final : public dos::ByteSource {
+public:
+    Streams(std::vector<std::string> streams, std::size_t piece, bool fail_at_end = false)
+        : streams_(std::move(streams)), piece_(piece), fail_at_end_(fail_at_end)
+    {
+    }
+
+    std::size_t read(std::uint8_t* into, std::size_t n) override
+    {
+        const std::string& s = streams_[at_];
+        const std::size_t take = std::min({n, piece_, s.size() - offset_});
+        std::copy_n(s.data() + offset_, take, into);
+        offset_ += take;
+        if (take == 0 && fail_at_end_ && at_ + 1 == streams_.size())
+            failure_ = "Error reading the archive on standard input: damaged\n";
+        return take;
+    }
+    bool next_stream() override
+    {
+        if (!failure_.empty() || at_ + 1 == streams_.size())
+            return false;
+        ++at_;
+        offset_ = 0;
+        return true;
+    }
+    const std::string& failure() const override { return failure_; }
+
+private:
+    std::vector<std::string> streams_;
+    std::size_t piece_;
+    bool fail_at_end_;
+    std::size_t at_ = 0;
+    std::size_t offset_ = 0;
+    std::string failure_;
+};
+
+struct StreamsCase {
+    const char* name;
+    std::vector<std::string> streams;
+    std::vector<std::string> lines;
+};
+
+void PrintTo(const StreamsCase& c, std::ostream* os) { *os << c.name; }
+
+class TextLineInputStreams : public ::testing::TestWithParam<StreamsCase> {};
+
+// Each stream is a text of its own: what it holds up to its first 0x1A, its carriage
+// returns dropped, given a line feed at its end when another stream follows.
+TEST_P(TextLineInputStreams, AreTextsOneAfterAnother)
+{
+    for (std::size_t piece : {1u, 3u, 8192u}) {
+        Streams source(GetParam().streams, piece);
+        dos::TextLineInput input(source);
+        EXPECT_EQ(lines_of(input), GetParam().lines) << "pieces of " << piece;
+        EXPECT_EQ(input.bytes_after_mark(), std::nullopt); // an archive's rest is not counted
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, TextLineInputStreams,
+    ::testing::Values(
+        StreamsCase{"mark_ends_its_stream_only", {"a\nb\x1Ajunk\n", "c\n"}, {"a\n", "b\n", "c\n"}},
+        StreamsCase{"both_end_in_a_mark", {"a\n\x1A", "b\n\x1A" "after"}, {"a\n", "b\n"}},
+        StreamsCase{"last_line_ended_before_the_next", {"a", "b"}, {"a\n", "b"}},
+        StreamsCase{"line_feeds_kept_none_added", {"a\n", "b\n"}, {"a\n", "b\n"}},
+        StreamsCase{"empty_streams_add_nothing", {"", "a", "", "\x1A", "b"}, {"a\n", "b"}},
+        StreamsCase{"an_empty_stream_follows", {"a", ""}, {"a\n"}},
+        StreamsCase{"carriage_return_at_a_stream_end", {"a\r", "\rb\r\n"}, {"a\n", "b\n"}},
+        StreamsCase{"line_feed_then_carriage_return", {"a\n\r", "b"}, {"a\n", "b"}},
+        StreamsCase{"255_piece_at_a_stream_end", {a255, "b"}, {a255, "\n", "b"}},
+        StreamsCase{"mark_at_a_stream_start", {"\x1Ax", "a\n"}, {"a\n"}},
+        StreamsCase{"mark_in_the_last_stream", {"a\n", "b\x1A" "c"}, {"a\n", "b"}},
+        StreamsCase{"line_across_no_boundary", {"ab", "cd\n"}, {"ab\n", "cd\n"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TextLineInput, LinesBeforeAFailureAreDelivered)
+{
+    Streams source({"one\n", "two\nthr"}, 2, true);
+    dos::TextLineInput input(source);
+    EXPECT_EQ(lines_of(input), (std::vector<std::string>{"one\n", "two\n", "thr"}));
+    EXPECT_EQ(input.failure(), "Error reading the archive on standard input: damaged\n");
+}
+
+TEST(TextLineInput, BytesAfterTheMarkAreCounted)
+{
+    struct MarkCase {
+        std::string input;
+        std::optional<std::uint64_t> after;
+    };
+    const std::string rest(20000, 'r');
+    for (const MarkCase& c : {MarkCase{"a\n\x1A" + rest, 20000u}, MarkCase{"a\n\x1A", 0u},
+                              MarkCase{"a\n" + rest + "\x1A" + "bc", 2u}, MarkCase{"a\n", std::nullopt}}) {
+        ScratchDir dir;
+        testing_support::write_file(dir / "in", c.input);
+        const int fd = open((dir / "in").c_str(), O_RDONLY);
+        dos::TextLineInput from_file(fd);
+        lines_of(from_file);
+        EXPECT_EQ(from_file.bytes_after_mark(), c.after) << c.input.size() << " from a file";
+        close(fd);
+
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        std::thread writer([&] {
+            ASSERT_EQ(write(fds[1], c.input.data(), c.input.size()), static_cast<ssize_t>(c.input.size()));
+            close(fds[1]);
+        });
+        dos::TextLineInput from_pipe(fds[0]);
+        lines_of(from_pipe);
+        EXPECT_EQ(from_pipe.bytes_after_mark(), c.after) << c.input.size() << " through a pipe";
+        writer.join();
+        close(fds[0]);
+    }
 }
 
 } // namespace

@@ -10,7 +10,7 @@ constexpr char separator[] = "[---]\n\n";
 
 class DumpConverter {
 public:
-    DumpConverter(DumpLines& input, dos::DosTextLog& log, const WriteFailureReport& report)
+    DumpConverter(dos::LineSource& input, dos::DosTextLog& log, const WriteFailureReport& report)
         : input_(input), log_(log), report_(report)
     {
     }
@@ -68,19 +68,19 @@ private:
         return false;
     }
 
-    DumpLines& input_;
+    dos::LineSource& input_;
     dos::DosTextLog& log_;
     const WriteFailureReport& report_;
     DumpState state_ = DumpState::seeking;
     DumpRun run_;
     std::size_t length_ = 0;
     // 255 characters, the line feed put after the content, and the terminating NUL.
-    char line_[DumpLines::buffer_size];
+    char line_[dos::LineSource::buffer_size];
 };
 
 } // namespace
 
-DumpRun convert_dump(DumpLines& input, dos::DosTextLog& log,
+DumpRun convert_dump(dos::LineSource& input, dos::DosTextLog& log,
                      const WriteFailureReport& report)
 {
     DumpConverter converter(input, log, report);

@@ -1,6 +1,6 @@
 #pragma once
 #include "dos_runtime/dos_text_log.h"
-#include "dump_log/dump_lines.h"
+#include "dos_runtime/line_source.h"
 
 #include <functional>
 
@@ -21,7 +21,7 @@ struct DumpRun {
 // line at the end. A write that fails is reported; copying then stops (one more line is
 // read and discarded) and the separator is still attempted. The log is closed, and a
 // failure that shows only then is reported too, unless one was reported already.
-DumpRun convert_dump(DumpLines& input, dos::DosTextLog& log,
+DumpRun convert_dump(dos::LineSource& input, dos::DosTextLog& log,
                      const WriteFailureReport& report);
 
 } // namespace dump_log

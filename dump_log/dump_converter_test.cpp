@@ -1,6 +1,7 @@
 // The converter against a line source whose reads can be counted: where copying stops
 // after a failed write, and that nothing stops it early otherwise.
 #include "dump_log/dump_converter.h"
+#include "test_support/listed_lines.h"
 #include "test_support/scratch_dir.h"
 
 #include <cerrno>
@@ -11,28 +12,8 @@
 
 namespace {
 
+using testing_support::ListedLines;
 using testing_support::ScratchDir;
-
-// Hands out the given lines (already cut as the DOS text input cuts them) and counts
-// how many were asked for.
-class ListedLines final : public dump_log::DumpLines {
-public:
-    explicit ListedLines(std::vector<std::string> lines) : lines_(std::move(lines)) {}
-    std::size_t read_line(char* line) override
-    {
-        if (reads_ == lines_.size())
-            return 0;
-        const std::string& next = lines_[reads_++];
-        next.copy(line, next.size());
-        line[next.size()] = '\0';
-        return next.size();
-    }
-    std::size_t reads() const { return reads_; }
-
-private:
-    std::vector<std::string> lines_;
-    std::size_t reads_ = 0;
-};
 
 struct Converted {
     dump_log::DumpRun run;

@@ -1,5 +1,6 @@
 // provisk against real failures: a full device, a file-size limit, logs that cannot be
 // opened, standard input that cannot be read. What a log held before stays byte for byte.
+#include "dump_log/testing/provisk_banner.h"
 #include "test_support/run_program.h"
 #include "test_support/scratch_dir.h"
 
@@ -16,10 +17,7 @@ using testing_support::RunResult;
 using testing_support::ScratchDir;
 using testing_support::write_file;
 
-const std::string banner =
-    "\n"
-    "PROVISK 1.01  (c) 2026 the BBS log suite developers\n"
-    "Message text dumps appended to one log; free software.\n";
+const std::string& banner = dump_log_testing::provisk_banner;
 
 RunResult provisk(const std::string& log, const RunOptions& options)
 {
@@ -154,8 +152,9 @@ TEST(ProviskFaults, ReadOnlyLogIsNotOpened)
     EXPECT_EQ(read_file(dir / "REMOTE.LOG"), "kept\r\n\x1A");
 }
 
-// A directory on standard input fails to read: that is the end of the input, not an error.
-TEST(ProviskFaults, UnreadableInputIsTheEnd)
+// A directory on standard input fails to read. That was once taken for the end of the
+// input, which made a cut conversion look whole; it is reported, with status 3.
+TEST(ProviskFaults, UnreadableInputIsReported)
 {
     ScratchDir dir;
     std::filesystem::create_directory(dir / "folder");
@@ -163,12 +162,12 @@ TEST(ProviskFaults, UnreadableInputIsTheEnd)
     RunOptions options;
     options.stdin_path = dir / "folder";
     RunResult r = provisk(dir / "REMOTE.LOG", options);
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(r.err, "Error reading standard input: Is a directory\n");
     EXPECT_EQ(read_file(dir / "REMOTE.LOG"), "kept\r\n\x1A");
 
     RunResult fresh = provisk(dir / "NEW.LOG", options);
-    EXPECT_EQ(fresh.status, 0);
+    EXPECT_EQ(fresh.status, 3);
     EXPECT_TRUE(file_exists(dir / "NEW.LOG"));
     EXPECT_EQ(read_file(dir / "NEW.LOG"), "");
 }

@@ -4,6 +4,7 @@
 #include "dos_runtime/error_text.h"
 #include "dos_runtime/log_messages.h"
 #include "dos_runtime/fd_io.h"
+#include "dos_runtime/text_input_end.h"
 #include "dos_runtime/text_line_input.h"
 #include "dump_log/dump_converter.h"
 #include "dump_log/provisk_command_line.h"
@@ -33,7 +34,8 @@ const char provisk_help_text[] =
     "\n"
     "Appends the message text dumps (*.TXT) read on standard input, from the first\n"
     "line beginning \"Msg #:\" on and cleaned, to the DOS text log LOGFILE, and ends\n"
-    "the block with a \"[---]\" line.\n"
+    "the block with a \"[---]\" line. An archive on standard input (zip, 7z, rar,\n"
+    "lha, tar, tar.gz, tar.bz2, tar.xz) is read member by member.\n"
     "\n"
     "Options (before or after LOGFILE):\n"
     "  --utf8        write the log as UTF-8 with LF line ends instead of code page\n"
@@ -50,7 +52,8 @@ const char provisk_help_text[] =
     "  0  done, also when no \"Msg #:\" line came\n"
     "  1  wrong command line (the usage text is printed)\n"
     "  2  the log cannot be opened or created\n"
-    "  3  a write to the log failed, or the log is the file on standard input\n"
+    "  3  a write to the log failed, standard input could not be read, or the log\n"
+    "     is the file on standard input (what was converted is kept)\n"
     "\n"
     "Manual: man provisk (in the source tree: man -l dump_log/provisk.1)\n";
 
@@ -62,6 +65,10 @@ void print(int fd, const std::string& text)
 {
     dos::write_all(fd, text.data(), text.size());
 }
+
+// Dumps may be typed in, so a terminal on standard input is read like any input.
+constexpr char terminal_hint[] =
+    "PROVISK reads dump text from the terminal until Ctrl-D (or: provisk LOG < DUMPS.ZIP)\n";
 
 void report(const std::string& message)
 {
@@ -99,12 +106,15 @@ int run_provisk(int argc, char** argv)
         return status_log_not_opened;
     }
     log.set_utf8(command_line.utf8);
+    if (isatty(STDIN_FILENO))
+        report(terminal_hint);
     dos::TextLineInput input(STDIN_FILENO);
-    TextInputLines lines(input);
+    dos::TextInputLines lines(input);
     const DumpRun run = convert_dump(lines, log, [](int error_number) {
         report(dos::log_write_failure_message(error_number));
     });
-    return run.write_failed ? status_log_write_failed : status_done;
+    const bool read_failed = dos::report_text_input_end(input, STDERR_FILENO);
+    return run.write_failed || read_failed ? status_log_write_failed : status_done;
 }
 
 } // namespace dump_log

@@ -1,4 +1,5 @@
 // provisk run for real: dump text on standard input, the log in a scratch folder.
+#include "dump_log/testing/provisk_banner.h"
 #include "test_support/run_program.h"
 #include "test_support/scratch_dir.h"
 
@@ -17,18 +18,7 @@ using testing_support::dos_text;
 using testing_support::ScratchDir;
 using testing_support::write_file;
 
-const std::string banner =
-    "\n"
-    "PROVISK 1.01  (c) 2026 the BBS log suite developers\n"
-    "Message text dumps appended to one log; free software.\n";
-
-const std::string usage_text =
-    "\n"
-    "PKUNZIP -c filespec1 *.TXT | PROVISK filespec2\n"
-    "\n"
-    "   archive       is the name of the compressed log file\n"
-    "   filespec1     is a file specification for the archive(e.g. 'REMOTE.ZIP')\n"
-    "   filespec2     is a file specification for the log file(e.g. 'REMOTE.LOG')\n";
+const std::string& banner = dump_log_testing::provisk_banner;
 
 const std::string separator = "[---]\r\n\r\n";
 
@@ -45,6 +35,7 @@ struct DumpCase {
     const char* name;
     std::string input;
     std::string log; // what the run appends, with plain line feeds; "" = nothing at all
+    std::string err = ""; // on standard error
 };
 
 void PrintTo(const DumpCase& c, std::ostream* os) { *os << c.name; }
@@ -86,9 +77,13 @@ const DumpCase dump_cases[] = {
     // What text-mode input does to the bytes.
     {"carriage_returns_dropped", "Msg #: 1\r\nA\rB\r\n\r\r\n", "Msg #: 1\nAB\n\n[---]\n\n"},
     {"carriage_return_inside_header", "Msg \r#: 1\n", "Msg #: 1\n[---]\n\n"},
-    {"eof_mark_ends_input", "Msg #: 1\nabc\x1A" "def\nmore\n", "Msg #: 1\nabc\n[---]\n\n"},
-    {"eof_mark_before_header", "text\x1AMsg #: 1\nbody\n", ""},
-    {"eof_mark_at_line_start", "Msg #: 1\nabc\n\x1Amore\n", "Msg #: 1\nabc\n[---]\n\n"},
+    // What follows the mark is counted, so that a second dump fed after it is not lost unseen.
+    {"eof_mark_ends_input", "Msg #: 1\nabc\x1A" "def\nmore\n", "Msg #: 1\nabc\n[---]\n\n",
+     "Standard input ended at an end-of-file mark (Ctrl-Z); 9 bytes after it were not read\n"},
+    {"eof_mark_before_header", "text\x1AMsg #: 1\nbody\n", "",
+     "Standard input ended at an end-of-file mark (Ctrl-Z); 14 bytes after it were not read\n"},
+    {"eof_mark_at_line_start", "Msg #: 1\nabc\n\x1Amore\n", "Msg #: 1\nabc\n[---]\n\n",
+     "Standard input ended at an end-of-file mark (Ctrl-Z); 5 bytes after it were not read\n"},
     {"nul_ends_content", std::string("Msg #: 1\nab\0cd\nx  \0y\n\0zz\n", 25),
      "Msg #: 1\nab\nx\n\n[---]\n\n"},
     {"nul_inside_header_prefix", std::string("Msg\0#: 1\n", 9), ""},
@@ -121,7 +116,7 @@ TEST_P(ProviskConverts, IntoANewLog)
     RunResult r = provisk({"REMOTE.LOG"}, c.input, dir.path());
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, banner);
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.err, c.err);
     ASSERT_TRUE(file_exists(dir / "REMOTE.LOG")); // created even when nothing is written
     EXPECT_EQ(read_file(dir / "REMOTE.LOG"), dos_text(c.log));
 }
@@ -191,20 +186,19 @@ TEST(Provisk, TwoRunsAppendTwoBlocks)
     EXPECT_EQ(read_file(dir / "REMOTE.LOG"), "kept\r\n" + block + block);
 }
 
-TEST(Provisk, WrongArgumentCountsPrintBannerAndUsage)
+// A wrong command line (its usage text is checked with the other programs') leaves an
+// existing log as it is.
+TEST(Provisk, WrongCommandLineLeavesAnExistingLog)
 {
     ScratchDir dir;
-    write_file(dir / "a.log", "a\r\n");
-    for (const auto& args : std::vector<std::vector<std::string>>{{}, {"a.log", "b.log"}}) {
+    write_file(dir / "a.log", "a\r\n\x1A");
+    for (const auto& args : std::vector<std::vector<std::string>>{{"a.log", "b.log"}, {"--utf8"}}) {
         RunResult r = provisk(args, "Msg #: 1\ntext\n", dir.path());
-        EXPECT_EQ(r.status, 1) << args.size() << " arguments";
-        EXPECT_EQ(r.out, banner + usage_text);
-        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.status, 1) << args[0];
     }
-    EXPECT_EQ(read_file(dir / "a.log"), "a\r\n");
+    EXPECT_EQ(read_file(dir / "a.log"), "a\r\n\x1A");
     EXPECT_FALSE(file_exists(dir / "b.log"));
 }
-
 // --utf8, before or after the name: the same lines as the default log (the same
 // heading, trimming, SEEN-BY and blank-line rules), decoded from code page 437 with LF
 // line ends; control bytes kept in the text are written as their glyphs, a tab stays.
@@ -234,7 +228,7 @@ TEST(Provisk, Utf8Log)
         RunResult r = provisk(args, dump, dir.path());
         EXPECT_EQ(r.status, 0) << args[0];
         EXPECT_EQ(r.out, banner);
-        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.err, "Standard input ended at an end-of-file mark (Ctrl-Z); 15 bytes after it were not read\n");
         EXPECT_EQ(read_file(dir / "U.LOG"), "old \x82\r\n" + text) << args[0];
     }
 }

@@ -1,9 +1,12 @@
-// Any byte stream as MESSAGES.DAT, through the whole reader with its four log
-// slots, with the logs in a temporary folder. The last byte of the input also
-// chooses the options (bit 0 --all-conferences, bit 1 --utf8).
+// Any byte stream as standard input, through the whole reader with its four log
+// slots, with the logs in a temporary folder: a MESSAGES.DAT as it is, or an archive
+// read for its MESSAGES.DAT member. The last byte of the input also chooses the
+// options (bit 0 --all-conferences, bit 1 --utf8).
 #include "packet_log/log_failures.h"
 #include "packet_log/packet_reader.h"
 #include "packet_log/testing/fuzz_log_folder.h"
+
+#include "dos_runtime/standard_input.h"
 
 #include <cstdlib>
 #include <string>
@@ -49,9 +52,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     lseek(fd, 0, SEEK_SET);
 
     const std::filesystem::path folder = packet_test::fuzz_log_folder();
-    packet_log::LogFailures failures(-1);
-    if (!packet_log::convert_packet(fd, (folder / "P").string(), failures, options))
-        std::abort(); // the folder is always writable
+    {
+        dos::StandardInput source(fd);
+        if (!source.is_archive() || source.open_member_named("MESSAGES.DAT")) {
+            packet_log::PacketInput input(source);
+            packet_log::LogFailures failures(-1);
+            if (!packet_log::convert_packet(input, (folder / "P").string(), failures, options).logs_written)
+                std::abort(); // the folder is always writable
+        }
+    }
     close(fd);
 
     // Every log holds whole headings and no NUL, in UTF-8 nothing a terminal acts

@@ -21,6 +21,8 @@ using testing_support::ScratchDir;
 using testing_support::write_file;
 
 const std::string kept = "earlier messages\r\n";
+const std::string no_message_found =
+    "No message found on standard input: is it a QWK packet or its MESSAGES.DAT?\n";
 
 RunResult morbit(const ScratchDir& dir, const std::string& input, const std::string& prefix = "REMOTE",
                  long file_size_limit = -1)
@@ -158,7 +160,8 @@ TEST(MorbitFaults, LogWithoutWritePermission)
     EXPECT_EQ(read_file(dir / "REMOTE00.log"), kept);
 }
 
-// A read error counts as the end of the input: no header, nothing written.
+// A read error was once taken for the end of the input, which made a cut conversion
+// look whole: it is reported, with status 3. No header, nothing written.
 TEST(MorbitFaults, StandardInputThatFailsToRead)
 {
     ScratchDir dir;
@@ -167,8 +170,8 @@ TEST(MorbitFaults, StandardInputThatFailsToRead)
     options.stdin_path = dir / "input";
     options.working_dir = dir.path();
     const RunResult r = run_program(MORBIT_PATH, {"REMOTE"}, options);
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(r.err, "Error reading standard input: Is a directory\n");
     EXPECT_FALSE(file_exists(dir / "REMOTE00.log"));
 }
 
@@ -189,7 +192,8 @@ TEST(MorbitFaults, InputEndingInTheMiddle)
         write_file(dir / "REMOTE00.log", kept);
         const RunResult r = morbit(dir, input.substr(0, c.length));
         EXPECT_EQ(r.status, 0) << c.length;
-        EXPECT_EQ(r.err, "") << c.length;
+        // Cut before its first header was whole, the input holds no message at all.
+        EXPECT_EQ(r.err, c.logged == "-" ? no_message_found : "") << c.length;
         EXPECT_EQ(read_file(dir / "REMOTE00.log"),
                   kept + (c.logged == "-" ? "" : logged_heading(m) + c.logged)) << c.length;
     }

@@ -1,9 +1,8 @@
 #include "packet_log/morbit_program.h"
 
-#include "packet_log/log_failures.h"
 #include "packet_log/morbit_options.h"
 #include "packet_log/morbit_texts.h"
-#include "packet_log/packet_reader.h"
+#include "packet_log/packet_on_standard_input.h"
 
 #include "dos_runtime/fd_io.h"
 #include "dos_runtime/standard_options.h"
@@ -17,7 +16,6 @@ namespace packet_log {
 
 namespace {
 constexpr int status_usage = 1;
-constexpr int status_log_failed = 3;
 
 void say(const char* text)
 {
@@ -42,8 +40,7 @@ int run_morbit(int argc, char** argv)
         say(usage_text);
         return status_usage;
     }
-    LogFailures failures(STDERR_FILENO);
-    return convert_packet(STDIN_FILENO, options->prefix, failures, options->conversion) ? 0 : status_log_failed;
+    return convert_packet_on(STDIN_FILENO, options->prefix, options->conversion);
 }
 
 } // namespace packet_log

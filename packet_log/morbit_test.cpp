@@ -76,13 +76,23 @@ TEST(MorbitCommandLine, HelpForLinux)
 
 TEST(Morbit, InputWithoutHeaderWritesNothing)
 {
-    for (const std::string& input : {std::string(), std::string(5000, 'x'),
-                                    std::string(121, 'x') + "\xE1" + std::string(3, 'x')}) {
+    // More than one record without a header is said to hold no message; less is an
+    // empty packet, which says nothing.
+    const std::string no_message =
+        "No message found on standard input: is it a QWK packet or its MESSAGES.DAT?\n";
+    const std::pair<std::string, std::string> cases[] = {
+        {std::string(), ""},
+        {std::string(128, 'x'), ""},
+        {std::string(121, 'x') + "\xE1" + std::string(3, 'x'), ""},
+        {std::string(129, 'x'), no_message},
+        {std::string(5000, 'x'), no_message},
+    };
+    for (const auto& [input, err] : cases) {
         ScratchDir dir;
         const RunResult r = morbit(dir, input);
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(r.out, banner);
-        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.err, err) << input.size();
         EXPECT_TRUE(files_in(dir).empty());
     }
 }

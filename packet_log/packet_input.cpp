@@ -1,36 +1,22 @@
 #include "packet_log/packet_input.h"
 
-#include "dos_runtime/device_info.h"
-
 #include <algorithm>
-#include <cerrno>
-#include <unistd.h>
 
 namespace packet_log {
-
-PacketInput::PacketInput(int fd)
-    : fd_(fd),
-      buffer_size_(dos::is_character_device(fd) ? device_buffer_size : stream_buffer_size)
-{
-    // Binary mode: Linux makes no text translation, so nothing to switch.
-}
 
 bool PacketInput::fill()
 {
     if (ended_)
         return false;
-    for (;;) {
-        const ssize_t r = ::read(fd_, buffer_, buffer_size_);
-        if (r < 0 && errno == EINTR)
-            continue;
-        if (r <= 0) {
-            ended_ = true;
-            return false;
-        }
-        start_ = 0;
-        end_ = static_cast<std::size_t>(r);
-        return true;
+    const std::size_t got = source_.read(buffer_, sizeof buffer_);
+    if (got == 0) {
+        ended_ = true;
+        return false;
     }
+    start_ = 0;
+    end_ = got;
+    taken_ += got;
+    return true;
 }
 
 int PacketInput::get_byte()

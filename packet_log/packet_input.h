@@ -1,18 +1,21 @@
 #pragma once
+#include "dos_runtime/byte_source.h"
+
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace packet_log {
 
-// The packet on standard input as one buffered binary stream (no translation of
-// line ends, no end of input at 0x1A). Its three kinds of read always take the
-// bytes in input order. A read error counts as the end of the input.
+// The packet as one buffered binary stream (no translation of line ends, no end of
+// input at 0x1A), read from a byte source: standard input, or the MESSAGES.DAT
+// member of an archive on it. Its three kinds of read always take the bytes in
+// input order. A read that fails ends the input, and failure() says so.
 class PacketInput {
 public:
     static constexpr std::size_t stream_buffer_size = 8192;
-    static constexpr std::size_t device_buffer_size = 512; // a terminal keeps a small buffer
 
-    explicit PacketInput(int fd);
+    explicit PacketInput(dos::ByteSource& source) : source_(source) {}
     PacketInput(const PacketInput&) = delete;
     PacketInput& operator=(const PacketInput&) = delete;
 
@@ -25,13 +28,19 @@ public:
     // Reads up to n bytes and returns how many came; fewer only at the end of the input.
     std::size_t read_raw(std::uint8_t* into, std::size_t n);
 
+    // How many bytes have been taken from the input so far.
+    std::uint64_t bytes_taken() const { return taken_ - (end_ - start_); }
+
+    // The message for standard error when a read failed; empty when none did.
+    const std::string& failure() const { return source_.failure(); }
+
 private:
     bool fill();
 
-    int fd_;
-    std::size_t buffer_size_;
+    dos::ByteSource& source_;
     std::size_t start_ = 0;
     std::size_t end_ = 0;
+    std::uint64_t taken_ = 0; // bytes the buffer has been filled with
     bool ended_ = false;
     std::uint8_t buffer_[stream_buffer_size];
 };

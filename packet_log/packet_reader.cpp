@@ -18,13 +18,14 @@ constexpr std::size_t record_size = 128;
 
 // Everything a run holds, in one place of fixed size.
 struct Converter {
-    Converter(int fd, const std::string& prefix, LogFailures& failures, const ConversionOptions& options)
-        : input(fd), router(prefix, failures, options.utf8), filter(failures),
+    Converter(PacketInput& input, const std::string& prefix, LogFailures& failures,
+              const ConversionOptions& options)
+        : input(input), router(prefix, failures, options.utf8), filter(failures),
           all_conferences(options.all_conferences)
     {
     }
 
-    PacketInput input;
+    PacketInput& input;
     LogRouter router;
     MessageFilter filter;
     std::array<std::uint8_t, records_per_read * record_size> text{};
@@ -57,13 +58,15 @@ struct Converter {
 };
 } // namespace
 
-bool convert_packet(int input_fd, const std::string& prefix, LogFailures& failures,
-                    const ConversionOptions& options)
+PacketRun convert_packet(PacketInput& input, const std::string& prefix, LogFailures& failures,
+                         const ConversionOptions& options)
 {
-    // About 50 KB of fixed buffers: kept off the stack.
-    auto converter = std::make_unique<Converter>(input_fd, prefix, failures, options);
+    // The fixed buffers are kept off the stack.
+    auto converter = std::make_unique<Converter>(input, prefix, failures, options);
+    PacketRun run;
     MessageHeader header;
-    if (find_first_header(converter->input, header)) {
+    run.header_found = find_first_header(converter->input, header);
+    if (run.header_found) {
         while (converter->convert_message(header)) {
             if (!converter->input.read_item(header.bytes.data(), MessageHeader::size) ||
                 !header.is_active())
@@ -71,7 +74,8 @@ bool convert_packet(int input_fd, const std::string& prefix, LogFailures& failur
         }
     }
     converter->router.close_all();
-    return !failures.any();
+    run.logs_written = !failures.any();
+    return run;
 }
 
 } // namespace packet_log

@@ -1,5 +1,6 @@
 #pragma once
 #include "packet_log/log_failures.h"
+#include "packet_log/packet_input.h"
 
 #include <string>
 
@@ -11,10 +12,14 @@ struct ConversionOptions {
     bool utf8 = false;            // log text in UTF-8 with LF line ends
 };
 
-// Reads a MESSAGES.DAT stream from the descriptor and appends each message to the
-// log of its conference, "<prefix>nn.log". Returns true when every log could be
-// opened and written.
-bool convert_packet(int input_fd, const std::string& prefix, LogFailures& failures,
-                    const ConversionOptions& options = {});
+struct PacketRun {
+    bool header_found = false; // the search found a message header
+    bool logs_written = true;  // every log could be opened and written
+};
+
+// Reads a MESSAGES.DAT stream and appends each message to the log of its
+// conference, "<prefix>nn.log".
+PacketRun convert_packet(PacketInput& input, const std::string& prefix, LogFailures& failures,
+                         const ConversionOptions& options = {});
 
 } // namespace packet_log

@@ -27,6 +27,34 @@ const char usage_text[] =
     "                 ANSI.SYS or an equivalent must be loaded.\n"
     "                 (under Desqview use DVANSI.COM or an equivalent)\n";
 
+const char help_text[] =
+    "Usage: veldran -B [-V] INPUT OUTBASE\n"
+    "       veldran -T [-U] [-V] INPUT OUTBASE\n"
+    "Turns 80x25 text screens into compact ANSI files OUTBASE.001, OUTBASE.002, ...\n"
+    "\n"
+    "Options (upper or lower case, before or after the names):\n"
+    "  -B         INPUT holds raw 4000-byte screen images, one output file each\n"
+    "  -T         INPUT is ANSI text; OUTBASE.001 gets the screen it leaves\n"
+    "  -U         with -T: play each line feed as carriage return and line feed\n"
+    "  -V         visit the cells column by column instead of row by row\n"
+    "  -h, --help show this help\n"
+    "  --version  show the version\n"
+    "\n"
+    "Examples:\n"
+    "  veldran -B screens.bin out/screen    out/screen.001, out/screen.002, ...\n"
+    "  veldran -T art.ans art               art.001 redraws what art.ans leaves\n"
+    "  veldran -T -U unix-art.ans art       the same for a file with Unix line ends\n"
+    "\n"
+    "Exit status:\n"
+    "  0          success\n"
+    "  1          wrong command line (the original usage text is printed)\n"
+    "  3          an output file is the input file (it is left as it was)\n"
+    "  11         the -B input is not whole 4000-byte screens (a SAUCE tail aside)\n"
+    "  21         OUTBASE, or an output file name, is a folder\n"
+    "  other      the system's error number of the failed open, read or write\n"
+    "\n"
+    "Manual: man veldran (from the source tree: man -l screen_converter/veldran.1)\n";
+
 const char version_line[] = "VELDRAN 1.01\n";
 
 namespace {
@@ -37,6 +65,7 @@ struct OptionSeen {
     bool binary_screens = false;
     bool ansi_text = false;
     bool vertical = false;
+    const char* unix_line_ends = nullptr; // the -U argument as given
 };
 
 // An option is exactly '-' and one letter, in either case.
@@ -48,6 +77,7 @@ bool take_option(const char* argument, OptionSeen& seen)
     case 'V': case 'v': seen.vertical = true; return true;
     case 'B': case 'b': seen.binary_screens = true; return true;
     case 'T': case 't': seen.ansi_text = true; return true;
+    case 'U': case 'u': seen.unix_line_ends = argument; return true;
     default: return false;
     }
 }
@@ -81,6 +111,12 @@ int parse_command_line(int argc, char** argv, CommandLine& line)
             ++error_count;
         }
     }
+    // -U only means something to ANSI text; beside -B it is invalid, as any unknown
+    // option is.
+    if (seen.unix_line_ends && !seen.ansi_text) {
+        report_invalid(seen.unix_line_ends);
+        ++error_count;
+    }
     if (seen.binary_screens == seen.ansi_text || positional_count != positional_arguments ||
         error_count != 0) {
         dos::write_all(STDOUT_FILENO, usage_text, std::strlen(usage_text));
@@ -88,6 +124,7 @@ int parse_command_line(int argc, char** argv, CommandLine& line)
     }
     line.input_mode = seen.binary_screens ? InputMode::binary_screens : InputMode::ansi_text;
     line.scan_order = seen.vertical ? vertical_scan : horizontal_scan;
+    line.line_feed_as_cr_lf = seen.unix_line_ends != nullptr;
     line.input_path = positional[0];
     line.output_base = positional[1];
     return 0;

@@ -9,12 +9,16 @@ enum class InputMode { binary_screens, ansi_text };
 struct CommandLine {
     InputMode input_mode = InputMode::binary_screens;
     ScanOrder scan_order = horizontal_scan;
+    bool line_feed_as_cr_lf = false;   // -U, ANSI text only: each LF played as CR LF
     const char* input_path = nullptr;  // the first positional argument, unchanged
     const char* output_base = nullptr; // the second; output files are "<base>.001" and on
 };
 
-// The banner (a blank line and two notice lines) followed by the usage proper.
+// The banner (a blank line and two notice lines) followed by the usage proper, as the
+// original printed it for a wrong command line.
 extern const char usage_text[];
+// What -h and --help print: the command line as it is used on Linux.
+extern const char help_text[];
 extern const char version_line[];
 
 // Returns 0 when the command line is acceptable, with `line` filled in. Otherwise

@@ -2,6 +2,7 @@
 
 #include "dos_runtime/fd_io.h"
 
+#include <cstring>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -42,7 +43,10 @@ ConsoleOutput::ConsoleOutput(int fd, bool terminal) : fd_(fd)
     }
 }
 
-ConsoleOutput::~ConsoleOutput() = default;
+ConsoleOutput::~ConsoleOutput()
+{
+    flush();
+}
 
 void ConsoleOutput::write(const std::uint8_t* bytes, std::size_t count)
 {
@@ -50,11 +54,39 @@ void ConsoleOutput::write(const std::uint8_t* bytes, std::size_t count)
     if (view_)
         view_->show(console_.screen());
     else
-        dos::write_all(fd_, bytes, count);
+        copy(bytes, count);
+}
+
+void ConsoleOutput::echo(const std::uint8_t* bytes, std::size_t count)
+{
+    if (view_)
+        write(bytes, count);
+    else
+        copy(bytes, count);
+}
+
+void ConsoleOutput::copy(const std::uint8_t* bytes, std::size_t count)
+{
+    if (count > buffer_bytes - fill_)
+        flush();
+    if (count >= buffer_bytes) {
+        dos::write_all(fd_, bytes, count); // the console is only watched
+        return;
+    }
+    std::memcpy(buffer_ + fill_, bytes, count);
+    fill_ += count;
+}
+
+void ConsoleOutput::flush()
+{
+    if (fill_ > 0)
+        dos::write_all(fd_, buffer_, fill_);
+    fill_ = 0;
 }
 
 void ConsoleOutput::finish()
 {
+    flush();
     if (view_)
         view_->finish();
 }

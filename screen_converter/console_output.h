@@ -1,10 +1,11 @@
 #pragma once
-// Standard output as VELDRAN's console. Every byte written to it is played on the
+// Standard output as VELDRAN's console. The bytes written to it are played on the
 // emulated console, whose screen an ANSI-text run captures. Standard output itself
-// receives the very bytes when it is a file or a pipe; on a terminal it receives
-// instead the picture the emulated console shows, redrawn as the bytes are played,
-// so that nothing from the input reaches the terminal uninterpreted. The picture is
-// fitted to the terminal's size as it is when the run starts.
+// receives the very bytes when it is a file or a pipe, gathered into large writes;
+// on a terminal it receives instead the picture the emulated console shows, redrawn
+// as the bytes are played, so that nothing from the input reaches the terminal
+// uninterpreted. The picture is fitted to the terminal's size as it is when the run
+// starts.
 #include "dos_runtime/ansi_console.h"
 #include "screen_converter/terminal_view.h"
 
@@ -29,16 +30,30 @@ public:
     // A write to the console; its failures are not reported.
     void write(const std::uint8_t* bytes, std::size_t count);
 
-    const dos::ScreenImage& screen() const { return console_.screen(); }
+    // The same for bytes whose picture nothing reads back (the encoded output): off a
+    // terminal, where nobody looks at the picture either, standard output gets them
+    // and the emulated console is not played.
+    void echo(const std::uint8_t* bytes, std::size_t count);
 
-    // Before a message on standard error and at the end of the run: on a terminal,
-    // the picture is closed (attributes reset, cursor below it).
+    const dos::ScreenImage& screen() const { return console_.screen(); }
+    long long rows_scrolled() const { return console_.rows_scrolled(); }
+
+    // Before a message on standard error and at the end of the run: standard output
+    // gets what is still gathered, and on a terminal the picture is closed
+    // (attributes reset, cursor below it).
     void finish();
+
+    static constexpr std::size_t buffer_bytes = 32768;
 
 private:
     class FdOutput;
 
+    void copy(const std::uint8_t* bytes, std::size_t count);
+    void flush();
+
     int fd_;
+    std::size_t fill_ = 0;
+    std::uint8_t buffer_[buffer_bytes]; // bytes for standard output off a terminal
     dos::AnsiConsole console_;
     std::unique_ptr<FdOutput> terminal_;
     std::unique_ptr<TerminalView> view_;

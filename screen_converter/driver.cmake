@@ -6,8 +6,10 @@ add_library(veldran_driver STATIC
   ${CMAKE_CURRENT_SOURCE_DIR}/console_output.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/driver_messages.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/open_files.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/sauce_tail.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/screen_reader.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/screen_files.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/file_chunks.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/veldran_program.cpp
 )
 target_link_libraries(veldran_driver PUBLIC veldran_encoder dos_runtime)

@@ -42,6 +42,22 @@ RunResult veldran(const std::vector<std::string>& args, const ScratchDir& dir)
     return run_program(VELDRAN_PATH, args, options);
 }
 
+// Where a SAUCE tail at the end of the file starts: its comment block ("COMNT" and
+// 64-byte lines, as many as the record's byte 104 says), else its 128-byte record;
+// npos when the file ends in no record.
+std::size_t sauce_tail_start(const std::string& file)
+{
+    if (file.size() < 128 || file.compare(file.size() - 128, 7, "SAUCE00") != 0)
+        return std::string::npos;
+    const std::size_t lines = static_cast<unsigned char>(file[file.size() - 128 + 104]);
+    const std::size_t start = file.size() - 128 - (lines ? 5 + 64 * lines : 0);
+    if (lines && file.compare(start, 5, "COMNT") != 0)
+        return std::string::npos;
+    return start;
+}
+
+// Played up to the first Ctrl-Z, and never into the SAUCE tail, whether a Ctrl-Z
+// stands before it or not.
 TEST(VeldranCorpus, AnsiTextRoundTrip)
 {
     const std::vector<fs::path> files = corpus_files("ans");
@@ -49,7 +65,8 @@ TEST(VeldranCorpus, AnsiTextRoundTrip)
         GTEST_SKIP() << "no corpus of ANSI files at " << SUITE_CORPUS_DIR << "/ans";
     for (const fs::path& file : files) {
         const std::string input = read_file(file.string());
-        const std::string shown_part = input.substr(0, input.find('\x1a'));
+        const std::string shown_part =
+            input.substr(0, std::min(input.find('\x1a'), sauce_tail_start(input)));
         const dos::ScreenImage original = played(shown_part);
         for (const char* scan : {"", "-V"}) {
             SCOPED_TRACE(file.string() + " " + scan);
@@ -66,6 +83,35 @@ TEST(VeldranCorpus, AnsiTextRoundTrip)
             EXPECT_EQ(blank_difference(again, 24, 25), "");
         }
     }
+}
+
+// The SAUCE tails that real drawings end in (with and without a Ctrl-Z before them,
+// with and without comments) are no improper format after a screen image.
+TEST(VeldranCorpus, SauceTailsAfterAScreenImage)
+{
+    const std::vector<fs::path> files = corpus_files("ans");
+    const dos::ScreenImage image = screen_with_text(3, 7, "a screen", 0x1E);
+    int tails = 0;
+    for (const fs::path& file : files) {
+        const std::string input = read_file(file.string());
+        std::size_t start = sauce_tail_start(input);
+        if (start == std::string::npos)
+            continue;
+        if (start > 0 && input[start - 1] == '\x1a')
+            --start;
+        ++tails;
+        SCOPED_TRACE(file.string());
+        ScratchDir dir;
+        testing_support::write_file(dir / "in.bin", image_bytes(image) + input.substr(start));
+        const RunResult r = veldran({"-B", "in.bin", "OUT"}, dir);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.out, read_file(dir / "OUT.001"));
+        EXPECT_EQ(look_difference(image, played(r.out)), "");
+        EXPECT_FALSE(testing_support::file_exists(dir / "OUT.002"));
+    }
+    if (tails == 0)
+        GTEST_SKIP() << "no ANSI file with a SAUCE record at " << SUITE_CORPUS_DIR << "/ans";
 }
 
 TEST(VeldranCorpus, ScreenImageRoundTrip)

@@ -2,10 +2,18 @@
 // that the files already there (earlier outputs, a file in the way) are untouched.
 #include "screen_converter/testing/driver_test_screens.h"
 
+#include "screen_converter/console_output.h"
+#include "screen_converter/screen_reader.h"
+
 #include "test_support/run_program.h"
 #include "test_support/scratch_dir.h"
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
 #include <gtest/gtest.h>
+#include <map>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -110,6 +118,121 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"disk_full_for_text_input", {"-T", "in.ans", "text"},
                   "\nError writing 'text.001': No space left on device\n\n", 28}),
     [](const auto& info) { return std::string(info.param.name); });
+
+struct RefusalCase {
+    const char* name;
+    std::vector<std::string> args;
+    std::string err;
+    int status;
+    std::string console;                // what was played before the refusal
+    std::vector<std::string> new_files; // written before the refusal
+};
+
+void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
+
+class VeldranRefuses : public ::testing::TestWithParam<RefusalCase> {};
+
+std::map<std::string, std::string> regular_files(const ScratchDir& dir)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path()))
+        if (entry.is_regular_file())
+            files[std::filesystem::relative(entry.path(), dir.path()).string()] =
+                read_file(entry.path().string());
+    return files;
+}
+
+// An output file that is the input, by its own name or through a link, and an output
+// base that is a folder: refused before the file is changed. Every file already there
+// keeps its bytes, and only the outputs before the refused one are new.
+TEST_P(VeldranRefuses, BeforeAnythingIsChanged)
+{
+    const RefusalCase& c = GetParam();
+    ScratchDir dir;
+    write_file(dir / "in.bin", screens(2));
+    write_file(dir / "C.001", screens(1));
+    write_file(dir / "T.001", "Hi\r\n");
+    write_file(dir / "in.ans", "Hi\r\n");
+    ASSERT_EQ(mkdir((dir / "adir").c_str(), 0755), 0);
+    write_file(dir / "adir/inside", kept);
+    ASSERT_EQ(symlink("adir", (dir / "linkdir").c_str()), 0);
+    ASSERT_EQ(link((dir / "in.bin").c_str(), (dir / "HARD.001").c_str()), 0);
+    ASSERT_EQ(symlink("in.bin", (dir / "SYM.001").c_str()), 0);
+    ASSERT_EQ(link((dir / "in.bin").c_str(), (dir / "LATE.002").c_str()), 0);
+    const std::map<std::string, std::string> before = regular_files(dir);
+
+    const RunResult r = veldran(c.args, dir);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.status, c.status);
+    std::map<std::string, std::string> after = regular_files(dir);
+    std::string console = c.console;
+    for (const std::string& name : c.new_files) {
+        ASSERT_EQ(after.count(name), 1u) << name;
+        console += after[name];
+        after.erase(name);
+    }
+    EXPECT_TRUE(after == before) << "a file was changed, or one more was made";
+    EXPECT_EQ(r.out, console);
+}
+
+const std::string folder = "' for output: it is a folder, not a file name\n";
+const std::string the_input = "' for output: it is the input file\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, VeldranRefuses,
+    ::testing::Values(
+        RefusalCase{"working_folder", {"-T", "in.ans", "."}, "Error opening '." + folder, 21, "", {}},
+        RefusalCase{"a_folder", {"-B", "in.bin", "adir"}, "Error opening 'adir" + folder, 21, "", {}},
+        RefusalCase{"a_folder_with_a_slash", {"-T", "in.ans", "adir/"},
+                    "Error opening 'adir/" + folder, 21, "", {}},
+        RefusalCase{"a_link_to_a_folder", {"-B", "in.bin", "linkdir"},
+                    "Error opening 'linkdir" + folder, 21, "", {}},
+        RefusalCase{"input_by_its_own_name", {"-B", "C.001", "C"},
+                    "Error opening 'C.001" + the_input, 3, "", {}},
+        RefusalCase{"input_through_a_hard_link", {"-B", "in.bin", "HARD"},
+                    "Error opening 'HARD.001" + the_input, 3, "", {}},
+        RefusalCase{"input_through_a_symbolic_link", {"-B", "in.bin", "SYM"},
+                    "Error opening 'SYM.001" + the_input, 3, "", {}},
+        RefusalCase{"input_as_the_second_output", {"-B", "in.bin", "LATE"},
+                    "Error opening 'LATE.002" + the_input, 3, "", {"LATE.001"}},
+        RefusalCase{"text_input_by_its_own_name", {"-T", "T.001", "T"},
+                    "Error opening 'T.001" + the_input, 3, "\x1b[0m\x1b[2JHi\r\n", {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A read that fails after part of a screen came is reported as the failure it is,
+// never taken for the input's end (nor for a screen cut short). A non-blocking pipe
+// that holds a screen and a bit, with its writer still open, fails so every time.
+TEST(VeldranFaults, ReadFailingAfterPartOfAScreen)
+{
+    for (const veldran::InputMode mode :
+         {veldran::InputMode::binary_screens, veldran::InputMode::ansi_text}) {
+        int pipe_ends[2];
+        ASSERT_EQ(pipe2(pipe_ends, O_NONBLOCK), 0);
+        const std::string bytes = screens(1) + "and a bit";
+        ASSERT_EQ(write(pipe_ends[1], bytes.data(), bytes.size()),
+                  static_cast<ssize_t>(bytes.size()));
+        const int null_fd = open("/dev/null", O_WRONLY);
+        ASSERT_GE(null_fd, 0);
+        {
+            veldran::ConsoleOutput console(null_fd, false);
+            veldran::ScreenReader reader(pipe_ends[0], "the pipe", mode, false, console);
+            veldran::ScreenImage image{};
+            testing::internal::CaptureStderr();
+            int status = reader.read_next_screen(image);
+            if (mode == veldran::InputMode::binary_screens) {
+                EXPECT_EQ(status, 0);
+                EXPECT_FALSE(reader.input_ended());
+                status = reader.read_next_screen(image);
+            }
+            EXPECT_EQ(status, EAGAIN);
+            EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                      "\nError reading 'the pipe': " + std::string(std::strerror(EAGAIN)) + "\n\n");
+        }
+        close(null_fd);
+        close(pipe_ends[0]);
+        close(pipe_ends[1]);
+    }
+}
 
 // Before the disk filled up, screen 1 was written whole.
 TEST(VeldranFaults, ScreensBeforeAFullDiskStayWhole)

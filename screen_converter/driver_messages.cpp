@@ -26,6 +26,9 @@ constexpr FailureText failure_texts[] = {
     {Failure::improper_format, "File '", "' is of improper format.\n", false},
     {Failure::opening_output, "Error opening '", "' for output: ", true},
     {Failure::writing_output, "\nError writing '", "': ", true},
+    {Failure::output_is_input, "Error opening '", "' for output: it is the input file\n", false},
+    {Failure::output_is_folder, "Error opening '", "' for output: it is a folder, not a file name\n",
+     false},
 };
 
 } // namespace
@@ -41,6 +44,27 @@ std::string failure_message(Failure failure, const char* file_name, int error_nu
         return message;
     }
     return {};
+}
+
+std::string played_picture_notes(const char* input_path, long long rows_scrolled, bool blank)
+{
+    std::string notes;
+    const std::string input = "Note: '" + std::string(input_path) + "' ";
+    if (rows_scrolled > 0)
+        notes += input + "scrolled " + std::to_string(rows_scrolled) +
+                 (rows_scrolled == 1 ? " row" : " rows") +
+                 " off the top of the screen; the output holds the last screen only.\n";
+    if (blank)
+        notes += input + "ends on a blank screen; the output draws nothing.\n";
+    return notes;
+}
+
+void report_notes(ConsoleOutput& console, const std::string& notes)
+{
+    if (notes.empty())
+        return;
+    console.finish();
+    dos::write_all(STDERR_FILENO, notes.data(), notes.size());
 }
 
 void report_failure(ConsoleOutput& console, Failure failure, const char* file_name,

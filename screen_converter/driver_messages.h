@@ -6,7 +6,15 @@
 
 namespace veldran {
 
-enum class Failure { opening_input, reading_input, improper_format, opening_output, writing_output };
+enum class Failure {
+    opening_input,
+    reading_input,
+    improper_format,
+    opening_output,
+    writing_output,
+    output_is_input,  // an output file is the input file itself (a link, or the same name)
+    output_is_folder, // the output base names a folder
+};
 
 // The message for a failure concerning the named file; the system's text for the
 // error number is part of every message except the improper-format one.
@@ -15,5 +23,12 @@ std::string failure_message(Failure failure, const char* file_name, int error_nu
 // Closes the picture on a terminal first, so that the message stands below it.
 void report_failure(ConsoleOutput& console, Failure failure, const char* file_name,
                     int error_number);
+
+// The notes after an ANSI text was played and its screen saved: when rows scrolled off
+// the top, how many; when the screen ends with nothing to draw, that. "" for neither.
+std::string played_picture_notes(const char* input_path, long long rows_scrolled, bool blank);
+
+// Writes the text on standard error below the picture, if there is any text.
+void report_notes(ConsoleOutput& console, const std::string& notes);
 
 } // namespace veldran

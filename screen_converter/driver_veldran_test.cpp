@@ -5,6 +5,7 @@
 #include "test_support/run_program.h"
 #include "test_support/scratch_dir.h"
 
+#include <algorithm>
 #include <dirent.h>
 #include <unistd.h>
 #include <gtest/gtest.h>
@@ -115,20 +116,54 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"long_options_are_not_options_beside_others", {"--help", "-B", "in", "OUT"},
                   "Invalid argument: '--help'\n"},
         UsageCase{"version_is_only_understood_alone", {"--version", "x"},
-                  "Invalid argument: '--version'\n"}),
+                  "Invalid argument: '--version'\n"},
+        UsageCase{"line_ends_option_beside_screen_images", {"-u", "-B", "in", "OUT"},
+                  "Invalid argument: '-u'\n"},
+        UsageCase{"line_ends_option_without_a_mode", {"in", "OUT", "-U"},
+                  "Invalid argument: '-U'\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(Veldran, HelpAndVersion)
+std::vector<std::string> lines_of(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::size_t from = 0;
+    for (std::size_t end; (end = text.find('\n', from)) != std::string::npos; from = end + 1)
+        lines.push_back(text.substr(from, end - from));
+    return lines;
+}
+
+bool has_line_starting(const std::vector<std::string>& lines, const std::string& start)
+{
+    for (const std::string& line : lines)
+        if (line.rfind(start, 0) == 0)
+            return true;
+    return false;
+}
+
+// The help speaks of Linux: a usage line, one line for each option, examples to type,
+// one line for each exit status, where the manual is; nothing of the DOS drivers.
+TEST(Veldran, HelpIsALinuxHelp)
 {
     ScratchDir dir;
     const RunResult help = veldran({"--help"}, dir);
-    EXPECT_EQ(help.status, 0);
-    EXPECT_EQ(help.out, usage_text);
-    EXPECT_EQ(help.err, "");
-    const RunResult version = veldran({"--version"}, dir);
-    EXPECT_EQ(version.status, 0);
-    EXPECT_EQ(version.out, "VELDRAN 1.01\n");
-    EXPECT_EQ(version.err, "");
+    ASSERT_EQ(help.status, 0);
+    const std::vector<std::string> lines = lines_of(help.out);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0].rfind("Usage: veldran ", 0), 0u) << lines[0];
+    for (const char* option : {"  -B ", "  -T ", "  -U ", "  -V ", "  -h, --help ", "  --version "})
+        EXPECT_TRUE(has_line_starting(lines, option)) << option;
+    int examples = 0;
+    for (const std::string& line : lines)
+        examples += line.rfind("  veldran ", 0) == 0;
+    EXPECT_GE(examples, 2);
+    EXPECT_LE(examples, 3);
+    for (const char* status : {"  0 ", "  1 ", "  3 ", "  11 ", "  21 ", "  other "})
+        EXPECT_TRUE(has_line_starting(lines, status)) << status;
+    EXPECT_NE(help.out.find("man veldran"), std::string::npos);
+    for (const char* dos_only : {"ANSI.SYS", "DVANSI", "Desqview", "infile.ext"})
+        EXPECT_EQ(help.out.find(dos_only), std::string::npos) << dos_only;
+    for (const std::string& line : lines)
+        EXPECT_LT(line.size(), 80u) << line;
 }
 
 // Lower-case options, options after the paths, repeated options: all accepted, and
@@ -173,9 +208,10 @@ TEST(Veldran, VerticalScanDrawsTheSameScreenInAnotherOrder)
 struct BinaryCase {
     const char* name;
     int whole_screens;
-    std::size_t extra_bytes;
+    std::string extra; // after the whole screens
     int status;
     std::string err;
+    bool through_a_pipe_too = true;
 };
 
 void PrintTo(const BinaryCase& c, std::ostream* os) { *os << c.name; }
@@ -183,43 +219,96 @@ void PrintTo(const BinaryCase& c, std::ostream* os) { *os << c.name; }
 class VeldranBinaryScreens : public ::testing::TestWithParam<BinaryCase> {};
 
 // One file per whole screen, each redrawing its screen; stdout is every file's
-// bytes in turn. A partial screen at the end is reported after the whole ones.
+// bytes in turn. A partial screen at the end is reported after the whole ones. The
+// input is a file, and then the same bytes through a pipe, whose size is not known
+// before its end.
 TEST_P(VeldranBinaryScreens, OneFilePerScreen)
 {
     const BinaryCase& c = GetParam();
-    ScratchDir dir;
     std::string input;
     for (int n = 1; n <= c.whole_screens; ++n)
         input += image_bytes(sample_screen(n));
-    input += std::string(c.extra_bytes, 'x');
-    write_file(dir / "in.bin", input);
-    const RunResult r = veldran({"-B", "in.bin", "OUT"}, dir);
-    EXPECT_EQ(r.status, c.status);
-    EXPECT_EQ(r.err, c.err);
-    std::set<std::string> expected_files = {"in.bin"};
-    std::string console;
-    for (int n = 1; n <= c.whole_screens; ++n) {
-        char name[16];
-        std::snprintf(name, sizeof name, "OUT.%03d", n);
-        expected_files.insert(name);
-        const std::string file = read_file(dir / name);
-        EXPECT_EQ(file.substr(0, 8), preamble);
-        EXPECT_EQ(look_difference(sample_screen(n), played(file)), "") << name;
-        console += file;
+    input += c.extra;
+    for (const bool pipe : {false, true}) {
+        if (pipe && !c.through_a_pipe_too)
+            continue;
+        SCOPED_TRACE(pipe ? "through a pipe" : "from a file");
+        ScratchDir dir;
+        testing_support::RunOptions options;
+        options.working_dir = dir.path();
+        std::set<std::string> expected_files;
+        std::string err = c.err;
+        if (pipe) {
+            options.stdin_bytes = input;
+            if (const std::size_t at = err.find("in.bin"); at != std::string::npos)
+                err.replace(at, 6, "/dev/stdin");
+        } else {
+            write_file(dir / "in.bin", input);
+            expected_files.insert("in.bin");
+        }
+        const RunResult r =
+            run_program(VELDRAN_PATH, {"-B", pipe ? "/dev/stdin" : "in.bin", "OUT"}, options);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.err, err);
+        std::string console;
+        for (int n = 1; n <= c.whole_screens; ++n) {
+            char name[16];
+            std::snprintf(name, sizeof name, "OUT.%03d", n);
+            expected_files.insert(name);
+            const std::string file = read_file(dir / name);
+            EXPECT_EQ(file.substr(0, 8), preamble);
+            EXPECT_EQ(look_difference(sample_screen(n), played(file)), "") << name;
+            console += file;
+        }
+        EXPECT_EQ(files_in(dir), expected_files);
+        EXPECT_EQ(r.out, console);
     }
-    EXPECT_EQ(files_in(dir), expected_files);
-    EXPECT_EQ(r.out, console);
 }
+
+// What drawing programs append: a 128-byte record that starts "SAUCE00" and gives in
+// its byte 104 the number of 64-byte comment lines, which stand before it after
+// "COMNT".
+std::string sauce_record(int comment_lines)
+{
+    std::string record = "SAUCE00" "Title of the drawing" + std::string(101, ' ');
+    record[104] = static_cast<char>(comment_lines);
+    return record;
+}
+
+std::string comment_block(int lines)
+{
+    std::string block = "COMNT";
+    for (int i = 0; i < lines; ++i)
+        block += "comment line " + std::to_string(i) + std::string(64 - 13 - std::to_string(i).size(), '.');
+    return block;
+}
+
+const std::string improper = "File 'in.bin' is of improper format.\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Table, VeldranBinaryScreens,
     ::testing::Values(
-        BinaryCase{"empty_input_no_file", 0, 0, 0, ""},
-        BinaryCase{"one_screen", 1, 0, 0, ""},
-        BinaryCase{"two_screens", 2, 0, 0, ""},
-        BinaryCase{"two_screens_and_100_bytes", 2, 100, 11,
-                   "File 'in.bin' is of improper format.\n"},
-        BinaryCase{"less_than_one_screen", 0, 3999, 11, "File 'in.bin' is of improper format.\n"}),
+        BinaryCase{"empty_input_no_file", 0, "", 0, ""},
+        BinaryCase{"one_screen", 1, "", 0, ""},
+        BinaryCase{"two_screens", 2, "", 0, ""},
+        BinaryCase{"two_screens_and_100_bytes", 2, std::string(100, 'x'), 11, improper},
+        BinaryCase{"less_than_one_screen", 0, std::string(3999, 'x'), 11, improper},
+        BinaryCase{"sauce_after_ctrl_z", 2, "\x1a" + sauce_record(0), 0, ""},
+        BinaryCase{"sauce_without_ctrl_z", 1, sauce_record(0), 0, ""},
+        BinaryCase{"sauce_with_comments_after_ctrl_z", 1, "\x1a" + comment_block(3) + sauce_record(3),
+                   0, ""},
+        BinaryCase{"sauce_with_comments_without_ctrl_z", 2, comment_block(1) + sauce_record(1), 0, ""},
+        BinaryCase{"sauce_alone", 0, "\x1a" + sauce_record(0), 0, ""},
+        // Only a file's size is known at the start; through a pipe the comments would
+        // be taken for a screen.
+        BinaryCase{"sauce_with_more_comments_than_a_screen", 1,
+                   "\x1a" + comment_block(255) + sauce_record(255), 0, "", false},
+        BinaryCase{"sauce_after_other_bytes", 1, "xx\x1a" + sauce_record(0), 11, improper},
+        BinaryCase{"sauce_after_two_ctrl_z", 1, "\x1a\x1a" + sauce_record(0), 11, improper},
+        BinaryCase{"sauce_promising_missing_comments", 1, "\x1a" + sauce_record(2), 11, improper},
+        BinaryCase{"sauce_not_at_the_end", 1, "\x1a" + sauce_record(0) + "x", 11, improper},
+        BinaryCase{"sauce_record_cut_short", 1, "\x1a" + sauce_record(0).substr(0, 127), 11,
+                   improper}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The number takes at least three digits, and more when it needs them.
@@ -278,11 +367,20 @@ struct TextCase {
     const char* name;
     std::string input;
     std::size_t played; // how much of the input reaches the console (npos: all)
+    std::string err;    // the notes on standard error
 };
 
 void PrintTo(const TextCase& c, std::ostream* os) { *os << c.name; }
 
 class VeldranAnsiText : public ::testing::TestWithParam<TextCase> {};
+
+std::string repeat(const std::string& text, int times)
+{
+    std::string out;
+    for (int i = 0; i < times; ++i)
+        out += text;
+    return out;
+}
 
 std::string long_text(std::size_t n)
 {
@@ -292,9 +390,25 @@ std::string long_text(std::size_t n)
     return s.substr(0, n);
 }
 
-// The console receives the reset and clear, then the input up to its first Ctrl-Z,
-// then the encoded screen, which is the one output file and redraws what the input
-// left on the screen.
+const std::string blank_note = "Note: 'in.ans' ends on a blank screen; the output draws nothing.\n";
+
+std::string scroll_note(long long rows)
+{
+    return "Note: 'in.ans' scrolled " + std::to_string(rows) + (rows == 1 ? " row" : " rows") +
+           " off the top of the screen; the output holds the last screen only.\n";
+}
+
+// For text of lines shorter than the screen, starting at the top: every line feed
+// past the 24th scrolls.
+std::string scroll_note_for_lines(const std::string& text)
+{
+    const long long line_feeds = std::count(text.begin(), text.end(), '\n');
+    return line_feeds > 24 ? scroll_note(line_feeds - 24) : "";
+}
+
+// The console receives the reset and clear, then the input up to its first Ctrl-Z or
+// a SAUCE tail at its end, then the encoded screen, which is the one output file and
+// redraws what the input left on the screen.
 TEST_P(VeldranAnsiText, PlayedCapturedAndEncoded)
 {
     const TextCase& c = GetParam();
@@ -302,7 +416,7 @@ TEST_P(VeldranAnsiText, PlayedCapturedAndEncoded)
     write_file(dir / "in.ans", c.input);
     const RunResult r = veldran({"-T", "in.ans", "OUT"}, dir);
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.err, c.err);
     EXPECT_EQ(files_in(dir), (std::set<std::string>{"in.ans", "OUT.001"}));
     const std::string file = read_file(dir / "OUT.001");
     const std::string console = preamble + c.input.substr(0, c.played);
@@ -310,41 +424,71 @@ TEST_P(VeldranAnsiText, PlayedCapturedAndEncoded)
     const dos::ScreenImage shown = played(file);
     EXPECT_EQ(look_difference(played(console), shown), "");
     EXPECT_EQ(blank_difference(shown, 24, 25), "");
+    if (c.played == 0) {
+        EXPECT_EQ(file, preamble) << "a cleared screen is the preamble alone";
+    }
+    const bool record_played = c.input.substr(0, c.played).find("SAUCE00") != std::string::npos;
+    EXPECT_EQ(file.find("SAUCE00") != std::string::npos, record_played);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, VeldranAnsiText,
     ::testing::Values(
-        TextCase{"empty_input_gives_the_preamble_alone", "", 0},
+        TextCase{"empty_input_gives_the_preamble_alone", "", 0, blank_note},
         TextCase{"colours_and_glyphs", "\xc9\xcd\xbb Hi\r\n\x1b[1;31;44mRed\x1b[5m\x01\x02",
-                 std::string::npos},
-        TextCase{"input_ends_inside_a_sequence", "Hi\x1b[3", std::string::npos},
+                 std::string::npos, ""},
+        TextCase{"input_ends_inside_a_sequence", "Hi\x1b[3", std::string::npos, ""},
         TextCase{"ctrl_z_then_a_sauce_record",
-                 "Hi\r\n\x1b[32mthere\x1a" "SAUCE00title of the drawing      author", 14},
-        TextCase{"ctrl_z_first", "\x1a\x1b[44mnever", 0},
-        TextCase{"ctrl_z_in_a_later_chunk", long_text(4500) + "\x1a" "after", 4500},
-        TextCase{"ctrl_z_as_byte_4000", long_text(3999) + "\x1a" + long_text(600), 3999},
-        TextCase{"long_input_without_ctrl_z_played_whole", long_text(9000), std::string::npos}),
+                 "Hi\r\n\x1b[32mthere\x1a" "SAUCE00title of the drawing      author", 14, ""},
+        TextCase{"ctrl_z_first", "\x1a\x1b[44mnever", 0, blank_note},
+        TextCase{"ctrl_z_in_a_later_chunk", long_text(4500) + "\x1a" "after", 4500,
+                 scroll_note_for_lines(long_text(4500))},
+        TextCase{"ctrl_z_as_byte_4000", long_text(3999) + "\x1a" + long_text(600), 3999,
+                 scroll_note_for_lines(long_text(3999))},
+        TextCase{"long_input_without_ctrl_z_played_whole", long_text(9000), std::string::npos,
+                 scroll_note_for_lines(long_text(9000))},
+        TextCase{"sauce_without_ctrl_z", "Hi\r\n\x1b[32mthere" + sauce_record(0), 14, ""},
+        TextCase{"sauce_with_comments_without_ctrl_z", "Hi there" + comment_block(2) + sauce_record(2),
+                 8, ""},
+        TextCase{"sauce_in_a_later_chunk", long_text(5000) + comment_block(1) + sauce_record(1), 5000,
+                 scroll_note_for_lines(long_text(5000))},
+        TextCase{"sauce_alone", sauce_record(0), 0, blank_note},
+        TextCase{"sauce_not_at_the_end_is_drawn", "Hi" + sauce_record(0) + "!", std::string::npos, ""},
+        TextCase{"sauce_promising_missing_comments_is_drawn", "Hi" + sauce_record(1),
+                 std::string::npos, ""},
+        TextCase{"one_row_off_the_top", repeat("line\r\n", 25), std::string::npos, scroll_note(1)},
+        TextCase{"six_rows_off_the_top", repeat("line\r\n", 30), std::string::npos, scroll_note(6)},
+        TextCase{"a_full_screen_wraps_into_one_scroll", std::string(2000, 'x'), std::string::npos,
+                 scroll_note(1)},
+        TextCase{"the_last_row_reached_without_a_scroll", repeat("line\r\n", 24) + "last",
+                 std::string::npos, ""},
+        TextCase{"scrolled_then_cleared", repeat("line\r\n", 30) + "\x1b[2J", std::string::npos,
+                 scroll_note(6) + blank_note},
+        TextCase{"text_only_below_row_23_is_not_kept", repeat("\r\n", 23) + "bottom",
+                 std::string::npos, blank_note}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(Veldran, EmptyAnsiTextWritesOnlyThePreamble)
+// -U plays each line feed as carriage return and line feed, so text with Unix line
+// ends draws as the same text with DOS line ends does; without it the lines stair.
+TEST(Veldran, UnixLineEndsPlayedAsDosLineEnds)
 {
+    const std::string unix_text = "\x1b[1;33mone\ntwo\r\nthree\x1b[2\nfour\n\nfive";
+    const std::string dos_text = "\x1b[1;33mone\r\ntwo\r\r\nthree\x1b[2\r\nfour\r\n\r\nfive";
     ScratchDir dir;
-    write_file(dir / "in.ans", "");
-    const RunResult r = veldran({"-T", "in.ans", "OUT"}, dir);
-    ASSERT_EQ(r.status, 0);
-    EXPECT_EQ(read_file(dir / "OUT.001"), preamble);
-}
-
-// The record after the Ctrl-Z is not on the captured screen.
-TEST(Veldran, SauceRecordAfterCtrlZIsNotDrawn)
-{
-    ScratchDir dir;
-    write_file(dir / "in.ans", "Hello\x1a" "SAUCE00Title");
-    ASSERT_EQ(veldran({"-T", "in.ans", "OUT"}, dir).status, 0);
-    const std::string file = read_file(dir / "OUT.001");
-    EXPECT_EQ(file.find("SAUCE"), std::string::npos);
-    EXPECT_EQ(look_difference(screen_with_text(1, 1, "Hello"), played(file)), "");
+    write_file(dir / "unix.ans", unix_text);
+    write_file(dir / "dos.ans", dos_text);
+    const RunResult unix_run = veldran({"-T", "-U", "unix.ans", "U"}, dir);
+    const RunResult dos_run = veldran({"dos.ans", "D", "-t"}, dir);
+    const RunResult stairs = veldran({"-T", "unix.ans", "S"}, dir);
+    ASSERT_EQ(unix_run.status, 0) << unix_run.err;
+    ASSERT_EQ(dos_run.status, 0);
+    ASSERT_EQ(stairs.status, 0);
+    EXPECT_EQ(unix_run.err, "");
+    const std::string file = read_file(dir / "U.001");
+    EXPECT_EQ(file, read_file(dir / "D.001"));
+    EXPECT_EQ(unix_run.out, preamble + dos_text + file) << "the console is given the CR too";
+    EXPECT_NE(read_file(dir / "S.001"), file);
+    EXPECT_EQ(look_difference(played(unix_text), played(read_file(dir / "S.001"))), "");
 }
 
 } // namespace

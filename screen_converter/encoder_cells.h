@@ -71,10 +71,26 @@ inline Cell normalised_cell(const ScreenImage& image, int index)
     return normalised_cell(image[index], image[index + 1]);
 }
 
+// The never-drawn bytes as one bit each; all of them are control characters.
+inline constexpr std::uint32_t never_drawn_below_32 = [] {
+    std::uint32_t bits = 0;
+    for (const std::uint8_t byte : dos::never_drawn_bytes)
+        bits |= std::uint32_t{1} << byte;
+    return bits;
+}();
+static_assert([] {
+    for (int byte = 0; byte < 256; ++byte)
+        if (dos::is_never_drawn(static_cast<std::uint8_t>(byte))
+            != (byte < 32 && ((never_drawn_below_32 >> byte) & 1) != 0))
+            return false;
+    return true;
+}());
+
 // Whether a normalised cell must be drawn on a screen just cleared to 07h.
 constexpr bool cell_is_visible(const Cell& cell)
 {
-    if (cell.attribute == 0 || dos::is_never_drawn(cell.character))
+    if (cell.attribute == 0
+        || (cell.character < 32 && ((never_drawn_below_32 >> cell.character) & 1) != 0))
         return false;
     return !(cell.character == space && background(cell.attribute) == blank_background);
 }

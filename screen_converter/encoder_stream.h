@@ -15,9 +15,11 @@ inline constexpr std::uint8_t stream_preamble[] = {0x1b, '[', '0', 'm', 0x1b, '[
 
 // One cell adds at most 26 bytes (11 of plain motion or 8 of an escape motion, 14 of
 // one attribute change, 1 character), so a buffer handed over once it holds more
-// than the threshold after a cell never overflows.
+// than the threshold after a cell never overflows; an attribute change also writes
+// up to 8 bytes past what it keeps.
 inline constexpr std::size_t output_buffer_bytes = 576;
 inline constexpr std::size_t flush_threshold = 512;
+static_assert(flush_threshold + 26 + 8 <= output_buffer_bytes);
 
 class EncoderStream {
 public:
@@ -38,20 +40,27 @@ public:
 
     // Writes the cell's character; the cursor then stands at the next cell in memory
     // order (column 1 of the next row after column 80).
-    void put_character(int index, std::uint8_t character);
+    void put_character(int index, std::uint8_t character)
+    {
+        buffer_[fill_++] = character;
+        last_character_ = character;
+        expected_ = index + 2;
+    }
 
     // Hands the buffer to the sink when it holds more than the threshold; returns the
     // sink's status.
-    int flush_when_full(ScreenSink& sink);
+    int flush_when_full(ScreenSink& sink) { return fill_ > flush_threshold ? hand_over(sink) : 0; }
 
     // Back to 07h and the rest of the buffer to the sink.
     int finish(ScreenSink& sink);
 
 private:
-    void append(std::uint8_t byte) { buffer_[fill_++] = byte; }
-    void append_repeated(std::uint8_t byte, int count);
-    void append_number(int value);
-    void append_escape_motion(int row, int column, int rows_down, int column_from);
+    // The sequences are composed through a local pointer into the buffer, which the
+    // compiler need not reload after every byte as it must a member.
+    std::uint8_t* end() { return buffer_.data() + fill_; }
+    void set_end(const std::uint8_t* out) { fill_ = static_cast<std::size_t>(out - buffer_.data()); }
+    static std::uint8_t* append_escape_motion(std::uint8_t* out, int row, int column,
+                                              int rows_down, int column_from);
     int hand_over(ScreenSink& sink);
 
     std::array<std::uint8_t, output_buffer_bytes> buffer_{};

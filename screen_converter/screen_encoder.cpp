@@ -16,7 +16,9 @@ int encode_screen(const ScreenImage& image, const ScanOrder& order, ScreenSink& 
         if (!cell_is_visible(cell))
             continue;
         CellRendering rendering{cell.character, cell.attribute};
-        if (rendering.attribute != stream.current_attribute())
+        // Only a space or a block may be drawn otherwise than it is.
+        if (rendering.attribute != stream.current_attribute()
+            && (rendering.character == space || rendering.character == full_block))
             choose_cell_rendering(look, index, stream.current_attribute(),
                                   stream.last_character(), rendering);
         if (index != stream.expected_position())

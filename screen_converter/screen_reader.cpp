@@ -1,9 +1,12 @@
 #include "screen_converter/screen_reader.h"
 
 #include "screen_converter/driver_messages.h"
+#include "screen_converter/encoder_cells.h"
+#include "screen_converter/sauce_tail.h"
 
 #include "dos_runtime/fd_io.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -15,27 +18,65 @@ namespace {
 constexpr std::uint8_t console_reset[] = {0x1b, '[', '0', 'm', 0x1b, '[', '2', 'J'};
 
 constexpr std::uint8_t end_of_file_mark = 0x1A; // Ctrl-Z
+constexpr std::uint8_t carriage_return = 0x0D;
+constexpr std::uint8_t line_feed = 0x0A;
 
 constexpr int improper_format_status = 11; // the system's number for an invalid format
+
+constexpr off_t screen_size = static_cast<off_t>(dos::screen_bytes);
+
+// Whether the encoder finds nothing to draw on the screen.
+bool nothing_to_draw(const ScreenImage& image)
+{
+    for (int i = 0; i < scan_limit; i += 2)
+        if (cell_is_visible(normalised_cell(image, i)))
+            return false;
+    return true;
+}
 
 } // namespace
 
 ScreenReader::ScreenReader(int input_fd, const char* input_path, InputMode mode,
-                           ConsoleOutput& console)
-    : input_fd_(input_fd), input_path_(input_path), mode_(mode), console_(console)
+                           bool line_feed_as_cr_lf, ConsoleOutput& console)
+    : input_fd_(input_fd), input_path_(input_path), mode_(mode),
+      line_feed_as_cr_lf_(line_feed_as_cr_lf), console_(console)
 {
 }
 
 int ScreenReader::read_next_screen(ScreenImage& image)
 {
+    if (!picture_end_known_)
+        find_picture_end();
     return mode_ == InputMode::binary_screens ? read_binary_screen(image) : play_ansi_text(image);
+}
+
+// A file that ends in a SAUCE tail: the screen images end where it starts (or at the
+// Ctrl-Z before it, if that is where whole screens end); ANSI text ends where it
+// starts.
+void ScreenReader::find_picture_end()
+{
+    picture_end_known_ = true;
+    const FileTail file = sauce_tail_of_file(input_fd_);
+    if (file.tail.bytes == 0)
+        return;
+    const off_t start = file.size - static_cast<off_t>(file.tail.bytes);
+    if (mode_ == InputMode::ansi_text || start % screen_size == 0)
+        input_left_ = start;
+    else if (file.tail.after_mark && (start - 1) % screen_size == 0)
+        input_left_ = start - 1;
 }
 
 bool ScreenReader::read_chunk(ScreenImage& image)
 {
-    last_read_count_ = dos::read_full(input_fd_, image.data(), image.size());
-    if (last_read_count_ >= 0)
+    std::size_t wanted = image.size();
+    if (input_left_ >= 0)
+        wanted = static_cast<std::size_t>(std::min<off_t>(input_left_, screen_size));
+    last_read_count_ = wanted == 0 ? 0 : dos::read_full(input_fd_, image.data(), wanted);
+    if (last_read_count_ >= 0) {
+        if (input_left_ >= 0)
+            input_left_ -= last_read_count_;
         return true;
+    }
     read_error_ = errno;
     report_failure(console_, Failure::reading_input, input_path_, read_error_);
     return false;
@@ -45,8 +86,15 @@ int ScreenReader::read_binary_screen(ScreenImage& image)
 {
     if (!read_chunk(image))
         return read_error_;
-    if (last_read_count_ == 0 || last_read_count_ == static_cast<ssize_t>(image.size()))
+    const std::size_t count = static_cast<std::size_t>(last_read_count_);
+    if (count == 0 || count == image.size())
         return 0;
+    // What follows the last whole screen of an input whose size was not known at the
+    // start (a pipe) may still be a SAUCE tail.
+    if (is_sauce_tail(image.data(), count)) {
+        last_read_count_ = 0;
+        return 0;
+    }
     report_failure(console_, Failure::improper_format, input_path_, 0);
     return improper_format_status;
 }
@@ -65,7 +113,7 @@ int ScreenReader::play_ansi_text(ScreenImage& image)
             mark ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(mark) - image.data())
                  : count;
         if (playable > 0)
-            console_.write(image.data(), playable);
+            play(image.data(), playable);
         if (mark) {
             last_read_count_ = 0;
             break;
@@ -77,9 +125,26 @@ int ScreenReader::play_ansi_text(ScreenImage& image)
     return 0;
 }
 
-void ScreenReader::capture_console_screen(ScreenImage& image) const
+void ScreenReader::play(const std::uint8_t* bytes, std::size_t count)
+{
+    if (!line_feed_as_cr_lf_) {
+        console_.write(bytes, count);
+        return;
+    }
+    std::size_t fill = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (bytes[i] == line_feed)
+            cr_lf_chunk_[fill++] = carriage_return;
+        cr_lf_chunk_[fill++] = bytes[i];
+    }
+    console_.write(cr_lf_chunk_.data(), fill);
+}
+
+void ScreenReader::capture_console_screen(ScreenImage& image)
 {
     image = console_.screen();
+    played_.rows_scrolled = console_.rows_scrolled();
+    played_.blank = nothing_to_draw(image);
 }
 
 } // namespace veldran

@@ -4,14 +4,24 @@
 #include "screen_converter/command_line.h"
 #include "screen_converter/console_output.h"
 
+#include <array>
 #include <sys/types.h>
 
 namespace veldran {
 
+// What playing ANSI text left behind, for the notes after the conversion.
+struct PlayedPicture {
+    long long rows_scrolled = 0; // rows that went off the top of the screen
+    bool blank = false;          // nothing on the screen's rows 1-23 to draw
+};
+
 class ScreenReader {
 public:
-    // The input is already open; its path is only named in messages.
-    ScreenReader(int input_fd, const char* input_path, InputMode mode, ConsoleOutput& console);
+    // The input is already open; its path is only named in messages. With
+    // `line_feed_as_cr_lf`, ANSI text is played with a carriage return before each
+    // line feed.
+    ScreenReader(int input_fd, const char* input_path, InputMode mode, bool line_feed_as_cr_lf,
+                 ConsoleOutput& console);
 
     // Fills the image with the next screen. Returns 0 when an image is ready or the
     // input has ended (see input_ended), or the run's exit status after a failure,
@@ -22,18 +32,28 @@ public:
     // by the first read, which still delivers its screen.
     bool input_ended() const { return last_read_count_ <= 0; }
 
+    // After an ANSI-text input has been read.
+    const PlayedPicture& played_picture() const { return played_; }
+
 private:
+    void find_picture_end();
     int read_binary_screen(ScreenImage& image);
     int play_ansi_text(ScreenImage& image);
     bool read_chunk(ScreenImage& image); // false after a failed read, reported
-    void capture_console_screen(ScreenImage& image) const;
+    void play(const std::uint8_t* bytes, std::size_t count);
+    void capture_console_screen(ScreenImage& image);
 
     int input_fd_;
     const char* input_path_;
     InputMode mode_;
+    bool line_feed_as_cr_lf_;
     ConsoleOutput& console_;
     ssize_t last_read_count_ = 1;
     int read_error_ = 0;
+    bool picture_end_known_ = false;
+    off_t input_left_ = -1; // bytes of the picture still unread; -1: up to the input's end
+    PlayedPicture played_;
+    std::array<std::uint8_t, 2 * dos::screen_bytes> cr_lf_chunk_; // a chunk, CR before each LF
 };
 
 } // namespace veldran

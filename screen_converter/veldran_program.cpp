@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace veldran {
@@ -29,8 +30,10 @@ void say(const char* text)
 // something fails.
 int convert_screens(const CommandLine& line, ConsoleOutput& console)
 {
-    ScreenReader reader(open_files.input, line.input_path, line.input_mode, console);
-    ScreenFileWriter writer(line.output_base, line.scan_order, console, open_files.output);
+    ScreenReader reader(open_files.input, line.input_path, line.input_mode,
+                        line.line_feed_as_cr_lf, console);
+    ScreenFileWriter writer(line.output_base, line.scan_order, console, open_files.output,
+                            open_files.input);
     ScreenImage image{};
     do {
         if (const int status = reader.read_next_screen(image))
@@ -40,7 +43,20 @@ int convert_screens(const CommandLine& line, ConsoleOutput& console)
         if (const int status = writer.write_screen_file(image))
             return status;
     } while (!reader.input_ended());
+    if (line.input_mode == InputMode::ansi_text) {
+        const PlayedPicture& picture = reader.played_picture();
+        report_notes(console, played_picture_notes(line.input_path, picture.rows_scrolled,
+                                                   picture.blank));
+    }
     return 0;
+}
+
+// An output base that names a folder would put the files beside it ("/tmp.001") or
+// hide them in it ("..001"): refused before anything is written.
+bool output_base_is_folder(const char* base)
+{
+    struct stat status {};
+    return stat(base, &status) == 0 && S_ISDIR(status.st_mode);
 }
 
 } // namespace
@@ -50,7 +66,7 @@ int run_veldran(int argc, char** argv)
     std::atexit(close_files_at_exit);
     const dos::StandardOption option = dos::standard_option(argc, argv);
     if (option == dos::StandardOption::help) {
-        say(usage_text);
+        say(help_text);
         return 0;
     }
     if (option == dos::StandardOption::version) {
@@ -70,6 +86,10 @@ int run_veldran(int argc, char** argv)
         const int error = errno;
         report_failure(console, Failure::opening_input, line.input_path, error);
         return error;
+    }
+    if (output_base_is_folder(line.output_base)) {
+        report_failure(console, Failure::output_is_folder, line.output_base, 0);
+        return EISDIR;
     }
     const int status = convert_screens(line, console);
     console.finish();

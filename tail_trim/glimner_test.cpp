@@ -18,13 +18,6 @@ using testing_support::RunResult;
 using testing_support::ScratchDir;
 using testing_support::write_file;
 
-const std::string usage_text =
-    "\n"
-    "GLIMNER filespec\n"
-    "\n"
-    "   filespec      is the name of the file from which characters following the\n"
-    "                 last newline(line feed) character are to be removed.\n";
-
 RunResult glimner(const std::vector<std::string>& args, const std::string& dir = "")
 {
     testing_support::RunOptions options;
@@ -117,21 +110,20 @@ INSTANTIATE_TEST_SUITE_P(
         RepeatCase{"1000_without_line_feed", bytes_with_line_feeds(1000), {744, 488, 232, 0, 0}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(Glimner, WrongArgumentCountsPrintUsageAndTouchNothing)
+// A wrong command line (its usage text is checked with the other programs') trims
+// none of the files named.
+TEST(Glimner, WrongCommandLineTrimsNothing)
 {
     ScratchDir dir;
     write_file(dir / "a", "keep\nthis");
     write_file(dir / "b", "and\nthis");
-    for (const auto& args : std::vector<std::vector<std::string>>{{}, {"a", "b"}, {"a", "b", "c"}}) {
+    for (const auto& args : std::vector<std::vector<std::string>>{{"a", "b"}, {"a", "b", "c"}}) {
         RunResult r = glimner(args, dir.path());
         EXPECT_EQ(r.status, 1) << args.size() << " arguments";
-        EXPECT_EQ(r.out, usage_text);
-        EXPECT_EQ(r.err, "");
     }
     EXPECT_EQ(read_file(dir / "a"), "keep\nthis");
     EXPECT_EQ(read_file(dir / "b"), "and\nthis");
 }
-
 // The help: the Linux command line, each option, examples, the exit statuses and the man
 // page, in lines that fit a terminal. A file really named -h or --help is not trimmed.
 TEST(Glimner, HelpShowsTheLinuxUse)

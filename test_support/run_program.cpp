@@ -102,7 +102,11 @@ RunResult run_program(const std::string& program, const std::vector<std::string>
     int in_pipe[2] = {-1, -1};
     int out_pipe[2], err_pipe[2];
     int in_fd = -1;
-    if (!options.stdin_path.empty()) {
+    if (options.stdin_fd >= 0) {
+        in_fd = fcntl(options.stdin_fd, F_DUPFD_CLOEXEC, 0);
+        if (in_fd < 0)
+            throw std::runtime_error("cannot duplicate the standard input descriptor");
+    } else if (!options.stdin_path.empty()) {
         in_fd = open(options.stdin_path.c_str(), O_RDONLY | O_CLOEXEC);
         if (in_fd < 0)
             throw std::runtime_error("cannot open " + options.stdin_path);

@@ -14,6 +14,7 @@ bool drop_privileges();
 struct RunOptions {
     std::string stdin_bytes;        // fed through a pipe, unless stdin_path is set
     std::string stdin_path;         // a file (or directory) opened as standard input
+    int stdin_fd = -1;              // or a descriptor the test holds (a pipe, a terminal)
     std::string working_dir;        // where the program runs; "" = the test's own
     long file_size_limit = -1;      // RLIMIT_FSIZE in bytes (SIGXFSZ ignored), -1 = none
     bool stdout_reader_gone = false; // standard output a pipe whose reader has closed it

@@ -1,0 +1,280 @@
+#include "dos_runtime/standard_input.h"
+
+#include "dos_runtime/device_info.h"
+#include "dos_runtime/log_messages.h"
+
+#include <algorithm>
+#include <archive.h>
+#include <archive_entry.h>
+#include <cerrno>
+#include <cstring>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace dos {
+
+StandardInput::StandardInput(int fd) : fd_(fd), character_device_(is_character_device(fd))
+{
+    if (character_device_)
+        return;
+    peek();
+    signature_ = find_archive_signature(peeked_, peeked_size_);
+    if (signature_ != nullptr)
+        open_archive();
+}
+
+StandardInput::~StandardInput()
+{
+    if (archive_ != nullptr)
+        archive_read_free(archive_);
+}
+
+ssize_t StandardInput::read_descriptor(std::uint8_t* into, std::size_t n)
+{
+    if (character_device_)
+        n = std::min(n, device_read_size);
+    for (;;) {
+        const ssize_t r = ::read(fd_, into, n);
+        if (r >= 0 || errno != EINTR)
+            return r;
+    }
+}
+
+// Enough bytes to tell every archive signature, taken however small the pieces a
+// pipe hands over; a failed read is kept for after the bytes that came before it.
+void StandardInput::peek()
+{
+    while (peeked_size_ < sizeof peeked_) {
+        const ssize_t r = read_descriptor(peeked_ + peeked_size_, sizeof peeked_ - peeked_size_);
+        if (r < 0) {
+            pending_error_ = errno;
+            return;
+        }
+        if (r == 0) {
+            input_ended_ = true;
+            return;
+        }
+        peeked_size_ += static_cast<std::size_t>(r);
+    }
+}
+
+void StandardInput::fail_reading(int error_number)
+{
+    if (failure_.empty())
+        failure_ = input_read_failure_message(error_number);
+}
+
+void StandardInput::fail_in_archive()
+{
+    if (pending_error_ != 0) {
+        fail_reading(pending_error_); // the archive reader was refused bytes
+        return;
+    }
+    const char* text = archive_error_string(archive_);
+    if (failure_.empty())
+        failure_ = archive_read_failure_message(text != nullptr ? text : "unknown error");
+}
+
+// --- plain input -----------------------------------------------------------------
+
+std::size_t StandardInput::read_plain(std::uint8_t* into, std::size_t n)
+{
+    if (peeked_taken_ < peeked_size_) {
+        const std::size_t take = std::min(n, peeked_size_ - peeked_taken_);
+        std::memcpy(into, peeked_ + peeked_taken_, take);
+        peeked_taken_ += take;
+        return take;
+    }
+    if (!failure_.empty() || input_ended_)
+        return 0;
+    if (pending_error_ != 0) {
+        fail_reading(pending_error_);
+        return 0;
+    }
+    const ssize_t r = read_descriptor(into, n);
+    if (r < 0) {
+        fail_reading(errno);
+        return 0;
+    }
+    if (r == 0)
+        input_ended_ = true;
+    return static_cast<std::size_t>(r);
+}
+
+std::optional<std::uint64_t> StandardInput::count_rest()
+{
+    if (is_archive() || character_device_ || !failure_.empty())
+        return std::nullopt;
+    std::uint64_t rest = peeked_size_ - peeked_taken_;
+    peeked_taken_ = peeked_size_;
+    if (pending_error_ != 0)
+        return std::nullopt;
+    if (input_ended_)
+        return rest;
+    struct stat st {};
+    const off_t at = ::lseek(fd_, 0, SEEK_CUR);
+    if (fstat(fd_, &st) == 0 && S_ISREG(st.st_mode) && at >= 0) {
+        input_ended_ = true;
+        return rest + static_cast<std::uint64_t>(std::max<off_t>(st.st_size - at, 0));
+    }
+    // A pipe: read to its end, a block at a time.
+    for (;;) {
+        const ssize_t r = read_descriptor(block_, sizeof block_);
+        if (r < 0)
+            return std::nullopt;
+        if (r == 0) {
+            input_ended_ = true;
+            return rest;
+        }
+        rest += static_cast<std::uint64_t>(r);
+    }
+}
+
+// --- archives --------------------------------------------------------------------
+
+// The archive reader's bytes: those looked at first, then the descriptor's.
+ssize_t StandardInput::feed_archive(struct archive* a, void* self_pointer, const void** block)
+{
+    auto& self = *static_cast<StandardInput*>(self_pointer);
+    std::size_t n = 0;
+    if (self.peeked_taken_ < self.peeked_size_) {
+        *block = self.peeked_ + self.peeked_taken_;
+        n = self.peeked_size_ - self.peeked_taken_;
+        self.peeked_taken_ = self.peeked_size_;
+    } else if (self.pending_error_ != 0) {
+        archive_set_error(a, self.pending_error_, "%s", std::strerror(self.pending_error_));
+        return -1;
+    } else if (!self.input_ended_) {
+        const ssize_t r = self.read_descriptor(self.block_, sizeof self.block_);
+        if (r < 0) {
+            self.pending_error_ = errno;
+            archive_set_error(a, errno, "%s", std::strerror(errno));
+            return -1;
+        }
+        self.input_ended_ = r == 0;
+        *block = self.block_;
+        n = static_cast<std::size_t>(r);
+    }
+    self.archive_position_ += static_cast<std::int64_t>(n);
+    return static_cast<ssize_t>(n);
+}
+
+// Only a file can be sought in (the 7z reader needs it); the bytes looked at are
+// then read again from the file.
+std::int64_t StandardInput::seek_archive(struct archive* a, void* self_pointer, std::int64_t offset,
+                                         int whence)
+{
+    auto& self = *static_cast<StandardInput*>(self_pointer);
+    std::int64_t base = 0;
+    if (whence == SEEK_CUR) {
+        base = self.archive_position_;
+    } else if (whence == SEEK_END) {
+        struct stat st {};
+        if (fstat(self.fd_, &st) != 0)
+            return ARCHIVE_FATAL;
+        base = st.st_size - self.origin_;
+    }
+    const std::int64_t target = base + offset;
+    if (target < 0 || ::lseek(self.fd_, self.origin_ + target, SEEK_SET) < 0) {
+        archive_set_error(a, errno != 0 ? errno : EINVAL, "cannot seek in standard input");
+        return ARCHIVE_FATAL;
+    }
+    self.peeked_taken_ = self.peeked_size_;
+    self.input_ended_ = false;
+    self.archive_position_ = target;
+    return target;
+}
+
+void StandardInput::open_archive()
+{
+    archive_ = archive_read_new();
+    if (archive_ == nullptr) {
+        failure_ = archive_read_failure_message("out of memory");
+        return;
+    }
+    signature_->enable_format(archive_);
+    if (signature_->enable_filter != nullptr)
+        signature_->enable_filter(archive_);
+    archive_read_set_callback_data(archive_, this);
+    archive_read_set_read_callback(archive_, feed_archive);
+    struct stat st {};
+    if (fstat(fd_, &st) == 0 && S_ISREG(st.st_mode)) {
+        const off_t at = ::lseek(fd_, 0, SEEK_CUR);
+        if (at >= 0) {
+            origin_ = static_cast<std::int64_t>(at) - static_cast<std::int64_t>(peeked_size_);
+            archive_read_set_seek_callback(archive_, seek_archive);
+        }
+    }
+    if (archive_read_open1(archive_) != ARCHIVE_OK) {
+        fail_in_archive();
+        member_ = MemberState::none_left;
+    }
+}
+
+bool StandardInput::next_regular_member()
+{
+    while (member_ != MemberState::none_left) {
+        const int r = archive_read_next_header(archive_, &entry_);
+        if (r == ARCHIVE_EOF) {
+            member_ = MemberState::none_left;
+            break;
+        }
+        if (r < ARCHIVE_WARN) {
+            fail_in_archive();
+            member_ = MemberState::none_left;
+            break;
+        }
+        if (archive_entry_filetype(entry_) == AE_IFREG) {
+            member_ = MemberState::open;
+            member_ended_ = false;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool StandardInput::open_member_named(const char* name)
+{
+    if (!is_archive())
+        return false;
+    if (member_ == MemberState::before_first)
+        next_regular_member();
+    while (member_ == MemberState::open) {
+        const char* path = archive_entry_pathname(entry_);
+        if (path != nullptr && strcasecmp(path, name) == 0)
+            return true;
+        next_regular_member();
+    }
+    return false;
+}
+
+std::size_t StandardInput::read_member(std::uint8_t* into, std::size_t n)
+{
+    if (member_ == MemberState::before_first)
+        next_regular_member();
+    if (member_ != MemberState::open || member_ended_)
+        return 0;
+    const la_ssize_t r = archive_read_data(archive_, into, n);
+    if (r < 0) {
+        fail_in_archive();
+        member_ = MemberState::none_left;
+        return 0;
+    }
+    member_ended_ = r == 0;
+    return static_cast<std::size_t>(r);
+}
+
+std::size_t StandardInput::read(std::uint8_t* into, std::size_t n)
+{
+    if (n == 0)
+        return 0;
+    return is_archive() ? read_member(into, n) : read_plain(into, n);
+}
+
+bool StandardInput::next_stream()
+{
+    return is_archive() && member_ != MemberState::none_left && next_regular_member();
+}
+
+} // namespace dos

@@ -1,0 +1,83 @@
+#pragma once
+#include "dos_runtime/archive_signatures.h"
+#include "dos_runtime/byte_source.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <sys/types.h>
+
+struct archive;
+struct archive_entry;
+
+namespace dos {
+
+// Standard input as the log converters read it. Its first bytes are looked at
+// (never those of a character device: a terminal is typed into) and, when they are
+// an archive's, the input is read through the archive reader, member by member:
+// each regular member is a stream of its own. Anything else is handed over exactly
+// as it comes, the bytes looked at first. Every buffer is of fixed size.
+class StandardInput final : public ByteSource {
+public:
+    // Reads from a character device are kept small, so that no more is taken from
+    // a terminal than a line.
+    static constexpr std::size_t device_read_size = 512;
+    static constexpr std::size_t archive_block_size = 8192;
+
+    explicit StandardInput(int fd);
+    ~StandardInput() override;
+    StandardInput(const StandardInput&) = delete;
+    StandardInput& operator=(const StandardInput&) = delete;
+
+    // The signature of the archive on the input, or nullptr when it is none.
+    const ArchiveSignature* archive_signature() const { return signature_; }
+    bool is_archive() const { return signature_ != nullptr; }
+
+    // In an archive, moves to the first regular member, from the current one on,
+    // whose name is `name` regardless of case. False when there is none or a read
+    // failed (failure() says which).
+    bool open_member_named(const char* name);
+
+    std::size_t read(std::uint8_t* into, std::size_t n) override;
+    // In an archive: the next regular member.
+    bool next_stream() override;
+    const std::string& failure() const override { return failure_; }
+    std::optional<std::uint64_t> count_rest() override;
+
+private:
+    void peek();
+    void open_archive();
+    bool next_regular_member();
+    std::size_t read_plain(std::uint8_t* into, std::size_t n);
+    std::size_t read_member(std::uint8_t* into, std::size_t n);
+    // A read() of the descriptor, retried after interrupts; -1 with errno set.
+    ssize_t read_descriptor(std::uint8_t* into, std::size_t n);
+    void fail_reading(int error_number);
+    void fail_in_archive();
+
+    static ssize_t feed_archive(struct archive*, void* self, const void** block);
+    static std::int64_t seek_archive(struct archive*, void* self, std::int64_t offset, int whence);
+
+    enum class MemberState { before_first, open, none_left };
+
+    int fd_;
+    bool character_device_ = false;
+    bool input_ended_ = false; // the descriptor has said end of input
+    int pending_error_ = 0;    // a read that failed after the bytes looked at
+    std::string failure_;
+
+    std::uint8_t peeked_[archive_signature_span];
+    std::size_t peeked_size_ = 0;
+    std::size_t peeked_taken_ = 0;
+
+    const ArchiveSignature* signature_ = nullptr;
+    struct archive* archive_ = nullptr;
+    struct archive_entry* entry_ = nullptr; // the archive reader's, until the next header
+    MemberState member_ = MemberState::before_first;
+    bool member_ended_ = false;
+    std::int64_t origin_ = -1;        // where a seekable input started; -1: not seekable
+    std::int64_t archive_position_ = 0; // how far into the input the archive reader is
+    std::uint8_t block_[archive_block_size];
+};
+
+} // namespace dos

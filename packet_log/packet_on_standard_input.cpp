@@ -1,0 +1,61 @@
+#include "packet_log/packet_on_standard_input.h"
+
+#include "packet_log/log_failures.h"
+#include "packet_log/message_header.h"
+#include "packet_log/packet_input.h"
+#include "packet_log/packet_reader.h"
+
+#include "dos_runtime/fd_io.h"
+#include "dos_runtime/standard_input.h"
+
+#include <unistd.h>
+
+namespace packet_log {
+
+namespace {
+
+constexpr char messages_member[] = "MESSAGES.DAT";
+
+constexpr char terminal_message[] =
+    "MORBIT reads a QWK packet on standard input, not from a terminal: "
+    "'morbit PREFIX < X.QWK', or 'unzip -p X.QWK MESSAGES.DAT | morbit PREFIX'\n";
+constexpr char no_member_message[] = "No MESSAGES.DAT in the archive on standard input\n";
+constexpr char no_message_message[] =
+    "No message found on standard input: is it a QWK packet or its MESSAGES.DAT?\n";
+
+void report(const std::string& message)
+{
+    dos::write_all(STDERR_FILENO, message.data(), message.size()); // nothing to do if refused
+}
+
+} // namespace
+
+int convert_packet_on(int input_fd, const std::string& prefix, const ConversionOptions& options)
+{
+    if (isatty(input_fd)) {
+        report(terminal_message); // waiting for binary data from a keyboard helps nobody
+        return status_terminal_input;
+    }
+    dos::StandardInput source(input_fd);
+    if (source.is_archive() && !source.open_member_named(messages_member)) {
+        if (!source.failure().empty()) {
+            report(source.failure());
+            return status_input_or_log_failed;
+        }
+        report(no_member_message);
+        return status_no_messages_member;
+    }
+    PacketInput input(source);
+    LogFailures failures(STDERR_FILENO);
+    const PacketRun run = convert_packet(input, prefix, failures, options);
+    if (!input.failure().empty()) {
+        report(input.failure());
+        return status_input_or_log_failed;
+    }
+    // More than one record and not one header: hardly a MESSAGES.DAT.
+    if (!run.header_found && input.bytes_taken() > MessageHeader::size)
+        report(no_message_message);
+    return run.logs_written ? 0 : status_input_or_log_failed;
+}
+
+} // namespace packet_log

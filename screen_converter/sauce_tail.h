@@ -1,0 +1,38 @@
+#pragma once
+// What drawing programs append to a picture: an end-of-file mark (Ctrl-Z, not always
+// written), an optional comment block ("COMNT" and 64-byte lines), then a 128-byte
+// record that starts with "SAUCE00" and holds, in its byte 104, the number of comment
+// lines. None of it is part of the picture.
+#include <cstddef>
+#include <cstdint>
+#include <sys/types.h>
+
+namespace veldran {
+
+inline constexpr std::size_t sauce_record_bytes = 128;
+inline constexpr std::size_t sauce_comment_line_bytes = 64;
+// The mark, the comment block's "COMNT" and its most lines, and the record.
+inline constexpr std::size_t longest_sauce_tail =
+    1 + 5 + 255 * sauce_comment_line_bytes + sauce_record_bytes;
+
+struct SauceTail {
+    std::size_t bytes = 0;       // the record and its comment block; 0: no tail
+    bool after_mark = false;     // an end-of-file mark stands just before them
+};
+
+// The tail that ends these bytes, which end where the input ends.
+SauceTail sauce_tail_ending(const std::uint8_t* bytes, std::size_t count);
+
+// Whether the bytes are exactly a tail, with or without the mark before it.
+bool is_sauce_tail(const std::uint8_t* bytes, std::size_t count);
+
+struct FileTail {
+    off_t size = 0;      // the file's size
+    SauceTail tail;      // what ends it
+};
+
+// The tail of the file open on fd, read from the file's end without moving its
+// position. A file that cannot be read there (a pipe, a terminal) has none.
+FileTail sauce_tail_of_file(int fd);
+
+} // namespace veldran

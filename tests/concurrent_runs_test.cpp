@@ -1,0 +1,321 @@
+// Runs of the three log converters at the same time, into one prefix and through two
+// names of one file: every message (a line, for provisk) lands whole, exactly once,
+// in the order its run wrote it, and nothing else is in the logs. And a log that is
+// the run's own input is left as it is.
+#include "packet_log/testing/packet_builder.h"
+#include "test_support/run_program.h"
+#include "test_support/scratch_dir.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <map>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using testing_support::read_file;
+using testing_support::RunOptions;
+using testing_support::run_program;
+using testing_support::RunResult;
+using testing_support::ScratchDir;
+using testing_support::write_file;
+
+constexpr int runs_per_program = 8;
+constexpr int conference_count = 5; // logs R01.log to R05.log
+
+// "%0*d", for tags of fixed width: no tag is the start of another.
+std::string digits(int value, int width)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%0*d", width, value);
+    return text;
+}
+
+// A message of every size class in turn: short, a few KB, and longer than the log's
+// buffer (so written under the lock, in several writes).
+int lines_of_message(int message)
+{
+    static constexpr int sizes[] = {3, 40, 1, 260, 12, 700};
+    return sizes[message % 6];
+}
+
+// What one log object of one run appends, in the order it appends it: the pieces that
+// must each arrive whole. `file` names the file they land in.
+struct Stream {
+    std::string file;
+    std::vector<std::string> pieces;
+    std::size_t next = 0;
+};
+
+struct Plan {
+    std::vector<std::string> inputs;                       // one per run
+    std::vector<std::vector<std::string>> arguments;       // one per run
+    std::vector<std::string> programs;                     // one per run
+    std::map<std::pair<int, std::string>, Stream> streams; // (run, log name)
+};
+
+// Conferences 2 and 3 are one file (R03.log is a link to R02.log).
+std::string file_of(const std::string& log_name)
+{
+    return log_name == "R03.log" ? "R02.log" : log_name;
+}
+
+std::string log_of(int conference)
+{
+    return "R" + digits(conference, 2) + ".log";
+}
+
+void add_piece(Plan& plan, int run, const std::string& log_name, const std::string& piece)
+{
+    Stream& s = plan.streams[{run, log_name}];
+    s.file = file_of(log_name);
+    s.pieces.push_back(piece);
+}
+
+void plan_morbit(Plan& plan, int run, int messages)
+{
+    std::vector<packet_test::TestMessage> packet;
+    for (int m = 0; m < messages; ++m) {
+        packet_test::TestMessage message;
+        message.number = digits(run * 1000 + m, 5);
+        message.conference = static_cast<std::uint8_t>(1 + (m + run) % conference_count);
+        message.subject = "run " + std::to_string(run);
+        std::vector<std::string> lines;
+        std::string logged = packet_test::logged_heading(message);
+        for (int l = 0; l < lines_of_message(m); ++l) {
+            lines.push_back("m" + digits(run, 1) + "." + digits(m, 3) + "." + digits(l, 3) +
+                            " the quick brown fox jumps over the lazy dog");
+            logged += lines.back() + "\r\n";
+        }
+        message.text = packet_test::qwk_lines(lines);
+        packet.push_back(message);
+        add_piece(plan, static_cast<int>(plan.programs.size()), log_of(message.conference), logged);
+    }
+    plan.inputs.push_back(packet_test::packet(packet));
+    plan.arguments.push_back({"R"});
+    plan.programs.push_back(MORBIT_PATH);
+}
+
+void plan_taskorn(Plan& plan, int run, int messages)
+{
+    std::string capture = "Welcome to the board\n";
+    for (int m = 0; m < messages; ++m) {
+        const int conference = 1 + (m * 2 + run) % conference_count;
+        const std::string tag = "t" + digits(run, 1) + "." + digits(m, 3);
+        capture += "Scanning (" + std::to_string(conference) + ")\n";
+        std::string message = "Date: " + tag + "\n";
+        for (int l = 0; l < lines_of_message(m + 1); ++l)
+            message += tag + "." + digits(l, 3) + " pack my box with five dozen liquor jugs\n";
+        capture += message + "<<<>>>\n";
+        add_piece(plan, static_cast<int>(plan.programs.size()), log_of(conference),
+                  testing_support::dos_text(message) + "\r\n");
+    }
+    plan.inputs.push_back(capture);
+    plan.arguments.push_back({"R"});
+    plan.programs.push_back(TASKORN_PATH);
+}
+
+// Each line is a piece of its own: lines of runs at the same time may alternate.
+void plan_provisk(Plan& plan, int run, int lines)
+{
+    const std::string log_name = run % 2 ? "R03.log" : "R01.log";
+    const int index = static_cast<int>(plan.programs.size());
+    std::string dump = "Before the first message\nMsg #: p" + digits(run, 1) + "\n";
+    add_piece(plan, index, log_name, "Msg #: p" + digits(run, 1) + "\r\n");
+    for (int l = 0; l < lines; ++l) {
+        const std::string line = "p" + digits(run, 1) + "." + digits(l, 5) + " sphinx of black quartz";
+        dump += line + "\n";
+        add_piece(plan, index, log_name, line + "\r\n");
+    }
+    add_piece(plan, index, log_name, "[---]\r\n\r\n");
+    plan.inputs.push_back(dump);
+    plan.arguments.push_back({log_name});
+    plan.programs.push_back(PROVISK_PATH);
+}
+
+struct Outcome {
+    int status = -1;
+    std::string err;
+};
+
+// Starts every run, each with its input file on standard input, and only then lets
+// them all go at once: each child waits on a pipe that the test closes when all are
+// there. Then waits for all.
+std::vector<Outcome> run_at_once(const ScratchDir& dir, const Plan& plan)
+{
+    const std::size_t n = plan.programs.size();
+    for (std::size_t i = 0; i < n; ++i)
+        write_file(dir / ("input" + std::to_string(i)), plan.inputs[i]);
+    int start[2];
+    if (pipe(start) != 0)
+        return {};
+    std::vector<pid_t> pids;
+    for (std::size_t i = 0; i < n; ++i) {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            close(start[1]);
+            char c;
+            while (read(start[0], &c, 1) < 0 && errno == EINTR) {
+            }
+            const int in = open((dir / ("input" + std::to_string(i))).c_str(), O_RDONLY);
+            const int out = open("/dev/null", O_WRONLY);
+            const int err = open((dir / ("err" + std::to_string(i))).c_str(),
+                                 O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            if (in < 0 || out < 0 || err < 0 || chdir((dir / "logs").c_str()) != 0)
+                _exit(126);
+            dup2(in, 0);
+            dup2(out, 1);
+            dup2(err, 2);
+            std::vector<char*> argv{const_cast<char*>(plan.programs[i].c_str())};
+            for (const std::string& a : plan.arguments[i])
+                argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        pids.push_back(pid);
+    }
+    close(start[0]);
+    close(start[1]); // every child's read returns now
+    std::vector<Outcome> outcomes(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        int status = 0;
+        while (waitpid(pids[i], &status, 0) < 0 && errno == EINTR) {
+        }
+        outcomes[i].status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        outcomes[i].err = read_file(dir / ("err" + std::to_string(i)));
+    }
+    return outcomes;
+}
+
+// Reads the file as what it held before, then pieces, each the next piece of one of
+// the streams that land in it. Returns "" or what went wrong, and where.
+std::string account_for(const std::string& file, const std::string& before,
+                        std::map<std::pair<int, std::string>, Stream>& streams)
+{
+    const std::string text = read_file(file);
+    if (text.compare(0, before.size(), before) != 0)
+        return "what the log held before is not at its start";
+    std::size_t at = before.size();
+    while (at < text.size()) {
+        bool found = false;
+        for (auto& [key, s] : streams) {
+            if (s.file != file.substr(file.rfind('/') + 1) || s.next == s.pieces.size())
+                continue;
+            const std::string& piece = s.pieces[s.next];
+            if (text.compare(at, piece.size(), piece) == 0) {
+                at += piece.size();
+                ++s.next;
+                found = true;
+                break;
+            }
+        }
+        if (!found)
+            return "no run's next piece at byte " + std::to_string(at) + ": \"" +
+                   text.substr(at, 80) + "\"";
+    }
+    return "";
+}
+
+TEST(ConcurrentRuns, EveryMessageLandsWholeAndOnce)
+{
+    ScratchDir dir;
+    ASSERT_EQ(mkdir((dir / "logs").c_str(), 0700), 0);
+    // Logs that hold text from before, ending in an end-of-file mark that exactly one
+    // of the runs replaces; R03.log is another name of R02.log.
+    const std::map<std::string, std::string> before = {
+        {"R01.log", "kept from before\r\n"}, {"R02.log", "linked log\r\n"}};
+    for (const auto& [name, text] : before)
+        write_file(dir / ("logs/" + name), text + "\x1A");
+    ASSERT_EQ(link((dir / "logs/R02.log").c_str(), (dir / "logs/R03.log").c_str()), 0);
+
+    Plan plan;
+    for (int run = 0; run < runs_per_program; ++run) {
+        plan_morbit(plan, run, 60);
+        plan_taskorn(plan, run, 60);
+        plan_provisk(plan, run, 3000);
+    }
+    const std::vector<Outcome> outcomes = run_at_once(dir, plan);
+    ASSERT_EQ(outcomes.size(), plan.programs.size());
+    for (std::size_t i = 0; i < outcomes.size(); ++i) {
+        SCOPED_TRACE(plan.programs[i] + " run " + std::to_string(i));
+        EXPECT_EQ(outcomes[i].status, 0);
+        EXPECT_EQ(outcomes[i].err, "");
+    }
+
+    for (const char* file : {"R01.log", "R02.log", "R04.log", "R05.log"}) {
+        SCOPED_TRACE(file);
+        const auto held = before.find(file);
+        EXPECT_EQ(account_for(dir / ("logs/" + std::string(file)),
+                              held == before.end() ? "" : held->second, plan.streams),
+                  "");
+    }
+    std::string unfinished;
+    for (const auto& [key, s] : plan.streams) {
+        if (s.next != s.pieces.size())
+            unfinished += " run " + std::to_string(key.first) + " into " + key.second + ": " +
+                          std::to_string(s.pieces.size() - s.next) + " pieces missing;";
+    }
+    EXPECT_EQ(unfinished, "");
+}
+
+// A log that is the file on standard input, by its name or through a link, is not
+// opened: the run says so, naming it, leaves it byte for byte, does the rest of its
+// work and ends with status 3.
+TEST(ConcurrentRuns, LogThatIsTheInputIsLeftAsItIs)
+{
+    packet_test::TestMessage first, second;
+    first.conference = 1;
+    first.text = packet_test::qwk_lines({"to the input's own name"});
+    second.conference = 2;
+    second.text = packet_test::qwk_lines({"to another log"});
+    const std::string packet = packet_test::packet({first, second, first});
+    const std::string capture = "Scanning (1)\nDate: a\none\n<<<>>>\nScanning (2)\nDate: b\n"
+                                "two\n<<<>>>\nScanning (1)\nDate: c\nthree\n<<<>>>\n";
+    const std::string dump = "Msg #: 1\nline\n";
+
+    struct Case {
+        const char* name;
+        const char* program;
+        std::string input;
+        std::string input_name;          // the file on standard input
+        std::string log_argument;
+        std::string named;               // the log named in the message
+        std::string other_log;           // written as usual ("" = none)
+        std::string other_text;
+    };
+    const std::vector<Case> cases = {
+        {"morbit", MORBIT_PATH, packet, "R01.log", "R", "R01.log", "R02.log",
+         packet_test::logged_heading(second) + "to another log\r\n"},
+        {"taskorn", TASKORN_PATH, capture, "R01.log", "R", "R01.log", "R02.log",
+         "Date: b\r\ntwo\r\n\r\n"},
+        {"provisk", PROVISK_PATH, dump, "ALL.TXT", "ALL.TXT", "ALL.TXT", "", ""},
+        {"provisk_through_a_link", PROVISK_PATH, dump, "ALL.TXT", "LINK.TXT", "LINK.TXT", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir dir;
+        write_file(dir / c.input_name, c.input);
+        if (c.log_argument == "LINK.TXT") {
+            ASSERT_EQ(link((dir / c.input_name).c_str(), (dir / "LINK.TXT").c_str()), 0);
+        }
+        RunOptions options;
+        options.stdin_path = dir / c.input_name;
+        options.working_dir = dir.path();
+        const RunResult r = run_program(c.program, {c.log_argument}, options);
+        EXPECT_EQ(r.status, 3);
+        EXPECT_EQ(r.err, "Unable to open output file '" + c.named +
+                             "': It is the file being read on standard input\n");
+        EXPECT_EQ(read_file(dir / c.input_name), c.input);
+        if (!c.other_log.empty()) {
+            EXPECT_EQ(read_file(dir / c.other_log), c.other_text);
+        }
+    }
+}
+
+} // namespace
