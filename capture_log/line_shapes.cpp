@@ -61,9 +61,14 @@ LineKind classify_line(const char* line, std::int16_t line_length, bool in_messa
     const LineShape& shape = line_shapes[index];
     const auto length = static_cast<std::size_t>(line_length);
     const bool fits = shape.whole_line ? length == shape.key.size() : length >= shape.key.size();
-    if (fits && std::memcmp(line, shape.key.data(), shape.key.size()) == 0)
-        return shape.kind;
-    return LineKind::text;
+    if (!fits)
+        return LineKind::text;
+    // The keys are short and most lines differ early: a plain loop, not a call.
+    for (std::size_t i = 1; i < shape.key.size(); ++i) {
+        if (line[i] != shape.key[i])
+            return LineKind::text;
+    }
+    return shape.kind;
 }
 
 std::int32_t conference_from_scan_header(const char* line, std::int16_t line_length)

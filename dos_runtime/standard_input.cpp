@@ -1,11 +1,10 @@
 #include "dos_runtime/standard_input.h"
 
+#include "dos_runtime/archive_library.h"
 #include "dos_runtime/device_info.h"
 #include "dos_runtime/log_messages.h"
 
 #include <algorithm>
-#include <archive.h>
-#include <archive_entry.h>
 #include <cerrno>
 #include <cstring>
 #include <strings.h>
@@ -27,7 +26,7 @@ StandardInput::StandardInput(int fd) : fd_(fd), character_device_(is_character_d
 StandardInput::~StandardInput()
 {
     if (archive_ != nullptr)
-        archive_read_free(archive_);
+        library_->read_free(archive_);
 }
 
 ssize_t StandardInput::read_descriptor(std::uint8_t* into, std::size_t n)
@@ -71,7 +70,7 @@ void StandardInput::fail_in_archive()
         fail_reading(pending_error_); // the archive reader was refused bytes
         return;
     }
-    const char* text = archive_error_string(archive_);
+    const char* text = library_->error_string(archive_);
     if (failure_.empty())
         failure_ = archive_read_failure_message(text != nullptr ? text : "unknown error");
 }
@@ -143,13 +142,13 @@ ssize_t StandardInput::feed_archive(struct archive* a, void* self_pointer, const
         n = self.peeked_size_ - self.peeked_taken_;
         self.peeked_taken_ = self.peeked_size_;
     } else if (self.pending_error_ != 0) {
-        archive_set_error(a, self.pending_error_, "%s", std::strerror(self.pending_error_));
+        self.library_->set_error(a, self.pending_error_, "%s", std::strerror(self.pending_error_));
         return -1;
     } else if (!self.input_ended_) {
         const ssize_t r = self.read_descriptor(self.block_, sizeof self.block_);
         if (r < 0) {
             self.pending_error_ = errno;
-            archive_set_error(a, errno, "%s", std::strerror(errno));
+            self.library_->set_error(a, errno, "%s", std::strerror(errno));
             return -1;
         }
         self.input_ended_ = r == 0;
@@ -177,7 +176,7 @@ std::int64_t StandardInput::seek_archive(struct archive* a, void* self_pointer, 
     }
     const std::int64_t target = base + offset;
     if (target < 0 || ::lseek(self.fd_, self.origin_ + target, SEEK_SET) < 0) {
-        archive_set_error(a, errno != 0 ? errno : EINVAL, "cannot seek in standard input");
+        self.library_->set_error(a, errno != 0 ? errno : EINVAL, "cannot seek in standard input");
         return ARCHIVE_FATAL;
     }
     self.peeked_taken_ = self.peeked_size_;
@@ -188,25 +187,36 @@ std::int64_t StandardInput::seek_archive(struct archive* a, void* self_pointer, 
 
 void StandardInput::open_archive()
 {
-    archive_ = archive_read_new();
-    if (archive_ == nullptr) {
-        failure_ = archive_read_failure_message("out of memory");
+    std::string why;
+    library_ = archive_library(why);
+    if (library_ == nullptr) {
+        failure_ = archive_read_failure_message(("the archive library cannot be loaded: " + why).c_str());
+        member_ = MemberState::none_left;
         return;
     }
-    signature_->enable_format(archive_);
-    if (signature_->enable_filter != nullptr)
-        signature_->enable_filter(archive_);
-    archive_read_set_callback_data(archive_, this);
-    archive_read_set_read_callback(archive_, feed_archive);
+    archive_ = library_->read_new();
+    const ArchiveLibrary::EnableFunction format = library_->enable(signature_->format_reader);
+    const ArchiveLibrary::EnableFunction filter =
+        signature_->filter != nullptr ? library_->enable(signature_->filter) : nullptr;
+    if (archive_ == nullptr || format == nullptr || (signature_->filter != nullptr && filter == nullptr)) {
+        failure_ = archive_read_failure_message("this archive library cannot read it");
+        member_ = MemberState::none_left;
+        return;
+    }
+    format(archive_);
+    if (filter != nullptr)
+        filter(archive_);
+    library_->set_callback_data(archive_, this);
+    library_->set_read_callback(archive_, feed_archive);
     struct stat st {};
     if (fstat(fd_, &st) == 0 && S_ISREG(st.st_mode)) {
         const off_t at = ::lseek(fd_, 0, SEEK_CUR);
         if (at >= 0) {
             origin_ = static_cast<std::int64_t>(at) - static_cast<std::int64_t>(peeked_size_);
-            archive_read_set_seek_callback(archive_, seek_archive);
+            library_->set_seek_callback(archive_, seek_archive);
         }
     }
-    if (archive_read_open1(archive_) != ARCHIVE_OK) {
+    if (library_->open(archive_) != ARCHIVE_OK) {
         fail_in_archive();
         member_ = MemberState::none_left;
     }
@@ -215,7 +225,7 @@ void StandardInput::open_archive()
 bool StandardInput::next_regular_member()
 {
     while (member_ != MemberState::none_left) {
-        const int r = archive_read_next_header(archive_, &entry_);
+        const int r = library_->next_header(archive_, &entry_);
         if (r == ARCHIVE_EOF) {
             member_ = MemberState::none_left;
             break;
@@ -225,7 +235,7 @@ bool StandardInput::next_regular_member()
             member_ = MemberState::none_left;
             break;
         }
-        if (archive_entry_filetype(entry_) == AE_IFREG) {
+        if (library_->entry_filetype(entry_) == AE_IFREG) {
             member_ = MemberState::open;
             member_ended_ = false;
             return true;
@@ -241,7 +251,7 @@ bool StandardInput::open_member_named(const char* name)
     if (member_ == MemberState::before_first)
         next_regular_member();
     while (member_ == MemberState::open) {
-        const char* path = archive_entry_pathname(entry_);
+        const char* path = library_->entry_pathname(entry_);
         if (path != nullptr && strcasecmp(path, name) == 0)
             return true;
         next_regular_member();
@@ -255,7 +265,7 @@ std::size_t StandardInput::read_member(std::uint8_t* into, std::size_t n)
         next_regular_member();
     if (member_ != MemberState::open || member_ended_)
         return 0;
-    const la_ssize_t r = archive_read_data(archive_, into, n);
+    const la_ssize_t r = library_->read_data(archive_, into, n);
     if (r < 0) {
         fail_in_archive();
         member_ = MemberState::none_left;

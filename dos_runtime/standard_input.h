@@ -11,6 +11,10 @@ struct archive;
 struct archive_entry;
 
 namespace dos {
+struct ArchiveLibrary;
+}
+
+namespace dos {
 
 // Standard input as the log converters read it. Its first bytes are looked at
 // (never those of a character device: a terminal is typed into) and, when they are
@@ -71,6 +75,7 @@ private:
     std::size_t peeked_taken_ = 0;
 
     const ArchiveSignature* signature_ = nullptr;
+    const ArchiveLibrary* library_ = nullptr;
     struct archive* archive_ = nullptr;
     struct archive_entry* entry_ = nullptr; // the archive reader's, until the next header
     MemberState member_ = MemberState::before_first;

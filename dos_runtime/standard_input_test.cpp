@@ -1,5 +1,6 @@
 // Standard input as a byte source: plain input handed over unchanged however it
 // arrives, archives read member by member, failures kept and never taken for the end.
+#include "dos_runtime/archive_library.h"
 #include "dos_runtime/standard_input.h"
 #include "dos_runtime/testing/archive_builder.h"
 #include "test_support/scratch_dir.h"
@@ -110,6 +111,20 @@ INSTANTIATE_TEST_SUITE_P(
         SignatureCase{"lha_at_start", "-lh5-" + nul30, nullptr},
         SignatureCase{"bzip2_word_in_text", "BZh9 is what it says" + nul30, nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The reader of each format is set up by name, from the library loaded when needed.
+TEST(ArchiveSignatures, EverySetUpFunctionIsInTheLibrary)
+{
+    std::string why;
+    const dos::ArchiveLibrary* library = dos::archive_library(why);
+    ASSERT_NE(library, nullptr) << why;
+    for (const dos::ArchiveSignature& s : dos::archive_signatures()) {
+        EXPECT_NE(library->enable(s.format_reader), nullptr) << s.format_reader;
+        if (s.filter != nullptr) {
+            EXPECT_NE(library->enable(s.filter), nullptr) << s.filter;
+        }
+    }
+}
 
 TEST(ArchiveSignatures, EveryArchiveTheWriterMakesIsRecognised)
 {

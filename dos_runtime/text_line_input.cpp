@@ -2,11 +2,26 @@
 
 #include "dos_runtime/standard_input.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace dos {
 
 namespace {
 constexpr std::uint8_t end_of_file_mark = 0x1A;
+
+// The first line feed, carriage return or end-of-file mark among the n bytes, or
+// their end: each search stops where the one before found its byte.
+const std::uint8_t* first_special(const std::uint8_t* from, std::size_t n)
+{
+    const std::uint8_t* stop = from + n;
+    for (const int special : {int{'\n'}, int{'\r'}, int{end_of_file_mark}}) {
+        if (const void* found = std::memchr(from, special, static_cast<std::size_t>(stop - from)))
+            stop = static_cast<const std::uint8_t*>(found);
+    }
+    return stop;
 }
+} // namespace
 
 TextLineInput::TextLineInput(int fd)
     : owned_source_(std::make_unique<StandardInput>(fd)), source_(*owned_source_)
@@ -49,29 +64,42 @@ std::size_t TextLineInput::read_line(char* line)
                 break;
             }
         }
-        const char c = static_cast<char>(buffer_[start_++]);
+        // The plain bytes up to the next special one, as many as the line has room for.
+        const std::uint8_t* from = buffer_ + start_;
+        const std::size_t span = std::min(max_line - length, end_ - start_);
+        const std::uint8_t* stop = first_special(from, span);
+        const auto plain = static_cast<std::size_t>(stop - from);
+        if (plain > 0) {
+            std::memcpy(line + length, from, plain);
+            length += plain;
+            start_ += plain;
+            line_open_ = true;
+        }
+        if (plain == span)
+            continue;
+        const std::uint8_t c = buffer_[start_++];
         if (c == '\r')
             continue;
-        if (c == static_cast<char>(end_of_file_mark)) {
-            // The rest of this stream is not read; the next stream, if any, is.
-            after_mark_in_buffer_ = end_ - start_;
-            start_ = end_;
-            if (source_.failure().empty() && source_.next_stream()) {
-                if (line_open_) {
-                    line_open_ = false;
-                    line[length++] = '\n';
-                    break;
-                }
-                continue;
-            }
-            ended_ = true;
-            ended_at_mark_ = true;
+        if (c == '\n') {
+            line[length++] = '\n';
+            line_open_ = false;
             break;
         }
-        line[length++] = c;
-        line_open_ = c != '\n';
-        if (c == '\n')
-            break;
+        // The end-of-file mark: the rest of this stream is not read; the next
+        // stream, if any, is.
+        after_mark_in_buffer_ = end_ - start_;
+        start_ = end_;
+        if (source_.failure().empty() && source_.next_stream()) {
+            if (line_open_) {
+                line_open_ = false;
+                line[length++] = '\n';
+                break;
+            }
+            continue;
+        }
+        ended_ = true;
+        ended_at_mark_ = true;
+        break;
     }
     line[length] = '\0';
     return length;

@@ -110,6 +110,50 @@ TEST(TextLineInput, ReadErrorEndsTheLinesAndIsKept)
     close(fd);
 }
 
+// The rules written out plainly, a byte at a time.
+std::vector<std::string> model_lines(const std::string& input)
+{
+    std::vector<std::string> lines;
+    std::string line;
+    for (char c : input) {
+        if (c == '\x1A')
+            break;
+        if (c == '\r')
+            continue;
+        line += c;
+        if (c == '\n' || line.size() == dos::TextLineInput::max_line) {
+            lines.push_back(line);
+            line.clear();
+        }
+    }
+    if (!line.empty())
+        lines.push_back(line);
+    return lines;
+}
+
+// Inputs drawn from the bytes that matter, in runs long and short, with a generator of
+// our own so that a failing seed gives the same input everywhere.
+TEST(TextLineInput, AgreesWithThePlainRulesOnDrawnInputs)
+{
+    std::uint64_t state = 0x9E3779B97F4A7C15u;
+    auto draw = [&state](std::uint64_t below) {
+        state = state * 6364136223846793005u + 1442695040888963407u;
+        return (state >> 33) % below;
+    };
+    const char bytes[] = {'a', ' ', '\r', '\n', '\0', '\x1A', '\xE3'};
+    for (int round = 0; round < 300; ++round) {
+        std::string input;
+        const std::size_t size = draw(4000);
+        while (input.size() < size) {
+            const char c = bytes[draw(draw(8) == 0 ? sizeof bytes : 2)];
+            input.append(draw(4) == 0 ? draw(600) : 1, c);
+        }
+        if (draw(3) != 0) // most inputs without a mark, so that they are read to the end
+            input.erase(std::remove(input.begin(), input.end(), '\x1A'), input.end());
+        ASSERT_EQ(lines_of_file(input), model_lines(input)) << "round " << round;
+    }
+}
+
 TEST(TextLineInput, PipeFedAByteAtATimeDeliversTheSameLines)
 {
     std::string text;

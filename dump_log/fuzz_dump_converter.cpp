@@ -1,6 +1,9 @@
 // Any text as a dump, with the log in a scratch folder. The first byte picks what the log
-// held before and whether it is written as UTF-8; the rest is standard input. The log
-// must be exactly what a plain model of the rules gives, and no write may fail.
+// held before and whether it is written as UTF-8; the rest is standard input, which may
+// be an archive of dumps. The log must be exactly what a plain model of the rules gives
+// (for an archive, of the text its members make), and no write may fail.
+#include "dos_runtime/archive_library.h"
+#include "dos_runtime/archive_signatures.h"
 #include "dos_runtime/cp437_glyphs.h"
 #include "dos_runtime/dos_text_log.h"
 #include "dos_runtime/text_line_input.h"
@@ -8,6 +11,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <cstring>
 #include <fcntl.h>
 #include <string>
@@ -58,6 +62,54 @@ std::string model_text(const std::string& input)
         previous = content.size();
     }
     return copying ? log + "[---]\n\n" : log;
+}
+
+// The text the members of an archive make, read here on its own from memory: each
+// regular member up to its first 0x1A, carriage returns dropped, and a line feed
+// before the next member where the text so far does not end in one. Nothing when the
+// archive cannot be read whole.
+std::optional<std::string> archive_text(const std::string& input, const dos::ArchiveSignature& signature)
+{
+    std::string why;
+    const dos::ArchiveLibrary* library = dos::archive_library(why);
+    require(library != nullptr);
+    struct archive* a = archive_read_new();
+    library->enable(signature.format_reader)(a);
+    if (signature.filter != nullptr)
+        library->enable(signature.filter)(a);
+    std::optional<std::string> text;
+    if (archive_read_open_memory(a, input.data(), input.size()) == ARCHIVE_OK) {
+        text.emplace();
+        bool first = true;
+        struct archive_entry* entry = nullptr;
+        int r;
+        while ((r = archive_read_next_header(a, &entry)) == ARCHIVE_OK || r == ARCHIVE_WARN) {
+            if (archive_entry_filetype(entry) != AE_IFREG)
+                continue;
+            if (!first && !text->empty() && text->back() != '\n')
+                *text += '\n';
+            first = false;
+            bool marked = false;
+            char block[4096];
+            la_ssize_t n;
+            while ((n = archive_read_data(a, block, sizeof block)) > 0) {
+                for (la_ssize_t i = 0; i < n && !marked; ++i) {
+                    if (block[i] == '\x1A')
+                        marked = true;
+                    else if (block[i] != '\r')
+                        *text += block[i];
+                }
+            }
+            if (n < 0) {
+                r = ARCHIVE_FATAL;
+                break;
+            }
+        }
+        if (r != ARCHIVE_EOF)
+            text.reset();
+    }
+    archive_read_free(a);
+    return text;
 }
 
 // The text as the log stores it: CR LF line ends, or UTF-8 with LF line ends and every
@@ -134,7 +186,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const dump_log::DumpRun run = dump_log::convert_dump(lines, log, [&](int) { ++failures; });
     require(failures == 0 && !run.write_failed);
 
-    const std::string appended = stored(model_text(input), utf8);
+    const dos::ArchiveSignature* signature =
+        dos::find_archive_signature(reinterpret_cast<const std::uint8_t*>(input.data()), input.size());
+    const std::optional<std::string> text = signature ? archive_text(input, *signature) : input;
+    if (!text)
+        return 0; // a damaged archive: what came before the damage was converted, or all
+    require(text_input.failure().empty());
+    const std::string appended = stored(model_text(*text), utf8);
     require(run.header_found == !appended.empty());
     std::string expected = before ? before : "";
     if (!appended.empty() && !expected.empty() && expected.back() == '\x1A')

@@ -1,5 +1,6 @@
 #include "packet_log/message_filter.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace packet_log {
@@ -19,12 +20,73 @@ char field_byte(char c)
     return c == '\0' ? ' ' : c;
 }
 
-// The length of a field up to and including its last byte that is not a space.
+constexpr std::uint64_t all_spaces = 0x2020202020202020;
+
+std::uint64_t word_at(const char* p)
+{
+    std::uint64_t w;
+    std::memcpy(&w, p, sizeof w);
+    return w;
+}
+
+// The length of a field up to and including its last byte that is not a space
+// (a NUL counting as one); eight bytes at a time while they are all padding.
 int cut_length(const char* field, int width)
 {
+    while (width >= 8 && (word_at(field + width - 8) & ~all_spaces) == 0)
+        width -= 8;
     while (width > 0 && field_byte(field[width - 1]) == ' ')
         --width;
     return width;
+}
+
+// Where the spaces that end buffer[from, to) begin.
+int start_of_trailing_spaces(const char* buffer, int from, int to)
+{
+    while (to - from >= 8 && word_at(buffer + to - 8) == all_spaces)
+        to -= 8;
+    while (to > from && buffer[to - 1] == ' ')
+        --to;
+    return to;
+}
+
+// The end of the span of bytes of one kind that starts at p. The padding that
+// fills records (spaces or NULs) goes eight bytes at a time.
+template <typename Kind>
+const std::uint8_t* span_end(const Kind* kinds, Kind kind, const std::uint8_t* p, const std::uint8_t* end)
+{
+    constexpr std::uint64_t ones = 0x0101010101010101;
+    while (end - p >= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p, sizeof word);
+        if (word == p[0] * ones && kinds[p[0]] == kind) {
+            p += 8;
+            continue;
+        }
+        for (const std::uint8_t* const stop = p + 8; p < stop; ++p)
+            if (kinds[*p] != kind)
+                return p;
+    }
+    while (p < end && kinds[*p] == kind)
+        ++p;
+    return p;
+}
+
+// The heading is put through a local pointer: stores through a char pointer could
+// otherwise be taken to change the filter's own counters, and each byte would
+// read them again.
+template <std::size_t N>
+char* put_literal(char* out, const char (&text)[N])
+{
+    std::memcpy(out, text, N - 1);
+    return out + N - 1;
+}
+
+char* put_field(char* out, const char* field, int n)
+{
+    for (int i = 0; i < n; ++i)
+        out[i] = field_byte(field[i]);
+    return out + n;
 }
 } // namespace
 
@@ -83,19 +145,13 @@ struct MessageFilter::Routines {
 MessageFilter::MessageFilter(LogFailures& failures)
     : failures_(failures), classes_(build_char_class_table())
 {
-}
-
-void MessageFilter::put_text(const char* text)
-{
-    while (*text)
-        put(static_cast<std::uint8_t>(*text++));
-}
-
-void MessageFilter::put_field(const char* field, int width, bool cut)
-{
-    const int n = cut ? cut_length(field, width) : width;
-    for (int i = 0; i < n; ++i)
-        put(static_cast<std::uint8_t>(field_byte(field[i])));
+    for (int state = 0; state < filter_state_count; ++state)
+        for (std::size_t b = 0; b < 256; ++b) {
+            const FilterAction action = action_for(static_cast<FilterState>(state), classes_[b]);
+            spans_[static_cast<std::size_t>(state)][b] = action == FilterAction::append   ? SpanKind::copied
+                                                         : action == FilterAction::ignore ? SpanKind::dropped
+                                                                                          : SpanKind::other;
+        }
 }
 
 void MessageFilter::begin_message(const HeadingFields& f, LogTarget target)
@@ -103,58 +159,87 @@ void MessageFilter::begin_message(const HeadingFields& f, LogTarget target)
     target_ = target;
     if (target_.log)
         target_.log->begin_message();
-    pos_ = 0;
     code_mark_ = 0;
-    put_text("\nDate: ");
-    put_field(f.date.data(), 8, false);
-    put_text(" (");
-    put_field(f.time.data(), 5, false);
-    put_text(")              Number: ");
-    put_field(f.number.data(), 7, true);
-    put_text("\n  To: ");
+    char* const start = buffer_.data();
+    char* out = start;
+    out = put_literal(out, "\nDate: ");
+    out = put_field(out, f.date.data(), 8);
+    out = put_literal(out, " (");
+    out = put_field(out, f.time.data(), 5);
+    out = put_literal(out, ")              Number: ");
+    out = put_field(out, f.number.data(), cut_length(f.number.data(), 7));
+    out = put_literal(out, "\n  To: ");
     const int reference_length = cut_length(f.reference.data(), 7);
     if (reference_length == 0 || (reference_length == 1 && f.reference[0] == '0')) {
-        put_field(f.addressee.data(), 25, true);
+        out = put_field(out, f.addressee.data(), cut_length(f.addressee.data(), 25));
     } else {
-        put_field(f.addressee.data(), 25, false);
-        put_text("     Refer#: ");
-        put_field(f.reference.data(), reference_length, false);
+        out = put_field(out, f.addressee.data(), 25);
+        out = put_literal(out, "     Refer#: ");
+        out = put_field(out, f.reference.data(), reference_length);
     }
-    put_text("\nFrom: ");
-    put_field(f.sender.data(), 25, true);
-    put_text("\nSubj: ");
-    put_field(f.subject.data(), 25, true);
-    put_text("\n\n");
+    out = put_literal(out, "\nFrom: ");
+    out = put_field(out, f.sender.data(), cut_length(f.sender.data(), 25));
+    out = put_literal(out, "\nSubj: ");
+    out = put_field(out, f.subject.data(), cut_length(f.subject.data(), 25));
+    out = put_literal(out, "\n\n");
+    pos_ = static_cast<std::int16_t>(out - start);
     line_mark_ = pos_;
     state_ = FilterState::Normal;
 }
 
 void MessageFilter::feed(const std::uint8_t* bytes, std::size_t n)
 {
-    std::size_t i = 0;
-    while (i < n) {
-        if (state_ == FilterState::Normal) {
-            // Plain text is copied without the action table; the same as `append` per byte.
-            while (i < n && pos_ < flush_threshold && classes_[bytes[i]] < CharClass::At)
-                buffer_[pos_++] = static_cast<char>(bytes[i++]);
-            if (i == n)
-                break;
-        }
-        current_ = bytes[i++];
+    const std::uint8_t* p = bytes;
+    const std::uint8_t* const end = bytes + n;
+    while (p < end) {
+        p = take_spans(p, end);
+        if (p == end)
+            break;
+        current_ = *p++;
         if (pos_ >= flush_threshold)
             flush_piece();
         (this->*Routines::table[static_cast<std::size_t>(action_for(state_, classes_[current_]))])();
     }
 }
 
+// What `append` and `ignore` would do byte by byte, done for whole spans of bytes
+// that have the same one of the two actions in the current state (neither changes
+// the state). The piece limit is checked once a span: byte by byte, a piece could
+// be written only before the span's first byte (an ignored byte puts nothing) or
+// whenever the buffer fills (copied bytes). Returns the first byte with another
+// action, or the end.
+const std::uint8_t* MessageFilter::take_spans(const std::uint8_t* p, const std::uint8_t* end)
+{
+    const SpanKind* const kinds = spans_[static_cast<std::size_t>(state_)].data();
+    while (p < end) {
+        const SpanKind kind = kinds[*p];
+        if (kind == SpanKind::other)
+            break;
+        const std::uint8_t* const last = span_end(kinds, kind, p + 1, end);
+        if (kind == SpanKind::dropped) {
+            if (pos_ >= flush_threshold)
+                flush_piece();
+            p = last;
+            continue;
+        }
+        while (p < last) {
+            if (pos_ >= flush_threshold)
+                flush_piece();
+            const auto take = std::min(static_cast<std::size_t>(last - p),
+                                       static_cast<std::size_t>(flush_threshold - pos_));
+            std::memcpy(buffer_.data() + pos_, p, take);
+            pos_ = static_cast<std::int16_t>(pos_ + static_cast<int>(take));
+            p += take;
+        }
+    }
+    return p;
+}
+
 void MessageFilter::end_message()
 {
     // A last line without its line end is still a line; the spaces filling the
     // last record are not.
-    int end = pos_;
-    while (end > line_mark_ && buffer_[end - 1] == ' ')
-        --end;
-    if (end > line_mark_)
+    if (start_of_trailing_spaces(buffer_.data(), line_mark_, pos_) > line_mark_)
         end_line_rule();
     if (line_mark_ > 0)
         write_out(line_mark_);
@@ -189,8 +274,7 @@ void MessageFilter::flush_piece()
 
 void MessageFilter::end_line_rule()
 {
-    while (pos_ > line_mark_ && buffer_[pos_ - 1] == ' ')
-        --pos_;
+    pos_ = static_cast<std::int16_t>(start_of_trailing_spaces(buffer_.data(), line_mark_, pos_));
     // An empty line after an empty line (or right after the heading) is not put.
     if (pos_ <= line_mark_ && line_mark_ >= 2 && buffer_[line_mark_ - 2] == '\n')
         return;

@@ -37,8 +37,7 @@ private:
     struct Routines; // the routine of each FilterAction
 
     void put(std::uint8_t b) { buffer_[pos_++] = static_cast<char>(b); }
-    void put_text(const char* text);
-    void put_field(const char* field, int width, bool cut);
+    const std::uint8_t* take_spans(const std::uint8_t* p, const std::uint8_t* end);
     void end_line_rule();
     void flush_piece();
     void write_out(int n);
@@ -60,6 +59,10 @@ private:
     LogFailures& failures_;
     LogTarget target_;
     CharClassTable classes_;
+    // What each state does with each byte: copies it (`append`), drops it
+    // (`ignore`), or takes it through the action table; from the two tables.
+    enum class SpanKind : std::uint8_t { copied, dropped, other };
+    std::array<std::array<SpanKind, 256>, filter_state_count> spans_{};
     std::array<char, buffer_size> buffer_{};
     std::int16_t pos_ = 0;
     std::int16_t line_mark_ = 0; // just after the last line feed put: where the current line begins

@@ -66,6 +66,7 @@ struct FaultCase {
     std::vector<std::string> args;
     std::string err;
     int status;
+    const char* first_output = nullptr; // written whole, with screen 1, before the failure
 };
 
 void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
@@ -98,6 +99,9 @@ TEST_P(VeldranFaults, ReportedAndNothingLost)
     EXPECT_EQ(read_file(dir / "full.003"), kept) << "a screen after the failure was written";
     EXPECT_EQ(read_file(dir / "dir.002"), kept) << "a screen after the failure was written";
     EXPECT_EQ(read_file(dir / "OUT.001"), kept) << "an output of another base was touched";
+    if (c.first_output) {
+        EXPECT_EQ(look_difference(screen(1), played(read_file(dir / c.first_output))), "");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -114,7 +118,7 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"directory_in_place_of_the_output", {"-B", "in.bin", "dir"},
                   "Error opening 'dir.001' for output: Is a directory\n\n", 21},
         FaultCase{"disk_full_on_the_second_screen", {"-B", "in.bin", "full"},
-                  "\nError writing 'full.002': No space left on device\n\n", 28},
+                  "\nError writing 'full.002': No space left on device\n\n", 28, "full.001"},
         FaultCase{"disk_full_for_text_input", {"-T", "in.ans", "text"},
                   "\nError writing 'text.001': No space left on device\n\n", 28}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -234,18 +238,6 @@ TEST(VeldranFaults, ReadFailingAfterPartOfAScreen)
     }
 }
 
-// Before the disk filled up, screen 1 was written whole.
-TEST(VeldranFaults, ScreensBeforeAFullDiskStayWhole)
-{
-    ScratchDir dir;
-    write_file(dir / "in.bin", screens(2));
-    ASSERT_EQ(symlink("/dev/full", (dir / "full.002").c_str()), 0);
-    const RunResult r = veldran({"-B", "in.bin", "full"}, dir);
-    ASSERT_EQ(r.status, 28);
-    EXPECT_EQ(look_difference(screen(1), played(read_file(dir / "full.001"))), "");
-    EXPECT_FALSE(file_exists(dir / "full.003"));
-}
-
 // The file size limit is reached in the middle of the fourth of six screens: the
 // first three are as a run without a limit writes them, the fourth holds what
 // fitted, and the sixth, already there, is untouched.
@@ -269,19 +261,6 @@ TEST(VeldranFaults, FileSizeLimitMidRun)
     EXPECT_EQ(read_file(dir / "OUT.004"), read_file(reference / "OUT.004").substr(0, limit));
     EXPECT_FALSE(file_exists(dir / "OUT.005"));
     EXPECT_EQ(read_file(dir / "OUT.006"), kept);
-}
-
-// The screens before a partial one keep their files; the partial one writes none.
-TEST(VeldranFaults, InputEndingMidScreen)
-{
-    ScratchDir dir;
-    write_file(dir / "in.bin", screens(2) + screens(3).substr(8000, 1234));
-    write_file(dir / "OUT.003", kept);
-    const RunResult r = veldran({"-B", "in.bin", "OUT"}, dir);
-    EXPECT_EQ(r.err, "File 'in.bin' is of improper format.\n");
-    EXPECT_EQ(r.status, 11);
-    EXPECT_EQ(look_difference(screen(2), played(read_file(dir / "OUT.002"))), "");
-    EXPECT_EQ(read_file(dir / "OUT.003"), kept);
 }
 
 TEST(VeldranFaults, OutputWithoutWritePermission)

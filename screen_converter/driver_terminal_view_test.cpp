@@ -223,17 +223,6 @@ TEST(TerminalView, TerminalTooSmallForACellGetsNothing)
     }
 }
 
-// A change outside the part that fits writes nothing; one inside writes that cell.
-TEST(TerminalView, RedrawsOnlyWhatChangedWithinTheFittedPart)
-{
-    ViewRig rig(TerminalSize{10, 40}, 0);
-    rig.play_and_show("\x1b[44mHello");
-    EXPECT_EQ(rig.play_and_show("\x1b[5;60HX\x1b[20;1HY"), "");
-    const std::string one = rig.play_and_show("\x1b[9;39HZ");
-    EXPECT_LT(one.size(), 32u) << one;
-    EXPECT_EQ(rig.model.difference(rig.console.screen(), rig.top(), 9, 39), "");
-}
-
 // The size the terminal reports, or 80x25 for what it does not tell: a pseudo
 // terminal set to each size, and a pipe, which has none.
 TEST(TerminalSize, ReadFromTheTerminalWith80x25ForWhatItDoesNotTell)
@@ -269,18 +258,35 @@ TEST(TerminalSize, ReadFromTheTerminalWith80x25ForWhatItDoesNotTell)
     close(pipe_ends[1]);
 }
 
+// The first drawing is the whole picture; after it only what changed is drawn: a
+// change outside the part that fits writes nothing, one cell writes that cell, and a
+// scroll, which changes every row, redraws every row.
 TEST(TerminalView, RedrawsOnlyWhatChanged)
 {
-    ViewRig rig(30, 0);
-    const std::string first = rig.play_and_show("\x1b[44mHello\r\n");
-    EXPECT_GT(first.size(), 2000u); // the whole picture the first time
-    EXPECT_EQ(rig.play_and_show(""), "");
-    const std::string one = rig.play_and_show("\x1b[10;40HX");
-    EXPECT_LT(one.size(), 32u) << one;
-    EXPECT_EQ(rig.model.difference(rig.console.screen(), rig.top()), "");
-    // A scroll changes every row, and every row is redrawn.
-    rig.play_and_show("\x1b[25;1H\n");
-    EXPECT_EQ(rig.model.difference(rig.console.screen(), rig.top()), "");
+    const struct {
+        TerminalSize terminal;
+        std::string outside; // changes only cells beyond the picture ("" when it is all)
+        std::string one_cell;
+    } sizes[] = {
+        {{30, 81}, "", "\x1b[10;40HX"},
+        {{10, 40}, "\x1b[5;60HX\x1b[20;1HY", "\x1b[9;39HZ"},
+    };
+    for (const auto& size : sizes) {
+        const TerminalSize picture = picture_size(size.terminal);
+        SCOPED_TRACE(std::to_string(picture.rows) + "x" + std::to_string(picture.columns));
+        ViewRig rig(size.terminal, 0);
+        const std::string first = rig.play_and_show("\x1b[44mHello\r\n");
+        EXPECT_GT(first.size(), static_cast<std::size_t>(picture.rows * picture.columns));
+        EXPECT_EQ(rig.play_and_show(""), "");
+        if (!size.outside.empty()) {
+            EXPECT_EQ(rig.play_and_show(size.outside), "");
+        }
+        const std::string one = rig.play_and_show(size.one_cell);
+        EXPECT_LT(one.size(), 32u) << one;
+        EXPECT_EQ(rig.model.difference(rig.console.screen(), rig.top(), picture.rows, picture.columns), "");
+        rig.play_and_show("\x1b[25;1H\n");
+        EXPECT_EQ(rig.model.difference(rig.console.screen(), rig.top(), picture.rows, picture.columns), "");
+    }
 }
 
 TEST(TerminalView, FinishWithoutPictureWritesNothingAndAfterOneLeavesTheCursorBelow)

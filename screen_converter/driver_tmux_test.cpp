@@ -11,6 +11,9 @@
 #include "test_support/scratch_dir.h"
 
 #include <chrono>
+#include <cstdlib>
+#include <sys/un.h>
+#include <unistd.h>
 #include <gtest/gtest.h>
 #include <sstream>
 #include <string>
@@ -35,17 +38,40 @@ std::string tmux_path()
     return path;
 }
 
-// One tmux server of its own, on a socket in the scratch folder, with a UTF-8
-// locale so that the glyphs are kept, and without a status line, so that the pane
-// is as large as the session.
+// One tmux server of its own, with a UTF-8 locale so that the glyphs are kept, and
+// without a status line, so that the pane is as large as the session. Its socket is
+// in a folder of its own under /tmp, not in the scratch folder: a long $TMPDIR would
+// push the socket's path past what a Unix socket address holds.
 class TmuxPane {
 public:
     TmuxPane(std::string tmux, const ScratchDir& dir)
-        : tmux_(std::move(tmux)), socket_(dir / "tmux.sock"), config_(dir / "tmux.conf")
+        : tmux_(std::move(tmux)), config_(dir / "tmux.conf")
     {
         write_file(config_, "set -g status off\n");
+        char folder[] = "/tmp/veldran-tmux-XXXXXX";
+        if (mkdtemp(folder) != nullptr) {
+            socket_folder_ = folder;
+            socket_ = socket_folder_ + "/s";
+        }
     }
-    ~TmuxPane() { tmux({"kill-server"}); }
+    ~TmuxPane()
+    {
+        if (socket_folder_.empty())
+            return;
+        tmux({"kill-server"});
+        unlink(socket_.c_str());
+        rmdir(socket_folder_.c_str());
+    }
+
+    // Why the pane cannot be had, or "".
+    std::string unusable() const
+    {
+        if (socket_folder_.empty())
+            return "no folder for the tmux socket could be made in /tmp";
+        if (socket_.size() >= sizeof(sockaddr_un{}.sun_path))
+            return "the tmux socket's path " + socket_ + " is too long for a Unix socket";
+        return {};
+    }
 
     RunResult tmux(std::vector<std::string> args) const
     {
@@ -74,8 +100,9 @@ public:
 
 private:
     std::string tmux_;
-    std::string socket_;
     std::string config_;
+    std::string socket_folder_;
+    std::string socket_;
 };
 
 std::vector<std::string> lines_of(const std::string& text)
@@ -190,6 +217,8 @@ TEST_P(VeldranOnATerminal, ShowsTheEmulatedConsole)
     ScratchDir dir;
     write_file(dir / "in", c.input);
     TmuxPane pane(tmux, dir);
+    if (const std::string why = pane.unusable(); !why.empty())
+        GTEST_SKIP() << why;
     ASSERT_TRUE(pane.start("cd '" + dir.path() + "' && '" VELDRAN_PATH "' " + c.mode +
                                " in OUT; printf 'status=%s' $?; exec sleep 120",
                            c.pane));

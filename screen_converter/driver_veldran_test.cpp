@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <dirent.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 #include <gtest/gtest.h>
 #include <set>
@@ -219,9 +220,10 @@ void PrintTo(const BinaryCase& c, std::ostream* os) { *os << c.name; }
 class VeldranBinaryScreens : public ::testing::TestWithParam<BinaryCase> {};
 
 // One file per whole screen, each redrawing its screen; stdout is every file's
-// bytes in turn. A partial screen at the end is reported after the whole ones. The
-// input is a file, and then the same bytes through a pipe, whose size is not known
-// before its end.
+// bytes in turn. A partial screen at the end is reported after the whole ones, and
+// writes no file: the one of its number, already there, is kept. The input is a
+// file, and then the same bytes through a pipe, whose size is not known before its
+// end.
 TEST_P(VeldranBinaryScreens, OneFilePerScreen)
 {
     const BinaryCase& c = GetParam();
@@ -236,7 +238,11 @@ TEST_P(VeldranBinaryScreens, OneFilePerScreen)
         ScratchDir dir;
         testing_support::RunOptions options;
         options.working_dir = dir.path();
-        std::set<std::string> expected_files;
+        char next[16];
+        std::snprintf(next, sizeof next, "OUT.%03d", c.whole_screens + 1);
+        const std::string kept = "a file already there\r\n";
+        write_file(dir / next, kept);
+        std::set<std::string> expected_files = {next};
         std::string err = c.err;
         if (pipe) {
             options.stdin_bytes = input;
@@ -261,6 +267,7 @@ TEST_P(VeldranBinaryScreens, OneFilePerScreen)
             console += file;
         }
         EXPECT_EQ(files_in(dir), expected_files);
+        EXPECT_EQ(read_file(dir / next), kept);
         EXPECT_EQ(r.out, console);
     }
 }
@@ -292,6 +299,8 @@ INSTANTIATE_TEST_SUITE_P(
         BinaryCase{"one_screen", 1, "", 0, ""},
         BinaryCase{"two_screens", 2, "", 0, ""},
         BinaryCase{"two_screens_and_100_bytes", 2, std::string(100, 'x'), 11, improper},
+        BinaryCase{"two_screens_and_part_of_a_third", 2, image_bytes(sample_screen(3)).substr(0, 1234),
+                   11, improper},
         BinaryCase{"less_than_one_screen", 0, std::string(3999, 'x'), 11, improper},
         BinaryCase{"sauce_after_ctrl_z", 2, "\x1a" + sauce_record(0), 0, ""},
         BinaryCase{"sauce_without_ctrl_z", 1, sauce_record(0), 0, ""},
@@ -325,10 +334,30 @@ TEST(Veldran, TheThousandthScreenHasFourDigits)
     EXPECT_EQ(read_file(dir / "S.1000"), preamble);
 }
 
+// Why the folder cannot hold `files` small files of one block each, or "". A file
+// system that counts no inodes (f_files 0) has no limit on them.
+std::string room_for_files(const ScratchDir& dir, unsigned long long files)
+{
+    struct statvfs room {};
+    if (statvfs(dir.path().c_str(), &room) != 0)
+        return "the scratch folder's free space cannot be read";
+    const unsigned long long block = room.f_frsize ? room.f_frsize : room.f_bsize;
+    const unsigned long long bytes_needed = files * std::max(block, 4096ULL) + (8ULL << 20);
+    if (room.f_bavail * block < bytes_needed)
+        return "the scratch folder " + dir.path() + " has less than " +
+               std::to_string(bytes_needed >> 20) + " MB free";
+    if (room.f_files != 0 && room.f_favail < files + 16)
+        return "the scratch folder " + dir.path() + " has fewer than " + std::to_string(files + 16) +
+               " free inodes";
+    return {};
+}
+
 // The number does not wrap past 32767 (a sparse input: 32768 screens of zeros).
 TEST(Veldran, ScreenNumbersDoNotWrap)
 {
     ScratchDir dir;
+    if (const std::string why = room_for_files(dir, 32769); !why.empty())
+        GTEST_SKIP() << why << ", which 32,768 output files need";
     const std::string input = dir / "in.bin";
     write_file(input, "");
     ASSERT_EQ(truncate(input.c_str(), 32768L * 4000), 0);

@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -77,16 +76,33 @@ TEST(Viewer, RowsBelow23MustBeBlankOnThePlayedScreen)
 
 // ---- screen generators, each seeded ----
 
-using Random = std::mt19937;
+// The draws are our own (splitmix64, then plain arithmetic), not a standard library's
+// distributions, whose numbers differ between libraries: a seed in a failure message
+// gives the same screens everywhere.
+class Random {
+public:
+    explicit Random(std::uint64_t seed) : state_(seed) {}
+    std::uint64_t next()
+    {
+        std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ULL);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+        return z ^ (z >> 31);
+    }
+
+private:
+    std::uint64_t state_;
+};
 
 int uniform(Random& random, int low, int high)
 {
-    return std::uniform_int_distribution<int>(low, high)(random);
+    const auto span = static_cast<std::uint64_t>(high - low) + 1;
+    return low + static_cast<int>(random.next() % span);
 }
 
 bool chance(Random& random, double p)
 {
-    return std::bernoulli_distribution(p)(random);
+    return static_cast<double>(random.next() >> 11) * 0x1.0p-53 < p;
 }
 
 // Text here and there on black, as a plain text screen has it.

@@ -2,6 +2,7 @@
 // how the stream reaches the sink.
 #include "screen_converter/encoder_cells.h"
 #include "screen_converter/screen_encoder.h"
+#include "screen_converter/testing/encoder_round_trip.h"
 
 #include <gtest/gtest.h>
 
@@ -153,6 +154,13 @@ const std::vector<StreamCase>& stream_cases()
          {{1, 1, "A", 0x70}, {1, 2, "B", 0x78}, {1, 3, "C", 0x71}, {1, 4, "D", 0x70}, {1, 5, "E", 0x71}},
          horizontal_scan,
          PREAMBLE ESC "[7mA" ESC "[1mB" ESC "[0;47;34mC" ESC "[30mD" ESC "[34mE" ESC "[0m"},
+        {"each foreground digit after bright: 0, 5, 6 and 7 name bright again, 1-4 do not",
+         {{1, 1, "A", 0x18}, {1, 2, "B", 0x19}, {1, 3, "C", 0x1A}, {1, 4, "D", 0x1B},
+          {1, 5, "E", 0x1C}, {1, 6, "F", 0x1D}, {1, 7, "G", 0x1E}, {1, 8, "H", 0x1F},
+          {1, 9, "I", 0x18}},
+         horizontal_scan,
+         PREAMBLE ESC "[44;30;1mA" ESC "[34mB" ESC "[32mC" ESC "[36;1mD" ESC "[31mE" ESC "[35;1mF"
+                  ESC "[33mG" ESC "[37;1mH" ESC "[30;1mI" ESC "[0m"},
         {"a bright foreground changed to digit 0, 5, 6 or 7 names bright again",
          {{1, 1, "A", 0x1E}, {1, 2, "B", 0x1F}, {1, 3, "C", 0x1C}, {1, 4, "D", 0x1D}},
          horizontal_scan,
@@ -178,6 +186,40 @@ const std::vector<StreamCase>& stream_cases()
         {"a block takes the background of the next differing space",
          {{1, 1, BLOCK, 0x04}, {1, 2, " ", 0x40}, {1, 3, " ", 0x14}}, horizontal_scan,
          PREAMBLE ESC "[44;31m" BLOCK BLOCK " " ESC "[0m"},
+        {"blocks in blue, green, red and brown are sent as spaces in that background",
+         {{1, 1, BLOCK, 0x01}, {1, 3, "x", 0x07}, {2, 1, BLOCK, 0x02}, {2, 3, "x", 0x07},
+          {3, 1, BLOCK, 0x04}, {3, 3, "x", 0x07}, {4, 1, BLOCK, 0x06}, {4, 3, "x", 0x07}},
+         horizontal_scan,
+         PREAMBLE ESC "[44m " ESC "[0m x\r\n" ESC "[42m " ESC "[0m x\r\n" ESC "[41m " ESC "[0m x\r\n"
+                  ESC "[43m " ESC "[0m x"},
+        {"blocks in cyan and magenta stay blocks",
+         {{1, 1, BLOCK, 0x03}, {1, 3, "x", 0x07}, {2, 1, BLOCK, 0x05}, {2, 3, "x", 0x07}},
+         horizontal_scan,
+         PREAMBLE ESC "[36m" BLOCK " " ESC "[0mx\r\n" ESC "[35m" BLOCK " " ESC "[0mx"},
+        {"a cyan block after bright is sent as a space, as bright could not be dropped",
+         {{1, 1, "A", 0x0F}, {1, 2, BLOCK, 0x03}, {1, 4, "x", 0x07}}, horizontal_scan,
+         PREAMBLE ESC "[0;1mA" ESC "[46m " ESC "[0m x"},
+        {"a row down and 4 columns back: a line feed and 4 backspaces",
+         {{1, 1, std::string(20, 'a'), 0x07}, {2, 17, "b", 0x07}}, horizontal_scan,
+         PREAMBLE + std::string(20, 'a') + "\n\b\b\b\bb"},
+        {"a row down and 5 columns back: ESC[r;cH",
+         {{1, 1, std::string(20, 'a'), 0x07}, {2, 16, "b", 0x07}}, horizontal_scan,
+         PREAMBLE + std::string(20, 'a') + ESC "[2;16Hb"},
+        {"a row down to column 7 on black: CR, LF and spaces",
+         {{1, 1, std::string(20, 'a'), 0x07}, {2, 7, "b", 0x07}}, horizontal_scan,
+         PREAMBLE + std::string(20, 'a') + "\r\n      b"},
+        {"a row down to column 8: ESC[r;cH",
+         {{1, 1, std::string(20, 'a'), 0x07}, {2, 8, "b", 0x07}}, horizontal_scan,
+         PREAMBLE + std::string(20, 'a') + ESC "[2;8Hb"},
+        {"no spaces for a motion on a coloured background",
+         {{1, 1, std::string(20, 'a'), 0x17}, {2, 7, "b", 0x17}}, horizontal_scan,
+         PREAMBLE ESC "[44m" + std::string(20, 'a') + ESC "[2;7Hb" ESC "[0m"},
+        {"no carriage return when column 1 is no nearer: 5 backspaces near the left edge",
+         {{1, 1, std::string(9, 'a'), 0x07}, {2, 5, "b", 0x07}}, horizontal_scan,
+         PREAMBLE + std::string(9, 'a') + "\n\b\b\b\b\bb"},
+        {"a carriage return when column 1 is nearer: CR, LF and spaces",
+         {{1, 1, std::string(10, 'a'), 0x07}, {2, 5, "b", 0x07}}, horizontal_scan,
+         PREAMBLE + std::string(10, 'a') + "\r\n    b"},
         {"a lone green block becomes a green space; back to black before the motion",
          {{1, 1, BLOCK, 0x02}, {1, 3, "x", 0x07}}, horizontal_scan,
          PREAMBLE ESC "[42m " ESC "[0m x"},
@@ -193,9 +235,25 @@ TEST(ScreenEncoder, GivesTheExactStreamForEachScreen)
     }
 }
 
-TEST(ScreenEncoder, WorkedExampleIs41Bytes)
+// The worked example's screen, built cell by cell, takes the encoder 41 bytes, and
+// they redraw it.
+TEST(ScreenEncoder, WorkedExampleTakes41BytesThatRedrawIt)
 {
-    EXPECT_EQ(stream_cases().front().expected.size(), 41u);
+    ScreenImage image{};
+    const auto put = [&](int row, int column, std::uint8_t character, std::uint8_t attribute) {
+        const std::size_t at = static_cast<std::size_t>((row - 1) * 160 + (column - 1) * 2);
+        image[at] = character;
+        image[at + 1] = attribute;
+    };
+    put(1, 1, 'H', 0x07);
+    put(1, 2, 'i', 0x07);
+    put(1, 12, 'X', 0x1E);
+    put(2, 1, 0xDB, 0x04);
+    put(2, 2, ' ', 0x40);
+    put(2, 3, ' ', 0x40);
+    const veldran::RoundTrip trip = veldran::round_trip(image, horizontal_scan);
+    EXPECT_EQ(trip.stream_bytes, 41u);
+    EXPECT_TRUE(trip.holds()) << "first difference at cell index " << trip.difference;
 }
 
 // Each order visits every cell of rows 1-23 exactly once, starting at index 0, and

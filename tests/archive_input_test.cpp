@@ -1,0 +1,414 @@
+// Standard input as the three log converters read it, on the real programs: archives
+// read directly (a QWK packet's MESSAGES.DAT, every member of a capture or dump
+// archive), failed reads reported, a terminal told what to feed, bytes after an
+// end-of-file mark counted, and plain input the same however it arrives.
+#include "dos_runtime/testing/archive_builder.h"
+#include "packet_log/testing/packet_builder.h"
+#include "test_support/run_program.h"
+#include "test_support/scratch_dir.h"
+#include "test_support/trickle_pipe.h"
+
+#include <fcntl.h>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <map>
+#include <pty.h>
+#include <string>
+#include <termios.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using dos_testing::ArchiveKind;
+using dos_testing::make_archive;
+using testing_support::read_file;
+using testing_support::run_program;
+using testing_support::RunOptions;
+using testing_support::RunResult;
+using testing_support::ScratchDir;
+using testing_support::write_file;
+
+using Files = std::map<std::string, std::string>; // every file of a folder, by name
+
+Files files_in(const ScratchDir& dir)
+{
+    Files files;
+    for (const auto& e : fs::directory_iterator(dir.path()))
+        files[e.path().filename().string()] = read_file(e.path().string());
+    return files;
+}
+
+// What a run leaves: its streams, its status and the folder it ran in.
+struct Outcome {
+    RunResult run;
+    Files files;
+};
+
+// Runs the program with the argument in a fresh folder that holds `before`.
+Outcome run_in_folder(const std::string& program, const std::string& argument, RunOptions options,
+                      const Files& before = {})
+{
+    ScratchDir dir;
+    for (const auto& [name, bytes] : before)
+        write_file(dir / name, bytes);
+    options.working_dir = dir.path();
+    Outcome outcome{run_program(program, {argument}, options), {}};
+    outcome.files = files_in(dir);
+    return outcome;
+}
+
+Outcome fed_bytes(const std::string& program, const std::string& argument, const std::string& input,
+                  const Files& before = {})
+{
+    RunOptions options;
+    options.stdin_bytes = input;
+    return run_in_folder(program, argument, options, before);
+}
+
+Outcome fed_file(const std::string& program, const std::string& argument, const std::string& input,
+                 const Files& before = {})
+{
+    ScratchDir input_dir;
+    write_file(input_dir / "input", input);
+    RunOptions options;
+    options.stdin_path = input_dir / "input";
+    return run_in_folder(program, argument, options, before);
+}
+
+Outcome fed_a_byte_at_a_time(const std::string& program, const std::string& argument, const std::string& input)
+{
+    testing_support::TricklePipe pipe(input);
+    RunOptions options;
+    options.stdin_fd = pipe.read_fd();
+    return run_in_folder(program, argument, options);
+}
+
+void expect_same(const Outcome& got, const Outcome& want, const std::string& what)
+{
+    EXPECT_EQ(got.run.status, want.run.status) << what;
+    EXPECT_EQ(got.run.out, want.run.out) << what;
+    EXPECT_EQ(got.run.err, want.run.err) << what;
+    EXPECT_TRUE(got.files == want.files) << what << ": the logs differ";
+}
+
+const std::string archive_failure = "Error reading the archive on standard input: ";
+const std::string no_messages_member = "No MESSAGES.DAT in the archive on standard input\n";
+
+// --- MORBIT and QWK packets -------------------------------------------------------
+
+const fs::path qwk_corpus = fs::path(SUITE_CORPUS_DIR) / "qwk";
+
+// Each real packet and its MESSAGES.DAT, unzipped beside it.
+std::vector<std::pair<fs::path, fs::path>> corpus_packets()
+{
+    std::vector<std::pair<fs::path, fs::path>> packets;
+    for (const auto& e : fs::recursive_directory_iterator(qwk_corpus)) {
+        if (e.path().extension() != ".QWK")
+            continue;
+        fs::path messages = e.path();
+        messages.replace_extension(".MESSAGES.DAT");
+        packets.emplace_back(e.path(), messages);
+    }
+    return packets;
+}
+
+// `morbit R < X.QWK` is `unzip -p X.QWK MESSAGES.DAT | morbit R`, byte for byte.
+TEST(MorbitArchive, RealPacketGivesWhatItsMessagesDatGives)
+{
+    if (!fs::is_directory(qwk_corpus))
+        GTEST_SKIP() << "no corpus at " << qwk_corpus;
+    const auto packets = corpus_packets();
+    ASSERT_FALSE(packets.empty());
+    for (const auto& [qwk, messages_dat] : packets) {
+        const std::string messages = read_file(messages_dat.string());
+        const Outcome unzipped = fed_bytes(MORBIT_PATH, "R", messages);
+        EXPECT_EQ(unzipped.run.status, 0) << qwk;
+        EXPECT_FALSE(unzipped.files.empty()) << qwk;
+        const std::string packet = read_file(qwk.string());
+        expect_same(fed_file(MORBIT_PATH, "R", packet), unzipped, qwk.string() + " as a file");
+        expect_same(fed_bytes(MORBIT_PATH, "R", packet), unzipped, qwk.string() + " through a pipe");
+
+        // The same MESSAGES.DAT packed here, among other members, in every format.
+        for (ArchiveKind kind : {ArchiveKind::zip, ArchiveKind::seven_zip, ArchiveKind::tar,
+                                 ArchiveKind::tar_gz, ArchiveKind::tar_bz2, ArchiveKind::tar_xz}) {
+            const std::string made = make_archive(
+                kind, {{"CONTROL.DAT", "BBS\r\n"}, {"messages.dat", messages}, {"MESSAGES.DAT", "second"}});
+            expect_same(fed_file(MORBIT_PATH, "R", made), unzipped,
+                        qwk.string() + " repacked, kind " + std::to_string(static_cast<int>(kind)));
+        }
+    }
+}
+
+TEST(MorbitArchive, ArchiveWithoutMessagesDatOpensNoLog)
+{
+    std::vector<std::pair<std::string, std::string>> archives = {
+        {"made", make_archive(ArchiveKind::zip, {{"CONTROL.DAT", "x"}, {"MESSAGES/", ""}, {"VISION3.MSG", "y"}})},
+        {"empty", dos_testing::empty_zip()},
+    };
+    const fs::path reply = qwk_corpus / "vision3" / "VISION3.REP";
+    if (fs::exists(reply))
+        archives.emplace_back("reply packet", read_file(reply.string()));
+    for (const auto& [what, archive] : archives) {
+        const Outcome o = fed_file(MORBIT_PATH, "R", archive);
+        EXPECT_EQ(o.run.status, 4) << what;
+        EXPECT_EQ(o.run.err, no_messages_member) << what;
+        EXPECT_TRUE(o.files.empty()) << what;
+    }
+}
+
+// A packet cut inside its MESSAGES.DAT: what came whole is logged, the cut is told.
+TEST(MorbitArchive, CutPacketIsReported)
+{
+    using namespace packet_test;
+    std::vector<TestMessage> messages;
+    for (int i = 0; i < 200; ++i) {
+        TestMessage m;
+        m.number = std::to_string(i);
+        m.text = qwk_lines({"message " + std::to_string(i), std::string(300, 'a' + i % 26)});
+        messages.push_back(m);
+    }
+    const std::string zip = make_archive(ArchiveKind::zip, {{"MESSAGES.DAT", packet(messages)}});
+    for (const std::string& input : {zip.substr(0, zip.size() / 2), zip.substr(0, 100)}) {
+        for (const Outcome& o : {fed_file(MORBIT_PATH, "R", input), fed_bytes(MORBIT_PATH, "R", input)}) {
+            EXPECT_EQ(o.run.status, 3) << input.size();
+            EXPECT_EQ(o.run.err.rfind(archive_failure, 0), 0u) << o.run.err;
+            EXPECT_EQ(o.run.err.find('\n'), o.run.err.size() - 1) << "one line: " << o.run.err;
+        }
+    }
+    // Half the packet converted: the logged messages are the first ones, whole.
+    const Outcome half = fed_file(MORBIT_PATH, "R", zip.substr(0, zip.size() / 2));
+    ASSERT_EQ(half.files.count("R00.log"), 1u);
+    const std::string log = half.files.at("R00.log");
+    EXPECT_NE(log.find("message 0\r\n"), std::string::npos);
+    EXPECT_EQ(log.find("message 199\r\n"), std::string::npos);
+}
+
+// --- TASKORN and PROVISK: every member a text of its own ---------------------------
+
+TEST(TextArchive, EveryMemberIsConvertedEachEndingAtItsMark)
+{
+    const std::string first = "Scanning (3) General\r\nDate: 1\r\nfirst capture\r\n<<<>>>\r\n\x1A" "padding";
+    const std::string second = "Scanning (3) General\r\nDate: 2\r\nsecond, no line end\x1A";
+    const std::string third = "Date: 3\r\nthird\r\n<<<>>>\r\n";
+    for (ArchiveKind kind : {ArchiveKind::zip, ArchiveKind::tar_gz}) {
+        const std::string caps =
+            make_archive(kind, {{"CAPS/", ""}, {"A.CAP", first}, {"B.CAP", second}, {"C.CAP", third}});
+        for (const Outcome& o : {fed_file(TASKORN_PATH, "R", caps), fed_bytes(TASKORN_PATH, "R", caps)}) {
+            EXPECT_EQ(o.run.status, 0);
+            EXPECT_EQ(o.run.err, "");
+            EXPECT_EQ(o.files, (Files{{"R03.log", "Date: 1\r\nfirst capture\r\n\r\n"
+                                                  "Date: 2\r\nsecond, no line end\r\n"
+                                                  "Date: 3\r\nthird\r\n\r\n"}}));
+        }
+    }
+
+    const std::string dumps = make_archive(
+        ArchiveKind::zip, {{"A.TXT", "Msg #: 1\r\none\r\n\x1A" "junk"}, {"B.TXT", "Msg #: 2\r\ntwo"}});
+    for (const Outcome& o : {fed_file(PROVISK_PATH, "ALL.LOG", dumps), fed_bytes(PROVISK_PATH, "ALL.LOG", dumps)}) {
+        EXPECT_EQ(o.run.status, 0);
+        EXPECT_EQ(o.run.err, "");
+        EXPECT_EQ(o.files, (Files{{"ALL.LOG", "Msg #: 1\r\none\r\nMsg #: 2\r\ntwo\r\n[---]\r\n\r\n"}}));
+    }
+}
+
+// A damaged member: the members before it stay converted, the damage is told.
+TEST(TextArchive, DamagedMemberIsReportedAfterTheWholeOnes)
+{
+    std::string long_capture = "Scanning (4)\r\n";
+    for (int i = 0; i < 3000; ++i)
+        long_capture += "Date: " + std::to_string(i) + "\r\nline of text " + std::to_string(i * 7919) + "\r\n<<<>>>\r\n";
+    const std::string caps = make_archive(
+        ArchiveKind::zip, {{"A.CAP", "Scanning (2)\r\nDate: 1\r\nwhole\r\n<<<>>>\r\n"}, {"B.CAP", long_capture}});
+    const std::string cut = caps.substr(0, caps.size() / 2);
+    const Outcome o = fed_bytes(TASKORN_PATH, "R", cut);
+    EXPECT_EQ(o.run.status, 3);
+    EXPECT_EQ(o.run.err.rfind(archive_failure, 0), 0u) << o.run.err;
+    EXPECT_EQ(o.files.at("R02.log"), "Date: 1\r\nwhole\r\n\r\n");
+
+    const std::string dumps = make_archive(
+        ArchiveKind::zip, {{"A.TXT", "Msg #: 1\r\nwhole\r\n"}, {"B.TXT", long_capture}});
+    const Outcome p = fed_bytes(PROVISK_PATH, "ALL.LOG", dumps.substr(0, dumps.size() / 2));
+    EXPECT_EQ(p.run.status, 3);
+    EXPECT_EQ(p.run.err.rfind(archive_failure, 0), 0u) << p.run.err;
+    const std::string log = p.files.at("ALL.LOG");
+    EXPECT_EQ(log.rfind("Msg #: 1\r\nwhole\r\nScanning (4)\r\n", 0), 0u);
+    EXPECT_EQ(log.substr(log.size() - 9), "[---]\r\n\r\n"); // the block is closed as at any end
+}
+
+// --- plain input, however it arrives ------------------------------------------------
+
+struct PlainCase {
+    const char* program;
+    const char* argument;
+    std::string input;
+};
+
+std::vector<PlainCase> plain_cases()
+{
+    std::string capture = "junk before\r\n";
+    std::string dump = "preamble\r\n";
+    for (int i = 0; i < 30; ++i) {
+        capture += "Scanning (" + std::to_string(i % 4) + ")\r\nDate: " + std::to_string(i) + "\r\ntext  \r\n" +
+                   std::string(i * 11, 'w') + "\r\n<<<>>>\r\n";
+        dump += "Msg #: " + std::to_string(i) + "\r\nSEEN-BY: 1/1\r\n\r\n\r\nbody " + std::string(i * 13, 'v') + "\r\n";
+    }
+    std::vector<PlainCase> cases = {{TASKORN_PATH, "R", capture}, {PROVISK_PATH, "ALL.LOG", dump}};
+    using namespace packet_test;
+    std::vector<TestMessage> messages(5);
+    for (std::size_t i = 0; i < messages.size(); ++i) {
+        messages[i].conference = static_cast<std::uint8_t>(i % 2);
+        messages[i].text = qwk_lines({"message " + std::to_string(i), std::string(200 * i, 'm')});
+    }
+    cases.push_back({MORBIT_PATH, "R", packet(messages)});
+    return cases;
+}
+
+TEST(PlainInput, SameLogsAByteAtATimeAsFromAFile)
+{
+    for (const PlainCase& c : plain_cases()) {
+        const Outcome from_file = fed_file(c.program, c.argument, c.input);
+        EXPECT_EQ(from_file.run.status, 0) << c.program;
+        EXPECT_FALSE(from_file.files.empty()) << c.program;
+        expect_same(fed_a_byte_at_a_time(c.program, c.argument, c.input), from_file, c.program);
+    }
+}
+
+// Text after the end-of-file mark is not read, as on DOS, but it is not lost unseen:
+// its size is told, counted in a file by its length and through a pipe by reading it.
+TEST(PlainInput, BytesAfterTheMarkAreTold)
+{
+    const std::string capture = "Scanning (1)\nDate: 1\nfirst\n<<<>>>\n\x1A";
+    const std::string second = "Scanning (1)\nDate: 2\nsecond, not converted\n<<<>>>\n";
+    const std::string told =
+        "Standard input ended at an end-of-file mark (Ctrl-Z); 50 bytes after it were not read\n";
+    ASSERT_EQ(second.size(), 50u);
+    for (const Outcome& o : {fed_file(TASKORN_PATH, "R", capture + second), fed_bytes(TASKORN_PATH, "R", capture + second)}) {
+        EXPECT_EQ(o.run.status, 0);
+        EXPECT_EQ(o.run.err, told);
+        EXPECT_EQ(o.files, (Files{{"R01.log", "Date: 1\r\nfirst\r\n\r\n"}}));
+    }
+    EXPECT_EQ(fed_file(PROVISK_PATH, "ALL.LOG", "Msg #: 1\n\x1A" + second).run.err, told);
+    // A mark that ends the input says nothing.
+    EXPECT_EQ(fed_file(TASKORN_PATH, "R", capture).run.err, "");
+}
+
+// --- failed reads -------------------------------------------------------------------
+
+// A pseudo-terminal whose controlling side is given to the program as standard input:
+// it reads what the test wrote on the other side, then, that side closed, EIO.
+class FailingTerminal {
+public:
+    explicit FailingTerminal(const std::string& written)
+    {
+        if (openpty(&controller_, &terminal_, nullptr, nullptr, nullptr) != 0)
+            throw std::runtime_error("openpty failed");
+        fcntl(controller_, F_SETFD, FD_CLOEXEC);
+        termios raw{};
+        tcgetattr(terminal_, &raw);
+        cfmakeraw(&raw);
+        tcsetattr(terminal_, TCSANOW, &raw);
+        if (write(terminal_, written.data(), written.size()) != static_cast<ssize_t>(written.size()))
+            throw std::runtime_error("the terminal took less");
+        close(terminal_);
+    }
+    ~FailingTerminal() { close(controller_); }
+    int fd() const { return controller_; }
+
+private:
+    int controller_ = -1;
+    int terminal_ = -1;
+};
+
+TEST(FailedRead, WhatCameBeforeStaysConverted)
+{
+    const std::string eio = "Error reading standard input: Input/output error\n";
+    {
+        FailingTerminal input("Scanning (5)\nDate: 1\nkept\n<<<>>>\nDate: 2\ncut in the mid");
+        RunOptions options;
+        options.stdin_fd = input.fd();
+        const Outcome o = run_in_folder(TASKORN_PATH, "R", options, {{"R05.log", "earlier\r\n"}});
+        EXPECT_EQ(o.run.status, 3);
+        EXPECT_EQ(o.run.err.substr(o.run.err.find('\n') + 1), eio); // after the terminal hint
+        EXPECT_EQ(o.files.at("R05.log"), "earlier\r\nDate: 1\r\nkept\r\n\r\nDate: 2\r\ncut in the mid\r\n");
+    }
+    {
+        FailingTerminal input("Msg #: 1\nkept\npartial");
+        RunOptions options;
+        options.stdin_fd = input.fd();
+        const Outcome o = run_in_folder(PROVISK_PATH, "ALL.LOG", options, {{"ALL.LOG", "earlier\r\n\x1A"}});
+        EXPECT_EQ(o.run.status, 3);
+        EXPECT_EQ(o.run.err.substr(o.run.err.find('\n') + 1), eio);
+        EXPECT_EQ(o.files.at("ALL.LOG"), "earlier\r\nMsg #: 1\r\nkept\r\npartial\r\n[---]\r\n\r\n");
+    }
+}
+
+// --- a terminal on standard input ---------------------------------------------------
+
+// A terminal the test types into: what it typed waits for the program, then Ctrl-D.
+class TypedTerminal {
+public:
+    explicit TypedTerminal(const std::string& typed)
+    {
+        if (openpty(&controller_, &terminal_, nullptr, nullptr, nullptr) != 0)
+            throw std::runtime_error("openpty failed");
+        fcntl(controller_, F_SETFD, FD_CLOEXEC);
+        fcntl(terminal_, F_SETFD, FD_CLOEXEC);
+        termios quiet{};
+        tcgetattr(terminal_, &quiet);
+        quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO); // nothing comes back to fill the controller
+        tcsetattr(terminal_, TCSANOW, &quiet);
+        const std::string keys = typed + "\x04";
+        if (write(controller_, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size()))
+            throw std::runtime_error("the terminal took less");
+    }
+    ~TypedTerminal()
+    {
+        close(terminal_);
+        close(controller_);
+    }
+    int fd() const { return terminal_; }
+
+private:
+    int controller_ = -1;
+    int terminal_ = -1;
+};
+
+TEST(TerminalInput, MorbitSaysWhatToFeedItAndStops)
+{
+    TypedTerminal terminal("typed by mistake\n");
+    RunOptions options;
+    options.stdin_fd = terminal.fd();
+    const Outcome o = run_in_folder(MORBIT_PATH, "R", options);
+    EXPECT_EQ(o.run.status, 1);
+    EXPECT_NE(o.run.err.find("morbit PREFIX < X.QWK"), std::string::npos) << o.run.err;
+    EXPECT_NE(o.run.err.find("unzip -p X.QWK MESSAGES.DAT | morbit PREFIX"), std::string::npos) << o.run.err;
+    EXPECT_TRUE(o.files.empty());
+}
+
+TEST(TerminalInput, TaskornAndProviskAreTypedIntoUntilCtrlD)
+{
+    struct TypedCase {
+        const char* program;
+        const char* argument;
+        std::string typed;
+        Files logs;
+    };
+    for (const TypedCase& c : {TypedCase{TASKORN_PATH, "R", "Scanning (2)\nDate: 1\ntyped\n<<<>>>\n",
+                                         {{"R02.log", "Date: 1\r\ntyped\r\n\r\n"}}},
+                               TypedCase{PROVISK_PATH, "ALL.LOG", "Msg #: 1\ntyped\n",
+                                         {{"ALL.LOG", "Msg #: 1\r\ntyped\r\n[---]\r\n\r\n"}}}}) {
+        TypedTerminal terminal(c.typed);
+        RunOptions options;
+        options.stdin_fd = terminal.fd();
+        const Outcome o = run_in_folder(c.program, c.argument, options);
+        EXPECT_EQ(o.run.status, 0) << c.program;
+        // One line, that says how the input ends.
+        EXPECT_NE(o.run.err.find("Ctrl-D"), std::string::npos) << o.run.err;
+        EXPECT_EQ(o.run.err.find('\n'), o.run.err.size() - 1) << o.run.err;
+        EXPECT_EQ(o.files, c.logs) << c.program;
+    }
+}
+
+} // namespace
