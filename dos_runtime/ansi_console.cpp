@@ -124,8 +124,10 @@ struct AnsiConsole::Tables {
     // and ESC, which starts a sequence.
     static constexpr std::array<bool, 256> drawn_plainly = [] {
         std::array<bool, 256> drawn{};
-        for (int byte = 0; byte < 256; ++byte)
-            drawn[byte] = byte != escape_byte && control_actions[byte] == nullptr;
+        drawn.fill(true);
+        drawn[escape_byte] = false;
+        for (const ByteAction& row : control_rows)
+            drawn[row.byte] = false;
         return drawn;
     }();
 };
