@@ -424,7 +424,7 @@ const std::string blank_note = "Note: 'in.ans' ends on a blank screen; the outpu
 std::string scroll_note(long long rows)
 {
     return "Note: 'in.ans' scrolled " + std::to_string(rows) + (rows == 1 ? " row" : " rows") +
-           " off the top of the screen; the output holds the last screen only.\n";
+           " off the top of the screen; the output holds rows 1 to 23 of the last screen only.\n";
 }
 
 // For text of lines shorter than the screen, starting at the top: every line feed
