@@ -296,6 +296,17 @@ TEST(PlainInput, BytesAfterTheMarkAreTold)
 
 // --- failed reads -------------------------------------------------------------------
 
+// Pseudo-terminals need /dev/ptmx and a mounted /dev/pts.
+bool pseudo_terminals_available()
+{
+    int controller = -1, terminal = -1;
+    if (openpty(&controller, &terminal, nullptr, nullptr, nullptr) != 0)
+        return false;
+    close(controller);
+    close(terminal);
+    return true;
+}
+
 // A pseudo-terminal whose controlling side is given to the program as standard input:
 // it reads what the test wrote on the other side, then, that side closed, EIO.
 class FailingTerminal {
@@ -323,6 +334,8 @@ private:
 
 TEST(FailedRead, WhatCameBeforeStaysConverted)
 {
+    if (!pseudo_terminals_available())
+        GTEST_SKIP() << "no pseudo-terminals here";
     const std::string eio = "Error reading standard input: Input/output error\n";
     {
         FailingTerminal input("Scanning (5)\nDate: 1\nkept\n<<<>>>\nDate: 2\ncut in the mid");
@@ -377,6 +390,8 @@ private:
 
 TEST(TerminalInput, MorbitSaysWhatToFeedItAndStops)
 {
+    if (!pseudo_terminals_available())
+        GTEST_SKIP() << "no pseudo-terminals here";
     TypedTerminal terminal("typed by mistake\n");
     RunOptions options;
     options.stdin_fd = terminal.fd();
@@ -389,6 +404,8 @@ TEST(TerminalInput, MorbitSaysWhatToFeedItAndStops)
 
 TEST(TerminalInput, TaskornAndProviskAreTypedIntoUntilCtrlD)
 {
+    if (!pseudo_terminals_available())
+        GTEST_SKIP() << "no pseudo-terminals here";
     struct TypedCase {
         const char* program;
         const char* argument;
