@@ -3,6 +3,7 @@
 #include "dos_runtime/pc_colours.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace dos {
 
@@ -118,6 +119,17 @@ struct AnsiConsole::Tables {
 
     static constexpr ActionTable control_actions = index_by_byte(control_rows);
     static constexpr ActionTable final_actions = index_by_byte(final_rows);
+
+    // The bytes that text output draws as they are: all but the control bytes above
+    // and ESC, which starts a sequence.
+    static constexpr std::array<bool, 256> drawn_plainly = [] {
+        std::array<bool, 256> drawn{};
+        drawn.fill(true);
+        drawn[escape_byte] = false;
+        for (const ByteAction& row : control_rows)
+            drawn[row.byte] = false;
+        return drawn;
+    }();
 };
 
 AnsiConsole::AnsiConsole()
@@ -125,31 +137,83 @@ AnsiConsole::AnsiConsole()
     fill_cells(0, screen_rows * screen_columns - 1, normal_attribute);
 }
 
+ScreenImage AnsiConsole::screen() const
+{
+    ScreenImage image;
+    const std::size_t first = static_cast<std::size_t>(top_) * row_bytes;
+    std::copy(cells_.begin() + first, cells_.begin() + first + image.size(), image.begin());
+    return image;
+}
+
 void AnsiConsole::write(const std::uint8_t* data, std::size_t n)
 {
-    for (std::size_t i = 0; i < n && !ended_; ++i) {
-        const std::uint8_t byte = data[i];
-        if (byte == end_of_file_byte) {
-            ended_ = true; // in every state, and for every later write
-            break;
-        }
+    if (ended_ || n == 0)
+        return;
+    // A Ctrl-Z ends the output in every state, and for every later write.
+    const void* end_of_file = std::memchr(data, end_of_file_byte, n);
+    const std::uint8_t* end = end_of_file ? static_cast<const std::uint8_t*>(end_of_file) : data + n;
+    const std::uint8_t* p = data;
+    while (p != end) {
         switch (state_) {
-        case ParserState::normal: take_plain(byte); break;
-        case ParserState::after_escape: take_after_escape(byte); break;
-        case ParserState::sequence: take_in_sequence(byte); break;
-        case ParserState::quoted: take_in_quotes(byte); break;
+        case ParserState::normal: p = take_text(p, end); break;
+        case ParserState::after_escape: take_after_escape(*p++); break;
+        case ParserState::sequence: p = take_sequence(p, end); break;
+        case ParserState::quoted: take_in_quotes(*p++); break;
         }
     }
+    if (end_of_file)
+        ended_ = true;
 }
 
 // ---- the parser's states ----
 
-void AnsiConsole::take_plain(std::uint8_t byte)
+const std::uint8_t* AnsiConsole::take_text(const std::uint8_t* p, const std::uint8_t* end)
 {
-    if (byte == escape_byte)
-        state_ = ParserState::after_escape;
-    else
-        output_byte(byte);
+    while (p != end) {
+        const std::uint8_t byte = *p;
+        if (Tables::drawn_plainly[byte]) {
+            p = draw_run(p, end);
+        } else if (byte == escape_byte) {
+            // Most sequences arrive whole: taken here rather than byte by byte.
+            if (end - p < 2 || p[1] != '[') {
+                state_ = ParserState::after_escape;
+                return p + 1;
+            }
+            start_sequence();
+            p = take_sequence(p + 2, end);
+            if (state_ != ParserState::normal)
+                return p;
+        } else {
+            (this->*Tables::control_actions[byte])();
+            ++p;
+        }
+    }
+    return p;
+}
+
+// Draws the bytes from p on that text output draws as they are, and returns the
+// first that it does not. The cell and the column are kept in locals: the stores into
+// the screen could be any member, as far as the compiler knows.
+const std::uint8_t* AnsiConsole::draw_run(const std::uint8_t* p, const std::uint8_t* end)
+{
+    const std::uint8_t attribute = attribute_;
+    std::uint8_t* at = cell(row_, column_);
+    int column = column_;
+    for (; p != end && Tables::drawn_plainly[*p]; ++p) {
+        at[0] = *p;
+        at[1] = attribute;
+        if (column < last_column) {
+            ++column;
+            at += 2;
+        } else if (line_wrap_) {
+            // No pending wrap: the cursor is on the next row at once.
+            column = 0;
+            line_feed();
+            at = cell(row_, 0);
+        }
+    }
+    column_ = column;
+    return p;
 }
 
 void AnsiConsole::take_after_escape(std::uint8_t byte)
@@ -160,23 +224,41 @@ void AnsiConsole::take_after_escape(std::uint8_t byte)
     }
     // The ESC is dropped and this byte is an ordinary one (another ESC waits again).
     state_ = ParserState::normal;
-    take_plain(byte);
+    if (byte == escape_byte)
+        state_ = ParserState::after_escape;
+    else
+        output_byte(byte);
 }
 
-void AnsiConsole::take_in_sequence(std::uint8_t byte)
+// The parameter being collected is kept in a local, and stored when it ends or the
+// bytes do.
+const std::uint8_t* AnsiConsole::take_sequence(const std::uint8_t* p, const std::uint8_t* end)
 {
-    if (byte >= '0' && byte <= '9') {
-        add_digit(static_cast<std::uint8_t>(byte - '0'));
-    } else if (byte == ';') {
-        next_parameter();
-    } else if (byte == '=' || byte == '?') {
-        // ignored wherever it stands
-    } else if (byte == '"' || byte == '\'') {
-        quote_ = byte;
-        state_ = ParserState::quoted;
-    } else {
-        finish_sequence(byte);
+    std::uint8_t value = parameters_[last_parameter_];
+    while (p != end) {
+        const std::uint8_t byte = *p++;
+        if (byte >= '0' && byte <= '9') {
+            // A parameter is one byte: its value wraps modulo 256 as the digits arrive.
+            value = static_cast<std::uint8_t>(value * 10 + (byte - '0'));
+        } else if (byte == ';') {
+            parameters_[last_parameter_] = value;
+            next_parameter();
+            value = 0; // a slot not used yet, or the last one started again
+        } else if (byte == '=' || byte == '?') {
+            // ignored wherever it stands
+        } else if (byte == '"' || byte == '\'') {
+            parameters_[last_parameter_] = value;
+            quote_ = byte;
+            state_ = ParserState::quoted;
+            return p;
+        } else {
+            parameters_[last_parameter_] = value;
+            finish_sequence(byte);
+            return p;
+        }
     }
+    parameters_[last_parameter_] = value;
+    return p;
 }
 
 void AnsiConsole::take_in_quotes(std::uint8_t byte)
@@ -203,9 +285,9 @@ void AnsiConsole::output_byte(std::uint8_t byte)
 
 void AnsiConsole::draw(std::uint8_t byte)
 {
-    const std::size_t cell = (static_cast<std::size_t>(row_) * screen_columns + column_) * 2;
-    screen_[cell] = byte;
-    screen_[cell + 1] = attribute_;
+    std::uint8_t* at = cell(row_, column_);
+    at[0] = byte;
+    at[1] = attribute_;
     if (column_ < last_column) {
         ++column_;
     } else if (line_wrap_) {
@@ -240,18 +322,26 @@ void AnsiConsole::tab()
 
 void AnsiConsole::scroll_up()
 {
-    std::copy(screen_.begin() + row_bytes, screen_.end(), screen_.begin());
+    if (top_ + screen_rows == stored_rows) {
+        // The rows below the top one go back to the start of the storage.
+        std::copy(cells_.begin() + static_cast<std::ptrdiff_t>((top_ + 1) * row_bytes),
+                  cells_.end(), cells_.begin());
+        top_ = 0;
+    } else {
+        ++top_;
+    }
     fill_cells(last_row * screen_columns, screen_rows * screen_columns - 1, attribute_);
     ++rows_scrolled_;
 }
 
-// Spaces in the attribute from cell `first` to cell `last`, both counted row by row
-// from 0.
+// Spaces in the attribute from cell `first` to cell `last` of the screen, both
+// counted row by row from 0.
 void AnsiConsole::fill_cells(int first, int last, std::uint8_t attribute)
 {
-    for (int cell = first; cell <= last; ++cell) {
-        screen_[static_cast<std::size_t>(cell) * 2] = space;
-        screen_[static_cast<std::size_t>(cell) * 2 + 1] = attribute;
+    std::uint8_t* at = cell(0, 0) + static_cast<std::size_t>(first) * 2;
+    for (int n = last - first + 1; n > 0; --n, at += 2) {
+        at[0] = space;
+        at[1] = attribute;
     }
 }
 
@@ -262,13 +352,6 @@ void AnsiConsole::start_sequence()
     parameters_.fill(0); // a missing parameter is 0
     last_parameter_ = 0;
     state_ = ParserState::sequence;
-}
-
-void AnsiConsole::add_digit(std::uint8_t digit)
-{
-    // A parameter is one byte: its value wraps modulo 256 as the digits arrive.
-    std::uint8_t& parameter = parameters_[last_parameter_];
-    parameter = static_cast<std::uint8_t>(parameter * 10 + digit);
 }
 
 void AnsiConsole::next_parameter()
@@ -337,10 +420,12 @@ void AnsiConsole::erase_line()
 
 void AnsiConsole::select_graphic_rendition()
 {
+    std::uint8_t attribute = attribute_;
     for (int i = 0; i <= last_parameter_; ++i) {
         const AttributeChange change = graphic_renditions[parameters_[i]];
-        attribute_ = static_cast<std::uint8_t>((attribute_ & change.mask) | change.value);
+        attribute = static_cast<std::uint8_t>((attribute & change.mask) | change.value);
     }
+    attribute_ = attribute;
 }
 
 void AnsiConsole::save_position()

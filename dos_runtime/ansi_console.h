@@ -10,7 +10,8 @@ namespace dos {
 // The 80x25 console with its ANSI driver, emulated: bytes in, the screen that video
 // memory would hold out. It accepts any byte stream in any split (a sequence may
 // arrive across two writes), never touches memory outside its own fixed state, and
-// its memory does not grow with the input.
+// its memory does not grow with the input. Runs of text are drawn a run at a time,
+// and a scroll moves the screen's place in its storage rather than the screen.
 class AnsiConsole {
 public:
     AnsiConsole(); // every cell a space in 07h, cursor at row 1 column 1
@@ -18,7 +19,8 @@ public:
     // Plays the bytes. After a Ctrl-Z (1Ah) the console shows nothing more.
     void write(const std::uint8_t* data, std::size_t n);
 
-    const ScreenImage& screen() const { return screen_; }
+    // What the screen shows now, as video memory holds it.
+    ScreenImage screen() const;
     int cursor_row() const { return row_ + 1;  }      // 1..25
     int cursor_column() const { return column_ + 1; } // 1..80
     std::uint8_t attribute() const { return attribute_; }
@@ -39,10 +41,12 @@ private:
     using Command = void (AnsiConsole::*)();
     struct Tables;
 
-    // One byte in each state of the parser.
-    void take_plain(std::uint8_t byte);
+    // The parser's states: each takes what it can of [p, end) and returns where it
+    // stopped.
+    const std::uint8_t* take_text(const std::uint8_t* p, const std::uint8_t* end);
+    const std::uint8_t* draw_run(const std::uint8_t* p, const std::uint8_t* end);
     void take_after_escape(std::uint8_t byte);
-    void take_in_sequence(std::uint8_t byte);
+    const std::uint8_t* take_sequence(const std::uint8_t* p, const std::uint8_t* end);
     void take_in_quotes(std::uint8_t byte);
 
     // Plain bytes and the drawing they lead to.
@@ -55,10 +59,13 @@ private:
     void tab();
     void scroll_up();
     void fill_cells(int first, int last, std::uint8_t attribute);
+    std::uint8_t* cell(int row, int column)
+    {
+        return cells_.data() + (static_cast<std::size_t>(top_ + row) * screen_columns + column) * 2;
+    }
 
     // Control-sequence collection.
     void start_sequence();
-    void add_digit(std::uint8_t digit);
     void next_parameter();
     void finish_sequence(std::uint8_t final_byte);
     std::uint8_t first_parameter() const { return parameters_[0]; }
@@ -80,7 +87,11 @@ private:
     void video_mode();
     void consume() {}
 
-    ScreenImage screen_{};
+    // The screen is the 25 stored rows from top_ on. A scroll moves top_ one row
+    // down; when the stored rows run out, the screen is moved back to the first.
+    static constexpr int stored_rows = 2 * screen_rows;
+    std::array<std::uint8_t, stored_rows * screen_columns * 2> cells_{};
+    int top_ = 0;
     int row_ = 0;    // 0..24
     int column_ = 0; // 0..79
     std::uint8_t attribute_ = 0x07;

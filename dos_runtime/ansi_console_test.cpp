@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -480,6 +481,23 @@ TEST(AnsiConsole, RowsScrolledOffTheTop)
         AnsiConsole console;
         console.write(reinterpret_cast<const std::uint8_t*>(c.stream.data()), c.stream.size());
         EXPECT_EQ(console.rows_scrolled(), c.rows) << c.name;
+    }
+}
+
+// Numbered lines, one per row, however many have scrolled off: the last 24 in order
+// above a blank row 25.
+TEST(AnsiConsole, ScrolledRowsStayInOrder)
+{
+    const auto numbered = [](int n) { return "row " + std::to_string(1000 + n).substr(1); };
+    std::string stream;
+    for (int lines = 1; lines <= 130; ++lines) {
+        stream += numbered(lines) + "\r\n";
+        std::vector<CellRun> cells;
+        for (int n = std::max(1, lines - 23); n <= lines; ++n)
+            cells.push_back({n - std::max(0, lines - 24), 1, numbered(n), 0x07});
+        const Played got = play(stream);
+        ASSERT_EQ(got.screen, expected_screen(0x07, cells))
+            << lines << " lines:" << screen_difference(got.screen, expected_screen(0x07, cells));
     }
 }
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <poll.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -35,8 +36,14 @@ ssize_t StandardInput::read_descriptor(std::uint8_t* into, std::size_t n)
         n = std::min(n, device_read_size);
     for (;;) {
         const ssize_t r = ::read(fd_, into, n);
-        if (r >= 0 || errno != EINTR)
+        if (r >= 0 || (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK))
             return r;
+        if (errno != EINTR) {
+            // A descriptor left non-blocking by whoever opened it: wait for its bytes.
+            pollfd ready{fd_, POLLIN, 0};
+            if (poll(&ready, 1, -1) < 0 && errno != EINTR)
+                return -1;
+        }
     }
 }
 

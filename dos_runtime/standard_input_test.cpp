@@ -170,6 +170,16 @@ TEST(StandardInput, PlainInputPassesThroughUnchanged)
     }
 }
 
+TEST(StandardInput, NonBlockingPipeIsWaitedFor)
+{
+    const std::string bytes = pattern(3000);
+    TricklePipe pipe(bytes);
+    fcntl(pipe.read_fd(), F_SETFL, fcntl(pipe.read_fd(), F_GETFL) | O_NONBLOCK);
+    StandardInput source(pipe.read_fd());
+    EXPECT_TRUE(drain(source) == bytes);
+    EXPECT_EQ(source.failure(), "");
+}
+
 // --- archives ---------------------------------------------------------------------
 
 const std::vector<dos_testing::ArchiveMember> members = {

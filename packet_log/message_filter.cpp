@@ -1,6 +1,7 @@
 #include "packet_log/message_filter.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace packet_log {
@@ -82,9 +83,13 @@ char* put_literal(char* out, const char (&text)[N])
     return out + N - 1;
 }
 
-char* put_field(char* out, const char* field, int n)
+// The field's first n bytes: the whole width is put (a loop of fixed length the
+// compiler can do in a few wide moves), and what lies past n is overwritten by the
+// next piece. The buffer has room for it.
+template <std::size_t N>
+char* put_field(char* out, const std::array<char, N>& field, int n)
 {
-    for (int i = 0; i < n; ++i)
+    for (std::size_t i = 0; i < N; ++i)
         out[i] = field_byte(field[i]);
     return out + n;
 }
@@ -163,24 +168,24 @@ void MessageFilter::begin_message(const HeadingFields& f, LogTarget target)
     char* const start = buffer_.data();
     char* out = start;
     out = put_literal(out, "\nDate: ");
-    out = put_field(out, f.date.data(), 8);
+    out = put_field(out, f.date, 8);
     out = put_literal(out, " (");
-    out = put_field(out, f.time.data(), 5);
+    out = put_field(out, f.time, 5);
     out = put_literal(out, ")              Number: ");
-    out = put_field(out, f.number.data(), cut_length(f.number.data(), 7));
+    out = put_field(out, f.number, cut_length(f.number.data(), 7));
     out = put_literal(out, "\n  To: ");
     const int reference_length = cut_length(f.reference.data(), 7);
     if (reference_length == 0 || (reference_length == 1 && f.reference[0] == '0')) {
-        out = put_field(out, f.addressee.data(), cut_length(f.addressee.data(), 25));
+        out = put_field(out, f.addressee, cut_length(f.addressee.data(), 25));
     } else {
-        out = put_field(out, f.addressee.data(), 25);
+        out = put_field(out, f.addressee, 25);
         out = put_literal(out, "     Refer#: ");
-        out = put_field(out, f.reference.data(), reference_length);
+        out = put_field(out, f.reference, reference_length);
     }
     out = put_literal(out, "\nFrom: ");
-    out = put_field(out, f.sender.data(), cut_length(f.sender.data(), 25));
+    out = put_field(out, f.sender, cut_length(f.sender.data(), 25));
     out = put_literal(out, "\nSubj: ");
-    out = put_field(out, f.subject.data(), cut_length(f.subject.data(), 25));
+    out = put_field(out, f.subject, cut_length(f.subject.data(), 25));
     out = put_literal(out, "\n\n");
     pos_ = static_cast<std::int16_t>(out - start);
     line_mark_ = pos_;

@@ -38,7 +38,7 @@ const char help_text[] =
     "\n"
     "Exit status:\n"
     "  0  the packet was read and every log opened and written\n"
-    "  1  wrong command line\n"
+    "  1  wrong command line, or a terminal on standard input\n"
     "  3  a log could not be opened or written, or the input could not be read\n"
     "  4  an archive without MESSAGES.DAT\n"
     "\n"

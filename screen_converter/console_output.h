@@ -35,7 +35,7 @@ public:
     // and the emulated console is not played.
     void echo(const std::uint8_t* bytes, std::size_t count);
 
-    const dos::ScreenImage& screen() const { return console_.screen(); }
+    dos::ScreenImage screen() const { return console_.screen(); }
     long long rows_scrolled() const { return console_.rows_scrolled(); }
 
     // Before a message on standard error and at the end of the run: standard output

@@ -215,8 +215,8 @@ void EncoderStream::emit_attribute_change(std::uint8_t target)
     if (colours.flags & part_drops_bright)
         current &= static_cast<std::uint8_t>(~bright_bit);
 
-    const bool add_bright = ((target & bright_bit) != 0) & ((current & bright_bit) == 0);
-    const bool add_blink = has_blink(target) & !has_blink(current);
+    const bool add_bright = (target & ~current & bright_bit) != 0;
+    const bool add_blink = (target & ~current & blink_bit) != 0;
     std::memcpy(out, bright_blink_parts[add_bright | (add_blink << 1)], 4);
     out += 2 * add_bright + 2 * add_blink;
 
