@@ -174,6 +174,9 @@ TEST(Veldran, OptionsInAnyCaseAndPlace)
     const RunResult r = veldran({"in.ans", "OUT", "-t"}, dir);
     EXPECT_EQ(r.status, 0);
     EXPECT_TRUE(file_exists(dir / "OUT.001"));
+    const RunResult u = veldran({"-u", "in.ans", "-t", "U"}, dir);
+    EXPECT_EQ(u.status, 0) << u.err;
+    EXPECT_EQ(read_file(dir / "U.001"), read_file(dir / "OUT.001"));
 }
 
 // -V visits the cells column by column: another stream, the same picture.
