@@ -158,6 +158,24 @@ TEST(MorbitArchive, ArchiveWithoutMessagesDatOpensNoLog)
     }
 }
 
+// A real packet cut inside its MESSAGES.DAT's compressed bytes, as a download that
+// broke off would be: the cut is told, with status 3.
+TEST(MorbitArchive, CutRealPacketIsReported)
+{
+    if (!fs::is_directory(qwk_corpus))
+        GTEST_SKIP() << "no corpus at " << qwk_corpus;
+    for (const auto& [qwk, messages_dat] : corpus_packets()) {
+        const std::string packet = read_file(qwk.string());
+        const std::size_t name = packet.find("MESSAGES.DAT"); // in the member's local header
+        ASSERT_NE(name, std::string::npos) << qwk;
+        const std::string cut = packet.substr(0, name + 12 + 40);
+        for (const Outcome& o : {fed_file(MORBIT_PATH, "R", cut), fed_bytes(MORBIT_PATH, "R", cut)}) {
+            EXPECT_EQ(o.run.status, 3) << qwk;
+            EXPECT_EQ(o.run.err.rfind(archive_failure, 0), 0u) << qwk << ": " << o.run.err;
+        }
+    }
+}
+
 // A packet cut inside its MESSAGES.DAT: what came whole is logged, the cut is told.
 TEST(MorbitArchive, CutPacketIsReported)
 {
