@@ -5,6 +5,7 @@
 #include "capture_log/capture_state.h"
 
 #include <benchmark/benchmark.h>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -15,10 +16,12 @@
 namespace {
 
 // Generates a capture of `messages` messages on the fly, a line at a time, copied
-// from a fixed message so that the generator costs little beside the router.
+// from a fixed message so that the generator costs little beside the router. Each
+// message is in conference 7, or, with `changing`, in the next of 0..99 (so each
+// opens a log).
 class GeneratedCapture final : public capture_log::LineSource {
 public:
-    explicit GeneratedCapture(long messages) : messages_left_(messages) {}
+    GeneratedCapture(long messages, bool changing) : messages_left_(messages), changing_(changing) {}
     std::size_t read_line(char* line) override
     {
         static constexpr std::string_view message[] = {
@@ -29,7 +32,13 @@ public:
         constexpr int lines_per_message = sizeof message / sizeof message[0];
         if (messages_left_ == 0)
             return 0;
-        const std::string_view text = message[next_];
+        std::string_view text = message[next_];
+        char scan_header[32];
+        if (next_ == 0 && changing_) {
+            const int n = std::snprintf(scan_header, sizeof scan_header, "Scanning (%d) Echo\n", conference_);
+            conference_ = (conference_ + 1) % 100;
+            text = std::string_view(scan_header, static_cast<std::size_t>(n));
+        }
         std::memcpy(line, text.data(), text.size());
         line[text.size()] = '\0';
         if (++next_ == lines_per_message) {
@@ -43,6 +52,8 @@ public:
 
 private:
     long messages_left_;
+    bool changing_;
+    int conference_ = 0;
     int next_ = 0;
     std::size_t bytes_ = 0;
 };
@@ -55,12 +66,13 @@ void BM_ScanCapture(benchmark::State& state)
     const std::string prefix = std::string(folder) + "/B";
     std::size_t bytes = 0;
     for (auto _ : state) {
-        GeneratedCapture input(state.range(0));
+        GeneratedCapture input(state.range(0), state.range(1) != 0);
         capture_log::CaptureState capture(prefix);
         capture_log::scan_capture(input, capture);
         bytes += input.bytes();
         state.PauseTiming();
-        unlink(dos::conference_log_name(prefix, 7).c_str());
+        for (int conference = 0; conference < 100; ++conference)
+            unlink(dos::conference_log_name(prefix, conference).c_str());
         state.ResumeTiming();
     }
     rmdir(folder);
@@ -70,6 +82,10 @@ void BM_ScanCapture(benchmark::State& state)
     state.counters["peak_rss_kib"] = static_cast<double>(usage.ru_maxrss);
 }
 
-BENCHMARK(BM_ScanCapture)->Arg(1'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+// {messages, a new conference at every message}
+BENCHMARK(BM_ScanCapture)
+    ->ArgsProduct({{1'000, 100'000, 1'000'000}, {0, 1}})
+    ->ArgNames({"messages", "changing"})
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -295,7 +295,8 @@ TEST(StandardInput, FailedReadIsKeptAndNeverTheEnd)
 TEST(StandardInput, BytesBeforeAFailedReadAreHandedOver)
 {
     int controller = -1, terminal = -1;
-    ASSERT_EQ(openpty(&controller, &terminal, nullptr, nullptr, nullptr), 0);
+    if (openpty(&controller, &terminal, nullptr, nullptr, nullptr) != 0)
+        GTEST_SKIP() << "no pseudo-terminals here";
     termios raw{};
     tcgetattr(terminal, &raw);
     cfmakeraw(&raw);

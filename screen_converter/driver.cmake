@@ -34,3 +34,6 @@ suite_fuzz_target(fuzz_terminal_view ${CMAKE_CURRENT_SOURCE_DIR}/fuzz_terminal_v
 
 suite_benchmark(bench_terminal_view ${CMAKE_CURRENT_SOURCE_DIR}/bench_terminal_view.cpp
   LIBS veldran_driver)
+
+suite_fuzz_target(fuzz_sauce_tail ${CMAKE_CURRENT_SOURCE_DIR}/fuzz_sauce_tail.cpp
+  LIBS veldran_driver)

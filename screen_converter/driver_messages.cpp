@@ -53,7 +53,8 @@ std::string played_picture_notes(const char* input_path, long long rows_scrolled
     if (rows_scrolled > 0)
         notes += input + "scrolled " + std::to_string(rows_scrolled) +
                  (rows_scrolled == 1 ? " row" : " rows") +
-                 " off the top of the screen; the output holds the last screen only.\n";
+                 " off the top of the screen; the output holds rows 1 to 23 of the last"
+                 " screen only.\n";
     if (blank)
         notes += input + "ends on a blank screen; the output draws nothing.\n";
     return notes;

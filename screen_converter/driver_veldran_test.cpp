@@ -24,25 +24,6 @@ using testing_support::RunResult;
 using testing_support::ScratchDir;
 using testing_support::write_file;
 
-const std::string usage_text =
-    "\n"
-    "VELDRAN 1.01  Text screen to compact ANSI converter, by the BBS log suite developers.\n"
-    "Free to use, copy and share; every screen is redrawn as it is converted.\n"
-    "\n"
-    "VELDRAN [-V] [-T] [-B] infile.ext outpath\n\n"
-    "   infile.ext    is the input path, filename and extension(e.g. 'INPUT.BIN')\n"
-    "   outpath       is the output path and filename(e.g. 'OUTPUT')\n"
-    "   -V            is optional, requesting vertical rather than horizontal scan.\n"
-    "   -B            input is in binary screen format with 4000 bytes per screen.\n"
-    "                 When this is specified, file extensions are numbered in\n"
-    "                 ascending order (e.g. 'OUTPUT.001', 'OUTPUT.002') where each\n"
-    "                 file represents one 4000-byte image from the input file.\n"
-    "   -T            When this is specified, the input file is taken to be\n"
-    "                 already in ANSI format, and is re-scanned into a single file.\n\n"
-    " Notes:          Either -B or -T must be specified, but not both.\n"
-    "                 ANSI.SYS or an equivalent must be loaded.\n"
-    "                 (under Desqview use DVANSI.COM or an equivalent)\n";
-
 const std::string preamble = "\x1b[0m\x1b[2J";
 
 RunResult veldran(const std::vector<std::string>& args, const ScratchDir& dir)
@@ -88,11 +69,15 @@ void PrintTo(const UsageCase& c, std::ostream* os) { *os << c.name; }
 
 class VeldranRejects : public ::testing::TestWithParam<UsageCase> {};
 
-// The input named never exists: a rejected command line opens nothing.
+// The input named never exists: a rejected command line opens nothing. Every one
+// prints the usage text that a run without arguments prints, which the table of all
+// five programs' command lines (tests/) holds word for word.
 TEST_P(VeldranRejects, UsageOnStandardOutput)
 {
     const UsageCase& c = GetParam();
     ScratchDir dir;
+    const std::string usage_text = veldran({}, dir).out;
+    ASSERT_EQ(usage_text.rfind("\nVELDRAN 1.01 ", 0), 0u) << usage_text;
     const RunResult r = veldran(c.args, dir);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, usage_text);
@@ -189,6 +174,9 @@ TEST(Veldran, OptionsInAnyCaseAndPlace)
     const RunResult r = veldran({"in.ans", "OUT", "-t"}, dir);
     EXPECT_EQ(r.status, 0);
     EXPECT_TRUE(file_exists(dir / "OUT.001"));
+    const RunResult u = veldran({"-u", "in.ans", "-t", "U"}, dir);
+    EXPECT_EQ(u.status, 0) << u.err;
+    EXPECT_EQ(read_file(dir / "U.001"), read_file(dir / "OUT.001"));
 }
 
 // -V visits the cells column by column: another stream, the same picture.
@@ -424,7 +412,7 @@ const std::string blank_note = "Note: 'in.ans' ends on a blank screen; the outpu
 std::string scroll_note(long long rows)
 {
     return "Note: 'in.ans' scrolled " + std::to_string(rows) + (rows == 1 ? " row" : " rows") +
-           " off the top of the screen; the output holds the last screen only.\n";
+           " off the top of the screen; the output holds rows 1 to 23 of the last screen only.\n";
 }
 
 // For text of lines shorter than the screen, starting at the top: every line feed

@@ -99,8 +99,8 @@ int ScreenReader::read_binary_screen(ScreenImage& image)
     return improper_format_status;
 }
 
-// The text ends at its first Ctrl-Z: that byte and everything after it (typically a
-// SAUCE record of title and author) are neither played nor read.
+// The text ends at its first Ctrl-Z, or where a SAUCE tail at the file's end starts
+// (find_picture_end): neither that nor anything after it is played, nor read.
 int ScreenReader::play_ansi_text(ScreenImage& image)
 {
     if (!read_chunk(image))

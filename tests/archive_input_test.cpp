@@ -158,6 +158,24 @@ TEST(MorbitArchive, ArchiveWithoutMessagesDatOpensNoLog)
     }
 }
 
+// A real packet cut inside its MESSAGES.DAT's compressed bytes, as a download that
+// broke off would be: the cut is told, with status 3.
+TEST(MorbitArchive, CutRealPacketIsReported)
+{
+    if (!fs::is_directory(qwk_corpus))
+        GTEST_SKIP() << "no corpus at " << qwk_corpus;
+    for (const auto& [qwk, messages_dat] : corpus_packets()) {
+        const std::string packet = read_file(qwk.string());
+        const std::size_t name = packet.find("MESSAGES.DAT"); // in the member's local header
+        ASSERT_NE(name, std::string::npos) << qwk;
+        const std::string cut = packet.substr(0, name + 12 + 40);
+        for (const Outcome& o : {fed_file(MORBIT_PATH, "R", cut), fed_bytes(MORBIT_PATH, "R", cut)}) {
+            EXPECT_EQ(o.run.status, 3) << qwk;
+            EXPECT_EQ(o.run.err.rfind(archive_failure, 0), 0u) << qwk << ": " << o.run.err;
+        }
+    }
+}
+
 // A packet cut inside its MESSAGES.DAT: what came whole is logged, the cut is told.
 TEST(MorbitArchive, CutPacketIsReported)
 {
@@ -296,6 +314,17 @@ TEST(PlainInput, BytesAfterTheMarkAreTold)
 
 // --- failed reads -------------------------------------------------------------------
 
+// Pseudo-terminals need /dev/ptmx and a mounted /dev/pts.
+bool pseudo_terminals_available()
+{
+    int controller = -1, terminal = -1;
+    if (openpty(&controller, &terminal, nullptr, nullptr, nullptr) != 0)
+        return false;
+    close(controller);
+    close(terminal);
+    return true;
+}
+
 // A pseudo-terminal whose controlling side is given to the program as standard input:
 // it reads what the test wrote on the other side, then, that side closed, EIO.
 class FailingTerminal {
@@ -323,6 +352,8 @@ private:
 
 TEST(FailedRead, WhatCameBeforeStaysConverted)
 {
+    if (!pseudo_terminals_available())
+        GTEST_SKIP() << "no pseudo-terminals here";
     const std::string eio = "Error reading standard input: Input/output error\n";
     {
         FailingTerminal input("Scanning (5)\nDate: 1\nkept\n<<<>>>\nDate: 2\ncut in the mid");
@@ -377,6 +408,8 @@ private:
 
 TEST(TerminalInput, MorbitSaysWhatToFeedItAndStops)
 {
+    if (!pseudo_terminals_available())
+        GTEST_SKIP() << "no pseudo-terminals here";
     TypedTerminal terminal("typed by mistake\n");
     RunOptions options;
     options.stdin_fd = terminal.fd();
@@ -389,6 +422,8 @@ TEST(TerminalInput, MorbitSaysWhatToFeedItAndStops)
 
 TEST(TerminalInput, TaskornAndProviskAreTypedIntoUntilCtrlD)
 {
+    if (!pseudo_terminals_available())
+        GTEST_SKIP() << "no pseudo-terminals here";
     struct TypedCase {
         const char* program;
         const char* argument;

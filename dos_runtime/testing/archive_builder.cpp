@@ -14,30 +14,30 @@ la_ssize_t append(struct archive*, void* into, const void* bytes, size_t n)
     return static_cast<la_ssize_t>(n);
 }
 
+// How the writer is set up for each kind.
+struct KindSetUp {
+    ArchiveKind kind;
+    int (*format)(struct archive*);
+    int (*filter)(struct archive*); // nullptr: none
+};
+
+constexpr KindSetUp set_ups[] = {
+    {ArchiveKind::zip, archive_write_set_format_zip, nullptr},
+    {ArchiveKind::seven_zip, archive_write_set_format_7zip, nullptr},
+    {ArchiveKind::tar, archive_write_set_format_ustar, nullptr},
+    {ArchiveKind::tar_gz, archive_write_set_format_ustar, archive_write_add_filter_gzip},
+    {ArchiveKind::tar_bz2, archive_write_set_format_ustar, archive_write_add_filter_bzip2},
+    {ArchiveKind::tar_xz, archive_write_set_format_ustar, archive_write_add_filter_xz},
+};
+
 void set_kind(struct archive* a, ArchiveKind kind)
 {
-    switch (kind) {
-    case ArchiveKind::zip:
-        archive_write_set_format_zip(a);
-        return;
-    case ArchiveKind::seven_zip:
-        archive_write_set_format_7zip(a);
-        return;
-    case ArchiveKind::tar:
-        archive_write_set_format_ustar(a);
-        return;
-    case ArchiveKind::tar_gz:
-        archive_write_set_format_ustar(a);
-        archive_write_add_filter_gzip(a);
-        return;
-    case ArchiveKind::tar_bz2:
-        archive_write_set_format_ustar(a);
-        archive_write_add_filter_bzip2(a);
-        return;
-    case ArchiveKind::tar_xz:
-        archive_write_set_format_ustar(a);
-        archive_write_add_filter_xz(a);
-        return;
+    for (const KindSetUp& s : set_ups) {
+        if (s.kind != kind)
+            continue;
+        s.format(a);
+        if (s.filter != nullptr)
+            s.filter(a);
     }
 }
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# veldran on an ANSI logon screen (with a SAUCE record after its Ctrl-Z), on two
-# screen images and a partial one, then a wrong command line and a full disk.
+# veldran on an ANSI logon screen (with a SAUCE record after its Ctrl-Z), on a file
+# with Unix line ends, on two screen images, one with a SAUCE tail and a partial one,
+# then a wrong command line, outputs it refuses and a full disk.
 set -u
 
 # A 4000-byte screen image: the text in the attribute at row 1, spaces in 07h after.
@@ -25,8 +26,11 @@ echo
 "$BIN/veldran" -T "$EXAMPLES/UNIX.ANS" UNIX > /dev/null
 echo "veldran -T UNIX.ANS UNIX -> exit status $?"
 echo "(on the DOS console a lone LF moves straight down, so the lines form a staircase,"
-echo " which the output redraws with bare line feeds; convert such files with unix2dos first)"
-show UNIX.001
+echo " which the output redraws with bare line feeds)"
+picture UNIX.001
+"$BIN/veldran" -T -U "$EXAMPLES/UNIX.ANS" UNIXU > /dev/null
+echo "veldran -T -U UNIX.ANS UNIXU -> exit status $? (each LF played as CR LF)"
+picture UNIXU.001
 echo
 
 { screen_image "First screen" 1e; screen_image "Second screen" 4f; } > TWO.BIN
@@ -34,6 +38,10 @@ echo
 echo "veldran -B TWO.BIN SCREEN (8000 bytes) -> exit status $?"
 picture SCREEN.001
 picture SCREEN.002
+{ screen_image "Saved by a drawing program" 1f; printf '\032SAUCE00'; head -c 121 /dev/zero; } > SAUCE.BIN
+"$BIN/veldran" -B SAUCE.BIN SAUCED > /dev/null
+echo "veldran -B SAUCE.BIN SAUCED (a screen, a Ctrl-Z and a SAUCE record) -> exit status $?"
+ls SAUCED.*
 { screen_image "Whole screen" 0a; head -c 100 /dev/zero; } > PARTIAL.BIN
 "$BIN/veldran" -B PARTIAL.BIN PART > /dev/null 2>errors.txt
 echo "veldran -B PARTIAL.BIN PART (4100 bytes) -> exit status $?"
@@ -44,6 +52,13 @@ echo
 "$BIN/veldran" -BT -x TWO.BIN SCREEN 2>&1 | head -n 4
 echo "veldran -BT -x TWO.BIN SCREEN -> exit status ${PIPESTATUS[0]} (then the rest of the usage text)"
 "$BIN/veldran" --version
+echo
+
+cp TWO.BIN C.001
+"$BIN/veldran" -B C.001 C 2>&1 > /dev/null
+echo "veldran -B C.001 C -> exit status $? (C.001 is still the $(wc -c < C.001) bytes of two screens)"
+"$BIN/veldran" -T "$EXAMPLES/LOGON.ANS" . 2>&1 > /dev/null
+echo "veldran -T LOGON.ANS . -> exit status $?"
 echo
 
 ln -s /dev/full FULL.001
