@@ -61,9 +61,9 @@ struct Cell {
 // be seen: the cell is a space in its attribute.
 constexpr Cell normalised_cell(std::uint8_t character, std::uint8_t attribute)
 {
-    if (character == 0 || background(attribute) == (attribute & 0x0F))
-        character = space;
-    return {character, attribute};
+    // Whole-value tests rather than branches: they follow the screen's bytes.
+    const bool unseen = (character == 0) | (background(attribute) == (attribute & 0x0F));
+    return {unseen ? space : character, attribute};
 }
 
 inline Cell normalised_cell(const ScreenImage& image, int index)
@@ -89,10 +89,11 @@ static_assert([] {
 // Whether a normalised cell must be drawn on a screen just cleared to 07h.
 constexpr bool cell_is_visible(const Cell& cell)
 {
-    if (cell.attribute == 0
-        || (cell.character < 32 && ((never_drawn_below_32 >> cell.character) & 1) != 0))
-        return false;
-    return !(cell.character == space && background(cell.attribute) == blank_background);
+    const bool never_drawn =
+        (cell.character < 32) & (((never_drawn_below_32 >> (cell.character & 31)) & 1) != 0);
+    const bool blank_space =
+        (cell.character == space) & (background(cell.attribute) == blank_background);
+    return !((cell.attribute == 0) | never_drawn | blank_space);
 }
 
 } // namespace veldran

@@ -135,70 +135,46 @@ std::uint8_t* EncoderStream::append_escape_motion(std::uint8_t* out, int row, in
     return out;
 }
 
-// The colours of an attribute change, after any reset: reverse video, background and
-// foreground, as they follow from the attribute the terminal has (after the reset)
-// and the target. Only their colour bits (77h) matter, so all of them fit a table of
-// 64 x 64 parts, each at most 6 bytes ("7;" alone, or "4d;3d;").
+// The colour parts of an attribute change, for each colour the terminal has and each
+// colour of the target: nothing when they are the same, else "4d;" (background) or
+// "3d;" (foreground) with d the target's ANSI digit. The length comes last, so that
+// a part is copied as one 4-byte word; a foreground part also tells whether its digit
+// drops bright.
 struct ColourPart {
-    std::uint8_t bytes[6];
-    std::uint8_t length;
-    std::uint8_t flags;
+    std::uint8_t bytes[3];
+    std::uint8_t length_and_flag; // the length, and drops_bright_flag
 };
-static_assert(sizeof(ColourPart) == 8);
-constexpr std::uint8_t part_drops_bright = 1; // the foreground's digit drops bright
-constexpr std::uint8_t part_reverses = 2;     // reverse video was switched on
+static_assert(sizeof(ColourPart) == 4);
+constexpr std::uint8_t drops_bright_flag = 0x80;
+constexpr std::uint8_t part_length_mask = 0x0F;
 
-constexpr ColourPart compose_colours(std::uint8_t current, std::uint8_t target)
+constexpr std::array<ColourPart, 64> colour_parts(std::uint8_t introducer, bool foreground)
 {
-    ColourPart part{};
-    const auto add = [&part](std::uint8_t byte) { part.bytes[part.length++] = byte; };
-    // Black on white from the default colours is reverse video.
-    if ((current & 0x77) == 0x07 && (target & 0x77) == 0x70) {
-        add('7');
-        add(';');
-        current ^= 0x77;
-        part.flags |= part_reverses;
+    std::array<ColourPart, 64> parts{};
+    for (std::uint8_t from = 0; from < 8; ++from) {
+        for (std::uint8_t to = 0; to < 8; ++to) {
+            if (from == to)
+                continue;
+            ColourPart& part = parts[from * 8 + to];
+            part = {{introducer, static_cast<std::uint8_t>(dos::ansi_colour_digit(to)), ';'}, 3};
+            if (foreground && drops_bright(to))
+                part.length_and_flag |= drops_bright_flag;
+        }
     }
-    if (background(current) != background(target)) {
-        add('4');
-        add(static_cast<std::uint8_t>(dos::ansi_colour_digit(background(target))));
-        add(';');
-    }
-    if (foreground(current) != foreground(target)) {
-        add('3');
-        add(static_cast<std::uint8_t>(dos::ansi_colour_digit(foreground(target))));
-        add(';');
-        if (drops_bright(foreground(target)))
-            part.flags |= part_drops_bright;
-    }
-    return part;
-}
-
-constexpr int colour_index(std::uint8_t attribute)
-{
-    return ((attribute & 0x70) >> 1) | (attribute & 0x07);
-}
-
-constexpr std::array<ColourPart, 64 * 64> colour_parts = [] {
-    std::array<ColourPart, 64 * 64> parts{};
-    for (int current = 0; current < 0x80; ++current)
-        for (int target = 0; target < 0x80; ++target)
-            if ((current & 0x08) == 0 && (target & 0x08) == 0)
-                parts[colour_index(static_cast<std::uint8_t>(current)) * 64
-                      + colour_index(static_cast<std::uint8_t>(target))] =
-                    compose_colours(static_cast<std::uint8_t>(current),
-                                    static_cast<std::uint8_t>(target));
     return parts;
-}();
+}
+
+constexpr std::array<ColourPart, 64> background_parts = colour_parts('4', false);
+constexpr std::array<ColourPart, 64> foreground_parts = colour_parts('3', true);
 
 // Bright and blink, added when the target has them and the terminal has not: "",
 // "1;", "5;" or "1;5;", indexed by the two conditions.
 constexpr std::uint8_t bright_blink_parts[4][4] = {
     {0, 0, 0, 0}, {'1', ';', 0, 0}, {'5', ';', 0, 0}, {'1', ';', '5', ';'}};
 
-// The parts are copied whole and the pointer moves on by their length: no branch
-// follows the colours of the screen, which no predictor could guess. The buffer
-// has room for the bytes copied past the end.
+// The parts are copied whole and the pointer moves on by their length (nothing when
+// a part is not needed): no branch follows the colours of the screen, which no
+// predictor could guess. The buffer has room for the bytes copied past the end.
 void EncoderStream::emit_attribute_change(std::uint8_t target)
 {
     const std::uint8_t base = target & 0x77;
@@ -207,13 +183,24 @@ void EncoderStream::emit_attribute_change(std::uint8_t target)
                        | (reverse_ & (base != 0x70));
     put(out, '0', ';');
     out += 2 * reset;
-    std::uint8_t current = reset ? normal_attribute : current_;
+    // Without a branch: the reset's outcome follows the colours too.
+    const unsigned reset_mask = 0u - static_cast<unsigned>(reset);
+    std::uint8_t current =
+        static_cast<std::uint8_t>((current_ & ~reset_mask) | (normal_attribute & reset_mask));
 
-    const ColourPart& colours = colour_parts[colour_index(current) * 64 + colour_index(target)];
-    std::memcpy(out, &colours, sizeof colours);
-    out += colours.length;
-    if (colours.flags & part_drops_bright)
-        current &= static_cast<std::uint8_t>(~bright_bit);
+    // Black on white from the default colours is reverse video.
+    const bool to_reverse = ((current & 0x77) == 0x07) & (base == 0x70);
+    put(out, '7', ';');
+    out += 2 * to_reverse;
+    current ^= static_cast<std::uint8_t>(0x77 * to_reverse);
+
+    const ColourPart background_part = background_parts[background(current) * 8 + background(target)];
+    std::memcpy(out, &background_part, sizeof background_part);
+    out += background_part.length_and_flag;
+    const ColourPart foreground_part = foreground_parts[foreground(current) * 8 + foreground(target)];
+    std::memcpy(out, &foreground_part, sizeof foreground_part);
+    out += foreground_part.length_and_flag & part_length_mask;
+    current &= static_cast<std::uint8_t>(~((foreground_part.length_and_flag >> 7) * bright_bit));
 
     const bool add_bright = (target & ~current & bright_bit) != 0;
     const bool add_blink = (target & ~current & blink_bit) != 0;
@@ -222,7 +209,7 @@ void EncoderStream::emit_attribute_change(std::uint8_t target)
 
     out[-1] = 'm'; // the last byte kept is always a ';'
     set_end(out);
-    reverse_ = (reverse_ & !reset) | ((colours.flags & part_reverses) != 0);
+    reverse_ = (reverse_ & !reset) | to_reverse;
     current_ = target;
 }
 

@@ -16,10 +16,10 @@ inline constexpr std::uint8_t stream_preamble[] = {0x1b, '[', '0', 'm', 0x1b, '[
 // One cell adds at most 26 bytes (11 of plain motion or 8 of an escape motion, 14 of
 // one attribute change, 1 character), so a buffer handed over once it holds more
 // than the threshold after a cell never overflows; an attribute change also writes
-// up to 8 bytes past what it keeps.
+// up to 4 bytes past what it keeps.
 inline constexpr std::size_t output_buffer_bytes = 576;
 inline constexpr std::size_t flush_threshold = 512;
-static_assert(flush_threshold + 26 + 8 <= output_buffer_bytes);
+static_assert(flush_threshold + 26 + 4 <= output_buffer_bytes);
 
 class EncoderStream {
 public:

@@ -58,7 +58,7 @@ int ScreenFileWriter::open_output_file()
         report_failure(console_, Failure::output_is_input, output_name_.c_str(), 0);
         return output_is_input_status;
     }
-    if (error == 0 && S_ISREG(output.st_mode) && ftruncate(output_handle_, 0) != 0)
+    if (error == 0 && S_ISREG(output.st_mode) && output.st_size > 0 && ftruncate(output_handle_, 0) != 0)
         error = errno;
     if (error != 0)
         report_failure(console_, Failure::opening_output, output_name_.c_str(), error);
