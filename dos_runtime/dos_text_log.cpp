@@ -292,6 +292,19 @@ bool DosTextLog::write(const char* text, std::size_t n)
     return utf8_ ? write_utf8(text, n) : write_dos(text, n);
 }
 
+bool DosTextLog::write_line(const char* text, std::size_t n)
+{
+    // While the line and its CR LF fit, nothing can reach the file before they are in.
+    if (fd_ >= 0 && error_ == 0 && !utf8_ && buffer_size - fill_ >= n + 2) {
+        std::memcpy(buffer_ + fill_, text, n);
+        buffer_[fill_ + n] = '\r';
+        buffer_[fill_ + n + 1] = '\n';
+        fill_ += n + 2;
+        return true;
+    }
+    return write(text, n) && write("\n", 1);
+}
+
 bool DosTextLog::write(const char* text)
 {
     return write(text, std::strlen(text));

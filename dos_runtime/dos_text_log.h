@@ -49,6 +49,9 @@ public:
     // error_number() then tells why.
     bool write(const char* text, std::size_t n);
     bool write(const char* text);
+    // Appends n bytes of text that hold no line feed, then a line end: the same as
+    // writing the text with a line feed after it.
+    bool write_line(const char* text, std::size_t n);
 
     // Hands the buffered bytes to the file. Returns false on failure.
     bool flush();

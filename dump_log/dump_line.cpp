@@ -25,15 +25,13 @@ bool is_seen_by_line(const char* line, std::size_t length)
     return begins_with(line, length, seen_by);
 }
 
-std::size_t content_length(const char* line, std::size_t length)
+std::size_t content_length(const dos::TextLine& line)
 {
-    // A line feed can only be the line's last character, so one search finds the end.
-    std::size_t end = length;
-    if (const void* nul = std::memchr(line, '\0', length))
-        end = static_cast<std::size_t>(static_cast<const char*>(nul) - line);
-    else if (end > 0 && line[end - 1] == '\n')
+    // A line feed can only be the line's last character.
+    std::size_t end = line.before_nul;
+    if (end == line.size && end > 0 && line.text[end - 1] == '\n')
         --end;
-    while (end > 0 && line[end - 1] == ' ')
+    while (end > 0 && line.text[end - 1] == ' ')
         --end;
     return end;
 }

@@ -1,4 +1,6 @@
 #pragma once
+#include "dos_runtime/text_line_input.h"
+
 #include <cstddef>
 
 namespace dump_log {
@@ -15,6 +17,6 @@ bool is_seen_by_line(const char* line, std::size_t length);
 
 // The characters before the first line feed or NUL, less the spaces (only 0x20) at the
 // end. Leading and inner spaces stay; a tab is content.
-std::size_t content_length(const char* line, std::size_t length);
+std::size_t content_length(const dos::TextLine& line);
 
 } // namespace dump_log
