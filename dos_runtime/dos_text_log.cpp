@@ -192,26 +192,13 @@ bool DosTextLog::flush()
     return hand_over(fill_);
 }
 
-void DosTextLog::begin_message()
+// The rest of a message that outgrew the buffer, before its lock goes.
+void DosTextLog::release_message()
 {
-    if (in_message_)
-        end_message();
-    in_message_ = true;
-    message_start_ = fill_;
-}
-
-bool DosTextLog::end_message()
-{
-    if (!in_message_)
-        return error_ == 0;
-    in_message_ = false;
-    if (holding_lock_) {
-        if (fill_ > 0)
-            hand_over(fill_); // the rest of the message, before the lock goes
-        lock_file(fd_, LOCK_UN);
-        holding_lock_ = false;
-    }
-    return error_ == 0;
+    if (fill_ > 0)
+        hand_over(fill_);
+    lock_file(fd_, LOCK_UN);
+    holding_lock_ = false;
 }
 
 bool DosTextLog::put(char c)
@@ -290,19 +277,6 @@ bool DosTextLog::write(const char* text, std::size_t n)
     if (error_ != 0)
         return false;
     return utf8_ ? write_utf8(text, n) : write_dos(text, n);
-}
-
-bool DosTextLog::write_line(const char* text, std::size_t n)
-{
-    // While the line and its CR LF fit, nothing can reach the file before they are in.
-    if (fd_ >= 0 && error_ == 0 && !utf8_ && buffer_size - fill_ >= n + 2) {
-        std::memcpy(buffer_ + fill_, text, n);
-        buffer_[fill_ + n] = '\r';
-        buffer_[fill_ + n + 1] = '\n';
-        fill_ += n + 2;
-        return true;
-    }
-    return write(text, n) && write("\n", 1);
 }
 
 bool DosTextLog::write(const char* text)

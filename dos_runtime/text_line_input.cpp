@@ -16,7 +16,7 @@ constexpr std::uint8_t end_of_file_mark = 0x1A;
 
 // The first line feed, carriage return, end-of-file mark or NUL among the n bytes,
 // or their end.
-const std::uint8_t* first_special(const std::uint8_t* from, std::size_t n)
+inline __attribute__((always_inline)) const std::uint8_t* first_special(const std::uint8_t* from, std::size_t n)
 {
     const std::uint8_t* const end = from + n;
 #if defined(__SSE2__)
@@ -81,6 +81,27 @@ TextLineInput::Fill TextLineInput::fill()
 TextLine TextLineInput::next_line()
 {
     std::uint8_t* const area = storage_ + max_line; // where the reads go
+    {
+        // Most lines: whole in the buffer, ending in LF or CR LF, with no other special
+        // byte, are handed out as they lie (the CR of a CR LF made the line's LF).
+        std::uint8_t* const from = area + start_;
+        const std::size_t in_buffer = end_ - start_;
+        const std::uint8_t* const stop = first_special(from, std::min(max_line, in_buffer));
+        const auto plain = static_cast<std::size_t>(stop - from);
+        if (plain < in_buffer && plain < max_line) {
+            std::size_t taken = 0;
+            if (*stop == '\n')
+                taken = plain + 1;
+            else if (*stop == '\r' && plain + 1 < in_buffer && stop[1] == '\n')
+                taken = plain + 2;
+            if (taken != 0) {
+                from[plain] = '\n';
+                start_ += taken;
+                line_open_ = false;
+                return {reinterpret_cast<const char*>(from), plain + 1, plain + 1};
+            }
+        }
+    }
     std::uint8_t* line = area + start_;
     std::size_t length = 0;
     std::size_t before_nul = max_line; // none yet
@@ -114,9 +135,14 @@ TextLine TextLineInput::next_line()
         }
         if (plain == span)
             continue;
-        const std::uint8_t c = area[start_++];
-        if (c == '\r')
-            continue;
+        std::uint8_t c = area[start_++];
+        if (c == '\r') {
+            // Mostly the carriage return of a CR LF: the line feed is taken at once
+            // when the line still has room for it.
+            if (start_ == end_ || area[start_] != '\n' || length == max_line)
+                continue;
+            c = area[start_++];
+        }
         if (c == '\0') {
             // Part of the line like any byte; only the first one's place is kept.
             before_nul = std::min(before_nul, length);

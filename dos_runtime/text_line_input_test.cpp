@@ -70,6 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"nul_kept_in_line", std::string("a\0b\n", 4), {std::string("a\0b\n", 4)}},
         LineCase{"254_and_lf_is_one_piece", b254 + "\n", {b254 + "\n"}},
         LineCase{"255_and_lf_is_two_pieces", a255 + "\n", {a255, "\n"}},
+        LineCase{"255_and_cr_lf_is_two_pieces", a255 + "\r\n", {a255, "\n"}},
         LineCase{"600_chars_in_pieces", std::string(600, 'c') + "\n",
                  {std::string(255, 'c'), std::string(255, 'c'), std::string(90, 'c') + "\n"}},
         LineCase{"cr_does_not_count_towards_255", std::string(254, 'd') + "\r\r\n",

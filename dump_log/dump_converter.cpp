@@ -59,19 +59,16 @@ private:
     {
         log_.begin_message();
         log_.write(text, n);
-        return ended_or_reported();
+        if (log_.end_message())
+            return true;
+        run_.write_failed = true;
+        report_(log_.error_number());
+        return false;
     }
 
     bool write_line_or_report(const char* text, std::size_t n)
     {
-        log_.begin_message();
-        log_.write_line(text, n);
-        return ended_or_reported();
-    }
-
-    bool ended_or_reported()
-    {
-        if (log_.end_message())
+        if (log_.write_line_message(text, n))
             return true;
         run_.write_failed = true;
         report_(log_.error_number());
