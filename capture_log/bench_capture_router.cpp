@@ -19,7 +19,7 @@ namespace {
 // from a fixed message so that the generator costs little beside the router. Each
 // message is in conference 7, or, with `changing`, in the next of 0..99 (so each
 // opens a log).
-class GeneratedCapture final : public capture_log::LineSource {
+class GeneratedCapture final : public dos::LineSource {
 public:
     GeneratedCapture(long messages, bool changing) : messages_left_(messages), changing_(changing) {}
     std::size_t read_line(char* line) override

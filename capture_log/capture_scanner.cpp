@@ -36,7 +36,7 @@ std::int16_t normalise_line(char* line, std::size_t length)
     return static_cast<std::int16_t>(line_length);
 }
 
-void scan_capture(LineSource& source, CaptureState& state)
+void scan_capture(dos::LineSource& source, CaptureState& state)
 {
     char line[line_buffer_size];
     std::size_t length = 0;

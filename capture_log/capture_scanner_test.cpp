@@ -2,6 +2,7 @@
 // loop's stop after a failed write, with a line source whose reads can be counted.
 #include "capture_log/capture_scanner.h"
 #include "capture_log/capture_state.h"
+#include "test_support/listed_lines.h"
 #include "test_support/scratch_dir.h"
 
 #include <fcntl.h>
@@ -14,6 +15,7 @@ namespace {
 
 using capture_log::CaptureState;
 using capture_log::line_buffer_size;
+using testing_support::ListedLines;
 using testing_support::read_file;
 using testing_support::ScratchDir;
 
@@ -66,27 +68,6 @@ TEST(CaptureScanner, ScanHeaderTestedOnTheLineAsRead)
     for (const auto& c : cases)
         EXPECT_EQ(capture_log::begins_with_scan_header(c.raw.data(), c.raw.size()), c.header) << c.raw;
 }
-
-// Hands out the given lines (already cut as the DOS text input cuts them) and
-// counts how many were asked for.
-class ListedLines final : public capture_log::LineSource {
-public:
-    explicit ListedLines(std::vector<std::string> lines) : lines_(std::move(lines)) {}
-    std::size_t read_line(char* line) override
-    {
-        if (reads_ == lines_.size())
-            return 0;
-        const std::string& next = lines_[reads_++];
-        next.copy(line, next.size());
-        line[next.size()] = '\0';
-        return next.size();
-    }
-    std::size_t reads() const { return reads_; }
-
-private:
-    std::vector<std::string> lines_;
-    std::size_t reads_ = 0;
-};
 
 struct Reports {
     ScratchDir dir;

@@ -142,7 +142,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string prefix = log_folder() + (mode < 2 ? "/L" : mode == 2 ? "/F" : "/missing/L");
     {
         CaptureState state(prefix, null_fd, options);
-        capture_log::TextInputLines lines(input);
+        dos::TextLineInput text_input(input);
+        dos::TextInputLines lines(text_input);
         capture_log::scan_capture(lines, state);
         if (state.log_file.is_open())
             std::abort(); // the run always ends with its log closed

@@ -99,8 +99,9 @@ int run_taskorn(int argc, char** argv)
     if (isatty(STDIN_FILENO))
         dos::write_all(STDERR_FILENO, terminal_hint, sizeof terminal_hint - 1);
     CaptureState state(command_line->prefix, STDERR_FILENO, command_line->options);
-    TextInputLines input(STDIN_FILENO);
-    scan_capture(input, state);
+    dos::TextLineInput input(STDIN_FILENO);
+    dos::TextInputLines lines(input);
+    scan_capture(lines, state);
     // Conferences above 99 have always been dropped without a word; above 65535,
     // where the user asked for every conference, the loss is told.
     if (state.options.all_conferences && state.messages_above_largest_conference > 0) {
@@ -108,7 +109,7 @@ int run_taskorn(int argc, char** argv)
                                  std::to_string(state.messages_above_largest_conference) + "\n";
         dos::write_all(STDERR_FILENO, note.data(), note.size());
     }
-    const bool read_failed = dos::report_text_input_end(input.text_input(), STDERR_FILENO);
+    const bool read_failed = dos::report_text_input_end(input, STDERR_FILENO);
     return state.failure_reported || read_failed ? status_log_failure : status_done;
 }
 

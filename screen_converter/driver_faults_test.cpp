@@ -3,6 +3,7 @@
 #include "screen_converter/testing/driver_test_screens.h"
 
 #include "screen_converter/console_output.h"
+#include "screen_converter/screen_encoder.h"
 #include "screen_converter/screen_reader.h"
 
 #include "test_support/run_program.h"
@@ -261,6 +262,28 @@ TEST(VeldranFaults, FileSizeLimitMidRun)
     EXPECT_EQ(read_file(dir / "OUT.004"), read_file(reference / "OUT.004").substr(0, limit));
     EXPECT_FALSE(file_exists(dir / "OUT.005"));
     EXPECT_EQ(read_file(dir / "OUT.006"), kept);
+
+    // The console was given every chunk of the encoded stream up to the one that the
+    // file could not take in full, and nothing after it.
+    struct ChunkEnds final : veldran::ScreenSink {
+        int take(const std::uint8_t*, std::size_t count) override
+        {
+            ends.push_back((ends.empty() ? 0 : ends.back()) + count);
+            return 0;
+        }
+        std::vector<std::size_t> ends;
+    } chunks;
+    ASSERT_EQ(veldran::encode_screen(screen(4), veldran::horizontal_scan, chunks), 0);
+    std::size_t shown = 0;
+    for (const std::size_t end : chunks.ends) {
+        shown = end;
+        if (end > static_cast<std::size_t>(limit))
+            break;
+    }
+    ASSERT_LT(shown, read_file(reference / "OUT.004").size()) << "the limit falls in the last chunk";
+    EXPECT_EQ(r.out, read_file(reference / "OUT.001") + read_file(reference / "OUT.002") +
+                         read_file(reference / "OUT.003") +
+                         read_file(reference / "OUT.004").substr(0, shown));
 }
 
 TEST(VeldranFaults, OutputWithoutWritePermission)

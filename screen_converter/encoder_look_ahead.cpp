@@ -15,6 +15,9 @@ LookAheadResult search_ahead(const ScreenImage& image, const ScanOrder& order, i
         j = next_scan_index(j, order);
         if (j == scan_ended || ahead_attribute != target || ahead != ch)
             break;
+        // The cell itself once more: visible, and rendered the same (the common case).
+        if (image[j] == ch && image[j + 1] == target)
+            continue;
         const Cell next = normalised_cell(image, j);
         if (!cell_is_visible(next))
             continue;
