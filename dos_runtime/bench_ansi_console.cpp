@@ -1,5 +1,6 @@
 // Console bytes per second on streams of the kinds that reach it: plain text, text
-// dense with colour changes, and text dense with cursor motions.
+// dense with colour changes, text dense with cursor motions, and short lines that
+// scroll the screen at every line feed.
 #include "dos_runtime/ansi_console.h"
 
 #include <benchmark/benchmark.h>
@@ -39,6 +40,14 @@ std::string motion_heavy()
     return out;
 }
 
+std::string scrolling_lines()
+{
+    std::string out;
+    for (int i = 0; out.size() < 64 * 1024; ++i)
+        out += "\x1b[" + std::to_string(31 + i % 7) + "mline " + std::to_string(i) + "\r\n";
+    return out;
+}
+
 void play(benchmark::State& state, const std::string& stream)
 {
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(stream.data());
@@ -53,9 +62,11 @@ void play(benchmark::State& state, const std::string& stream)
 void BM_PlainText(benchmark::State& state) { play(state, plain_text()); }
 void BM_ColourHeavy(benchmark::State& state) { play(state, colour_heavy()); }
 void BM_MotionHeavy(benchmark::State& state) { play(state, motion_heavy()); }
+void BM_ScrollingLines(benchmark::State& state) { play(state, scrolling_lines()); }
 
 BENCHMARK(BM_PlainText);
 BENCHMARK(BM_ColourHeavy);
 BENCHMARK(BM_MotionHeavy);
+BENCHMARK(BM_ScrollingLines);
 
 } // namespace

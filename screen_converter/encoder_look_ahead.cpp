@@ -3,15 +3,16 @@
 namespace veldran {
 
 LookAheadResult search_ahead(const ScreenImage& image, const ScanOrder& order, int index,
-                             std::uint8_t character, std::uint8_t attribute, int& differing)
+                             std::uint8_t character, std::uint8_t attribute,
+                             int& steps_to_differing)
 {
     const std::uint8_t ch = character;
     const std::uint8_t target = attribute;
     std::uint8_t ahead = ch;               // L
     std::uint8_t ahead_attribute = target; // LA
-    differing = scan_ended;
+    steps_to_differing = -1;
     int j = index;
-    for (;;) {
+    for (int steps = 1;; ++steps) {
         j = next_scan_index(j, order);
         if (j == scan_ended || ahead_attribute != target || ahead != ch)
             break;
@@ -33,22 +34,21 @@ LookAheadResult search_ahead(const ScreenImage& image, const ScanOrder& order, i
             ahead_attribute = next.attribute;
         }
         if (ahead != ch || ahead_attribute != target)
-            differing = j;
+            steps_to_differing = steps;
     }
     // The test comes after j has advanced: a difference found at the last cell of
     // the scan counts as nothing found.
     return {j != scan_ended, ahead, ahead_attribute};
 }
 
-LookAheadResult LookAhead::from(int index, std::uint8_t character, std::uint8_t attribute)
+void LookAhead::search(Memo& memo, int index, int position, std::uint8_t character,
+                       std::uint8_t attribute)
 {
-    Memo& memo = memos_[character == full_block ? 1 : 0];
-    if (!memo.valid || memo.attribute != attribute) {
-        memo.result = search_ahead(image_, order_, index, character, attribute, memo.differing);
-        memo.attribute = attribute;
-        memo.valid = true;
-    }
-    return memo.result;
+    int steps = 0;
+    memo.result = search_ahead(image_, order_, index, character, attribute, steps);
+    memo.attribute = attribute;
+    // Without a differing cell the answer holds to the end of the scan.
+    memo.differing_position = steps < 0 ? scan_limit : position + steps;
 }
 
 } // namespace veldran

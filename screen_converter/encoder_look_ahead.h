@@ -20,36 +20,38 @@ struct LookAheadResult {
 };
 
 // The search itself, from the cell at `index` holding `character` (a space or a full
-// block) in `attribute`. `differing` receives the index of the first visible cell
-// that renders otherwise, or scan_ended.
+// block) in `attribute`. `steps_to_differing` receives how many steps along the scan
+// the first visible cell that renders otherwise lies, or -1 when there is none.
 LookAheadResult search_ahead(const ScreenImage& image, const ScanOrder& order, int index,
-                             std::uint8_t character, std::uint8_t attribute, int& differing);
+                             std::uint8_t character, std::uint8_t attribute,
+                             int& steps_to_differing);
 
 class LookAhead {
 public:
     LookAhead(const ScreenImage& image, const ScanOrder& order) : image_(image), order_(order) {}
 
-    // The look-ahead from the cell at `index`, as search_ahead finds it. Calls come in
-    // scan order, with reached() told of every index on the way.
-    LookAheadResult from(int index, std::uint8_t character, std::uint8_t attribute);
-
-    // The scan has come to `index`: an answer found there is no longer ahead.
-    void reached(int index)
+    // The look-ahead from the cell at `index`, the `position`th of the scan (from 0),
+    // as search_ahead finds it. Calls come in scan order.
+    LookAheadResult from(int index, int position, std::uint8_t character, std::uint8_t attribute)
     {
-        for (Memo& memo : memos_)
-            if (memo.differing == index)
-                memo.valid = false;
+        Memo& memo = memos_[character == full_block ? 1 : 0];
+        if (memo.attribute != attribute || position >= memo.differing_position)
+            search(memo, index, position, character, attribute);
+        return memo.result;
     }
 
 private:
-    // One answer for spaces and one for blocks: a long run of one of them is only
-    // crossed by cells of the other that render the same.
+    // One answer for spaces and one for blocks, kept while the cell it was found at
+    // is still ahead: a long run of one of them is only crossed by cells of the other
+    // that render the same.
     struct Memo {
-        bool valid = false;
         std::uint8_t attribute = 0;
-        int differing = scan_ended;
+        int differing_position = -1; // none kept yet
         LookAheadResult result{};
     };
+
+    void search(Memo& memo, int index, int position, std::uint8_t character,
+                std::uint8_t attribute);
 
     const ScreenImage& image_;
     const ScanOrder& order_;

@@ -151,17 +151,17 @@ TEST(LookAhead, RememberedAnswerIsTheSearchFromEachCell)
             Draws draws(seed);
             const ScreenImage image = run_heavy_screen(draws);
             veldran::LookAhead look(image, order);
-            for (int index = 0; index != veldran::scan_ended;
-                 index = veldran::next_scan_index(index, order)) {
-                look.reached(index);
+            for (int index = 0, position = 0; index != veldran::scan_ended;
+                 index = veldran::next_scan_index(index, order), ++position) {
                 const veldran::Cell cell = veldran::normalised_cell(image, index);
                 if (!veldran::cell_is_visible(cell)
                     || (cell.character != ' ' && cell.character != block))
                     continue;
-                int differing = 0;
+                int steps = 0;
                 const LookAheadResult searched = veldran::search_ahead(
-                    image, order, index, cell.character, cell.attribute, differing);
-                const LookAheadResult remembered = look.from(index, cell.character, cell.attribute);
+                    image, order, index, cell.character, cell.attribute, steps);
+                const LookAheadResult remembered =
+                    look.from(index, position, cell.character, cell.attribute);
                 ASSERT_EQ(remembered.found, searched.found) << "seed " << seed << " cell " << index;
                 if (searched.found) {
                     ASSERT_EQ(remembered.character, searched.character) << "seed " << seed << " cell " << index;

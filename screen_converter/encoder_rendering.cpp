@@ -37,11 +37,12 @@ void apply_fallback(std::uint8_t current, CellRendering& cell)
 
 // A space or block needs a new attribute: the first visible cell along the scan that
 // does not render the same lends it what the space or block does not show.
-void look_ahead(LookAhead& look, int index, std::uint8_t current, CellRendering& cell)
+void look_ahead(LookAhead& look, int index, int position, std::uint8_t current,
+                CellRendering& cell)
 {
     const std::uint8_t ch = cell.character;
     const std::uint8_t target = cell.attribute;
-    const LookAheadResult found = look.from(index, ch, target);
+    const LookAheadResult found = look.from(index, position, ch, target);
     if (!found.found)
         return;
     const std::uint8_t ahead = found.character;             // L
@@ -72,7 +73,7 @@ void look_ahead(LookAhead& look, int index, std::uint8_t current, CellRendering&
 
 } // namespace
 
-void choose_cell_rendering(LookAhead& look, int index, std::uint8_t current,
+void choose_cell_rendering(LookAhead& look, int index, int position, std::uint8_t current,
                            std::uint8_t last_character, CellRendering& cell)
 {
     std::uint8_t& ch = cell.character;
@@ -103,7 +104,7 @@ void choose_cell_rendering(LookAhead& look, int index, std::uint8_t current,
     }
     // 5. Any other space or steady block: the look-ahead decides.
     if (ch == space || (ch == full_block && !has_blink(target)))
-        look_ahead(look, index, current, cell);
+        look_ahead(look, index, position, current, cell);
     // 6. Anything else is sent as it is.
 }
 

@@ -14,9 +14,10 @@ struct CellRendering {
 };
 
 // Applies the six rendering rules to `cell` (the cell at `index`, normalised, whose
-// attribute differs from `current`). `last_character` is the character most
-// recently written; `look` reads the later cells of the screen in scan order.
-void choose_cell_rendering(LookAhead& look, int index, std::uint8_t current,
+// attribute differs from `current`), the `position`th of the scan. `last_character`
+// is the character most recently written; `look` reads the later cells of the screen
+// in scan order.
+void choose_cell_rendering(LookAhead& look, int index, int position, std::uint8_t current,
                            std::uint8_t last_character, CellRendering& cell);
 
 } // namespace veldran

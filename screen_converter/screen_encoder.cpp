@@ -24,8 +24,8 @@ int encode_screen(const ScreenImage& image, const ScanOrder& order, ScreenSink& 
     Repeat repeat = Repeat::unknown;
     std::uint8_t repeated_character = 0;
     std::uint16_t previous_cell = 0;
-    for (int index = 0; index != scan_ended; index = next_scan_index(index, order)) {
-        look.reached(index);
+    for (int index = 0, position = 0; index != scan_ended;
+         index = next_scan_index(index, order), ++position) {
         const std::uint16_t raw_cell = static_cast<std::uint16_t>(image[index] | image[index + 1] << 8);
         if (raw_cell == previous_cell && repeat != Repeat::unknown) {
             if (repeat == Repeat::not_drawn)
@@ -49,7 +49,8 @@ int encode_screen(const ScreenImage& image, const ScanOrder& order, ScreenSink& 
         // Only a space or a block may be drawn otherwise than it is.
         if (rendering.attribute != attribute_before
             && (rendering.character == space || rendering.character == full_block))
-            choose_cell_rendering(look, index, attribute_before, character_before, rendering);
+            choose_cell_rendering(look, index, position, attribute_before, character_before,
+                                  rendering);
         if (index != stream.expected_position())
             stream.move_cursor(index, rendering.attribute);
         if (rendering.attribute != stream.current_attribute())
