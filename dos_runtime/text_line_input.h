@@ -1,5 +1,8 @@
 #pragma once
 #include "dos_runtime/byte_source.h"
+#include "dos_runtime/text_line_scan.h"
+
+#include <algorithm>
 
 #include <cstddef>
 #include <cstdint>
@@ -45,7 +48,29 @@ public:
 
     // The next line, in place; its size is 0 when the input has ended, and a
     // delivered line is never empty.
-    TextLine next_line();
+    TextLine next_line()
+    {
+        // Most lines: whole in the buffer, ending in LF or CR LF, with no other special
+        // byte, are handed out as they lie (the CR of a CR LF made the line's LF).
+        std::uint8_t* const from = storage_ + max_line + start_;
+        const std::size_t in_buffer = end_ - start_;
+        const std::uint8_t* const stop = text_scan::first_special(from, std::min(max_line, in_buffer));
+        const auto plain = static_cast<std::size_t>(stop - from);
+        if (plain < in_buffer && plain < max_line) {
+            std::size_t taken = 0;
+            if (*stop == '\n')
+                taken = plain + 1;
+            else if (*stop == '\r' && plain + 1 < in_buffer && stop[1] == '\n')
+                taken = plain + 2;
+            if (taken != 0) {
+                from[plain] = '\n';
+                start_ += taken;
+                line_open_ = false;
+                return {reinterpret_cast<const char*>(from), plain + 1, plain + 1};
+            }
+        }
+        return next_line_in_pieces();
+    }
 
     // Reads the next line into `line` (at least line_capacity bytes), NUL-terminated,
     // and returns its length in bytes (NUL bytes of the input included). Returns 0
@@ -61,6 +86,10 @@ public:
     std::optional<std::uint64_t> bytes_after_mark();
 
 private:
+    // Every other line: cut by the end of a read or by the length limit, or holding
+    // a carriage return, NUL or end-of-file mark of its own.
+    TextLine next_line_in_pieces();
+
     enum class Fill { data, next_stream, ended };
     Fill fill();
 

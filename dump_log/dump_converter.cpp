@@ -8,9 +8,12 @@ namespace {
 
 constexpr char separator[] = "[---]\n\n";
 
+// The lines come from a list in the tests and straight from the text input in the
+// program, where its next_line is inlined.
+template <typename Lines>
 class DumpConverter {
 public:
-    DumpConverter(dos::LineSource& input, dos::DosTextLog& log, const WriteFailureReport& report)
+    DumpConverter(Lines& input, dos::DosTextLog& log, const WriteFailureReport& report)
         : input_(input), log_(log), report_(report)
     {
     }
@@ -75,7 +78,7 @@ private:
         return false;
     }
 
-    dos::LineSource& input_;
+    Lines& input_;
     dos::DosTextLog& log_;
     const WriteFailureReport& report_;
     DumpState state_ = DumpState::seeking;
@@ -88,7 +91,14 @@ private:
 DumpRun convert_dump(dos::LineSource& input, dos::DosTextLog& log,
                      const WriteFailureReport& report)
 {
-    DumpConverter converter(input, log, report);
+    DumpConverter<dos::LineSource> converter(input, log, report);
+    return converter.run();
+}
+
+DumpRun convert_dump(dos::TextLineInput& input, dos::DosTextLog& log,
+                     const WriteFailureReport& report)
+{
+    DumpConverter<dos::TextLineInput> converter(input, log, report);
     return converter.run();
 }
 

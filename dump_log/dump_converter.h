@@ -23,5 +23,7 @@ struct DumpRun {
 // failure that shows only then is reported too, unless one was reported already.
 DumpRun convert_dump(dos::LineSource& input, dos::DosTextLog& log,
                      const WriteFailureReport& report);
+DumpRun convert_dump(dos::TextLineInput& input, dos::DosTextLog& log,
+                     const WriteFailureReport& report);
 
 } // namespace dump_log

@@ -181,9 +181,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(log.open_append(path) == 0);
     log.set_utf8(utf8);
     dos::TextLineInput text_input(input_fd);
-    dos::TextInputLines lines(text_input);
     int failures = 0;
-    const dump_log::DumpRun run = dump_log::convert_dump(lines, log, [&](int) { ++failures; });
+    const dump_log::DumpRun run = dump_log::convert_dump(text_input, log, [&](int) { ++failures; });
     require(failures == 0 && !run.write_failed);
 
     const dos::ArchiveSignature* signature =

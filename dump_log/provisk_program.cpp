@@ -109,8 +109,7 @@ int run_provisk(int argc, char** argv)
     if (isatty(STDIN_FILENO))
         report(terminal_hint);
     dos::TextLineInput input(STDIN_FILENO);
-    dos::TextInputLines lines(input);
-    const DumpRun run = convert_dump(lines, log, [](int error_number) {
+    const DumpRun run = convert_dump(input, log, [](int error_number) {
         report(dos::log_write_failure_message(error_number));
     });
     const bool read_failed = dos::report_text_input_end(input, STDERR_FILENO);
