@@ -4,6 +4,10 @@
 #include <array>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace packet_log {
 
 namespace {
@@ -31,14 +35,40 @@ std::uint64_t word_at(const char* p)
 }
 
 // The length of a field up to and including its last byte that is not a space
-// (a NUL counting as one); eight bytes at a time while they are all padding.
-int cut_length(const char* field, int width)
+// (a NUL counting as one), found without a loop: every header has five fields to
+// cut, of widths that differ from message to message.
+template <std::size_t W>
+int cut_length(const std::array<char, W>& field)
 {
-    while (width >= 8 && (word_at(field + width - 8) & ~all_spaces) == 0)
-        width -= 8;
-    while (width > 0 && field_byte(field[width - 1]) == ' ')
-        --width;
-    return width;
+    if constexpr (W <= 8) {
+        // A byte is padding exactly when it is 0 with bit 0x20 cleared.
+        std::uint64_t word = 0;
+        std::memcpy(&word, field.data(), W);
+        word &= ~all_spaces;
+        constexpr std::uint64_t low_bits = 0x7F7F7F7F7F7F7F7F;
+        const std::uint64_t text = (((word & low_bits) + low_bits) | word) & ~low_bits;
+        return text == 0 ? 0 : (64 - __builtin_clzll(text)) / 8;
+    }
+#if defined(__SSE2__)
+    else if constexpr (W > 16 && W <= 32) {
+        // Two blocks that overlap cover the field.
+        const __m128i space = _mm_set1_epi8(' ');
+        const __m128i nul = _mm_setzero_si128();
+        auto text_bits = [&](const char* at) {
+            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+            const __m128i padding = _mm_or_si128(_mm_cmpeq_epi8(block, space), _mm_cmpeq_epi8(block, nul));
+            return ~static_cast<unsigned>(_mm_movemask_epi8(padding)) & 0xFFFFu;
+        };
+        const unsigned text = text_bits(field.data()) | (text_bits(field.data() + W - 16) << (W - 16));
+        return text == 0 ? 0 : 32 - __builtin_clz(text);
+    }
+#endif
+    else {
+        int width = static_cast<int>(W);
+        while (width > 0 && field_byte(field[static_cast<std::size_t>(width) - 1]) == ' ')
+            --width;
+        return width;
+    }
 }
 
 // Where the spaces that end buffer[from, to) begin.
@@ -172,20 +202,20 @@ void MessageFilter::begin_message(const HeadingFields& f, LogTarget target)
     out = put_literal(out, " (");
     out = put_field(out, f.time, 5);
     out = put_literal(out, ")              Number: ");
-    out = put_field(out, f.number, cut_length(f.number.data(), 7));
+    out = put_field(out, f.number, cut_length(f.number));
     out = put_literal(out, "\n  To: ");
-    const int reference_length = cut_length(f.reference.data(), 7);
+    const int reference_length = cut_length(f.reference);
     if (reference_length == 0 || (reference_length == 1 && f.reference[0] == '0')) {
-        out = put_field(out, f.addressee, cut_length(f.addressee.data(), 25));
+        out = put_field(out, f.addressee, cut_length(f.addressee));
     } else {
         out = put_field(out, f.addressee, 25);
         out = put_literal(out, "     Refer#: ");
         out = put_field(out, f.reference, reference_length);
     }
     out = put_literal(out, "\nFrom: ");
-    out = put_field(out, f.sender, cut_length(f.sender.data(), 25));
+    out = put_field(out, f.sender, cut_length(f.sender));
     out = put_literal(out, "\nSubj: ");
-    out = put_field(out, f.subject, cut_length(f.subject.data(), 25));
+    out = put_field(out, f.subject, cut_length(f.subject));
     out = put_literal(out, "\n\n");
     pos_ = static_cast<std::int16_t>(out - start);
     line_mark_ = pos_;

@@ -203,6 +203,12 @@ INSTANTIATE_TEST_SUITE_P(
         HeadingCase{"blank_number_and_short_date",
                     fields("", "5-1-91", "9:03", "", "", "", ""),
                     "\nDate: 5-1-91   (9:03 )              Number: \n  To: \nFrom: \nSubj: \n\n"},
+        HeadingCase{"fields_cut_at_every_width",
+                    fields("1234567", "05-12-91", "21:03", "ABCDEFGHIJKLMNOPQRSTUVWXY",
+                           "J\xA0 \xA0", "Subject of 13", "1 3"),
+                    "\nDate: 05-12-91 (21:03)              Number: 1234567\n"
+                    "  To: ABCDEFGHIJKLMNOPQRSTUVWXY     Refer#: 1 3\n"
+                    "From: J\xA0 \xA0\nSubj: Subject of 13\n\n"},
         HeadingCase{"nul_counts_as_space", with_nuls(),
                     "\nDate: 05-12-91 (21:03)              Number: 12\n"
                     "  To: ALL\nFrom: JOHN\nSubj: Hi X\n\n"}),
