@@ -22,7 +22,7 @@ namespace {
 class GeneratedCapture final : public dos::LineSource {
 public:
     GeneratedCapture(long messages, bool changing) : messages_left_(messages), changing_(changing) {}
-    std::size_t read_line(char* line) override
+    dos::TextLine next_line() override
     {
         static constexpr std::string_view message[] = {
             "Scanning (7) Echo\n", "Date: 03-14-93  21:07\n", "From: Someone\n",
@@ -31,22 +31,19 @@ public:
         };
         constexpr int lines_per_message = sizeof message / sizeof message[0];
         if (messages_left_ == 0)
-            return 0;
+            return {};
         std::string_view text = message[next_];
-        char scan_header[32];
         if (next_ == 0 && changing_) {
-            const int n = std::snprintf(scan_header, sizeof scan_header, "Scanning (%d) Echo\n", conference_);
+            const int n = std::snprintf(scan_header_, sizeof scan_header_, "Scanning (%d) Echo\n", conference_);
             conference_ = (conference_ + 1) % 100;
-            text = std::string_view(scan_header, static_cast<std::size_t>(n));
+            text = std::string_view(scan_header_, static_cast<std::size_t>(n));
         }
-        std::memcpy(line, text.data(), text.size());
-        line[text.size()] = '\0';
         if (++next_ == lines_per_message) {
             next_ = 0;
             --messages_left_;
         }
         bytes_ += text.size();
-        return text.size();
+        return {text.data(), text.size(), text.size()};
     }
     std::size_t bytes() const { return bytes_; }
 
@@ -56,6 +53,7 @@ private:
     int conference_ = 0;
     int next_ = 0;
     std::size_t bytes_ = 0;
+    char scan_header_[32] = {}; // the line handed out must outlive the call
 };
 
 void BM_ScanCapture(benchmark::State& state)

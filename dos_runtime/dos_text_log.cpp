@@ -13,6 +13,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace dos {
 
 namespace {
@@ -45,6 +49,43 @@ const std::array<Utf8Glyph, 256>& utf8_glyphs()
         return t;
     }();
     return table;
+}
+
+// Below this, a span is not worth the one-pass copy.
+constexpr std::size_t min_expanded_span = 32;
+
+// Copies n bytes to `out`, each line feed as CR LF, and returns how many bytes it
+// put. `out` must have room for 2n bytes.
+std::size_t expand_line_ends(const char* text, std::size_t n, char* out)
+{
+    char* const start = out;
+    const char* const end = text + n;
+#if defined(__SSE2__)
+    // Sixteen bytes are stored at once; a line feed among them is rewritten as CR LF
+    // and the copy goes on after it. Room for 2n bytes covers every store.
+    const __m128i line_feed = _mm_set1_epi8('\n');
+    while (end - text >= 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), block);
+        const int found = _mm_movemask_epi8(_mm_cmpeq_epi8(block, line_feed));
+        if (found == 0) {
+            text += 16;
+            out += 16;
+            continue;
+        }
+        const int before = __builtin_ctz(static_cast<unsigned>(found));
+        out[before] = '\r';
+        out[before + 1] = '\n';
+        out += before + 2;
+        text += before + 1;
+    }
+#endif
+    for (; text < end; ++text) {
+        if (*text == '\n')
+            *out++ = '\r';
+        *out++ = *text;
+    }
+    return static_cast<std::size_t>(out - start);
 }
 
 // Bytes written as they are in UTF-8: printable ASCII and TAB.
@@ -192,26 +233,13 @@ bool DosTextLog::flush()
     return hand_over(fill_);
 }
 
-void DosTextLog::begin_message()
+// The rest of a message that outgrew the buffer, before its lock goes.
+void DosTextLog::release_message()
 {
-    if (in_message_)
-        end_message();
-    in_message_ = true;
-    message_start_ = fill_;
-}
-
-bool DosTextLog::end_message()
-{
-    if (!in_message_)
-        return error_ == 0;
-    in_message_ = false;
-    if (holding_lock_) {
-        if (fill_ > 0)
-            hand_over(fill_); // the rest of the message, before the lock goes
-        lock_file(fd_, LOCK_UN);
-        holding_lock_ = false;
-    }
-    return error_ == 0;
+    if (fill_ > 0)
+        hand_over(fill_);
+    lock_file(fd_, LOCK_UN);
+    holding_lock_ = false;
 }
 
 bool DosTextLog::put(char c)
@@ -249,6 +277,14 @@ bool DosTextLog::write_dos(const char* text, std::size_t n)
 {
     const char* end = text + n;
     while (text < end) {
+        // As much as fits even if every byte were a line feed goes in one pass, with
+        // no hand-over in it; near the buffer's end, a line at a time.
+        const auto safe = std::min(static_cast<std::size_t>(end - text), (buffer_size - fill_) / 2);
+        if (safe >= min_expanded_span) {
+            fill_ += expand_line_ends(text, safe, buffer_ + fill_);
+            text += safe;
+            continue;
+        }
         const void* found = std::memchr(text, '\n', static_cast<std::size_t>(end - text));
         const char* line_end = found ? static_cast<const char*>(found) : end;
         if (!put_span(text, static_cast<std::size_t>(line_end - text)))

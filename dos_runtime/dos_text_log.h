@@ -1,5 +1,6 @@
 #pragma once
 #include <cstddef>
+#include <cstring>
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -42,13 +43,50 @@ public:
     // Everything written between the two reaches the file as one piece. A message
     // that outgrows the buffer holds the file's lock until it ends. end_message
     // returns false when a write failed, now or earlier.
-    void begin_message();
-    bool end_message();
+    void begin_message()
+    {
+        if (in_message_)
+            end_message();
+        in_message_ = true;
+        message_start_ = fill_;
+    }
+    bool end_message()
+    {
+        if (in_message_) {
+            in_message_ = false;
+            if (holding_lock_)
+                release_message();
+        }
+        return error_ == 0;
+    }
 
     // Appends n bytes of text. Returns false when a write failed, now or earlier;
     // error_number() then tells why.
     bool write(const char* text, std::size_t n);
     bool write(const char* text);
+    // Appends n bytes of text that hold no line feed, then a line end: the same as
+    // writing the text with a line feed after it.
+    bool write_line(const char* text, std::size_t n)
+    {
+        if (fits_as_dos_line(n)) {
+            put_dos_line(text, n);
+            return true;
+        }
+        return write(text, n) && write("\n", 1);
+    }
+    // The same as begin_message, write_line and end_message.
+    bool write_line_message(const char* text, std::size_t n)
+    {
+        // Outside a message, a line that fits is a message already: nothing reaches
+        // the file before it is in, and it holds nothing back.
+        if (!in_message_ && fits_as_dos_line(n)) {
+            put_dos_line(text, n);
+            return true;
+        }
+        begin_message();
+        write_line(text, n);
+        return end_message();
+    }
 
     // Hands the buffered bytes to the file. Returns false on failure.
     bool flush();
@@ -61,6 +99,19 @@ public:
     int error_number() const { return error_; }
 
 private:
+    // While a line and its CR LF fit, nothing reaches the file before they are in.
+    bool fits_as_dos_line(std::size_t n) const
+    {
+        return fd_ >= 0 && error_ == 0 && !utf8_ && buffer_size - fill_ >= n + 2;
+    }
+    void put_dos_line(const char* text, std::size_t n)
+    {
+        const std::size_t fill = fill_; // a local: the stores below may not change it
+        std::memcpy(buffer_ + fill, text, n);
+        buffer_[fill + n] = '\r';
+        buffer_[fill + n + 1] = '\n';
+        fill_ = fill + n + 2;
+    }
     bool put(char c);
     bool put_bytes(const char* bytes, std::size_t n); // kept together in one hand-over
     bool put_span(const char* text, std::size_t n);   // may be split between hand-overs
@@ -69,6 +120,7 @@ private:
     bool make_room(std::size_t n);
     bool hand_over(std::size_t n);
     void hold_for_message();
+    void release_message();
     void drop_final_mark();
     bool is_standard_input(const struct stat& log);
 

@@ -11,6 +11,14 @@ namespace dos {
 
 class StandardInput;
 
+// One line as TextLineInput delivers it, inside the input's own buffer: valid until
+// the next line is asked for.
+struct TextLine {
+    const char* text = nullptr;
+    std::size_t size = 0;       // 0 when the input has ended
+    std::size_t before_nul = 0; // the bytes before the line's first NUL: size when it has none
+};
+
 // Standard input read as DOS text, a line at a time:
 // - every carriage return is dropped wherever it stands and does not count;
 // - the byte 0x1A ends the input: what came before it on its line is still a last
@@ -35,9 +43,13 @@ public:
     TextLineInput(const TextLineInput&) = delete;
     TextLineInput& operator=(const TextLineInput&) = delete;
 
+    // The next line, in place; its size is 0 when the input has ended, and a
+    // delivered line is never empty.
+    TextLine next_line();
+
     // Reads the next line into `line` (at least line_capacity bytes), NUL-terminated,
     // and returns its length in bytes (NUL bytes of the input included). Returns 0
-    // when the input has ended; a delivered line is never empty.
+    // when the input has ended.
     std::size_t read_line(char* line);
 
     // Why the lines ended early: the message for standard error, or empty.
@@ -60,7 +72,10 @@ private:
     bool line_open_ = false;     // the stream's last delivered byte was not a line feed
     bool ended_at_mark_ = false; // the whole input ended at a 0x1A
     std::size_t after_mark_in_buffer_ = 0;
-    std::uint8_t buffer_[stream_buffer_size];
+    // The reads go to the last stream_buffer_size bytes. A line that the end of a read
+    // cuts is moved just before them, so that every line is whole in one place while
+    // each read still asks for the whole stream buffer.
+    std::uint8_t storage_[max_line + stream_buffer_size];
 };
 
 } // namespace dos

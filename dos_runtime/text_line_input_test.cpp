@@ -15,12 +15,14 @@ namespace {
 
 using testing_support::ScratchDir;
 
+// Every line also tells where its first NUL is.
 std::vector<std::string> lines_of(dos::TextLineInput& input)
 {
     std::vector<std::string> lines;
-    char line[dos::TextLineInput::line_capacity];
-    while (std::size_t n = input.read_line(line))
-        lines.emplace_back(line, n);
+    for (dos::TextLine line = input.next_line(); line.size != 0; line = input.next_line()) {
+        lines.emplace_back(line.text, line.size);
+        EXPECT_EQ(line.before_nul, std::min(lines.back().find('\0'), line.size)) << lines.back();
+    }
     return lines;
 }
 
@@ -68,6 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"nul_kept_in_line", std::string("a\0b\n", 4), {std::string("a\0b\n", 4)}},
         LineCase{"254_and_lf_is_one_piece", b254 + "\n", {b254 + "\n"}},
         LineCase{"255_and_lf_is_two_pieces", a255 + "\n", {a255, "\n"}},
+        LineCase{"255_and_cr_lf_is_two_pieces", a255 + "\r\n", {a255, "\n"}},
         LineCase{"600_chars_in_pieces", std::string(600, 'c') + "\n",
                  {std::string(255, 'c'), std::string(255, 'c'), std::string(90, 'c') + "\n"}},
         LineCase{"cr_does_not_count_towards_255", std::string(254, 'd') + "\r\r\n",
@@ -132,7 +135,8 @@ std::vector<std::string> model_lines(const std::string& input)
 }
 
 // Inputs drawn from the bytes that matter, in runs long and short, with a generator of
-// our own so that a failing seed gives the same input everywhere.
+// our own so that a failing seed gives the same input everywhere. Some are long enough
+// for lines to be cut by the ends of reads.
 TEST(TextLineInput, AgreesWithThePlainRulesOnDrawnInputs)
 {
     std::uint64_t state = 0x9E3779B97F4A7C15u;
@@ -143,7 +147,7 @@ TEST(TextLineInput, AgreesWithThePlainRulesOnDrawnInputs)
     const char bytes[] = {'a', ' ', '\r', '\n', '\0', '\x1A', '\xE3'};
     for (int round = 0; round < 300; ++round) {
         std::string input;
-        const std::size_t size = draw(4000);
+        const std::size_t size = draw(round % 3 == 0 ? 20000 : 4000);
         while (input.size() < size) {
             const char c = bytes[draw(draw(8) == 0 ? sizeof bytes : 2)];
             input.append(draw(4) == 0 ? draw(600) : 1, c);

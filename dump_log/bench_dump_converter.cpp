@@ -12,12 +12,12 @@
 
 namespace {
 
-// A dump of `messages` messages made on the fly, a line at a time, copied from a fixed
-// message so that making it costs little beside the converter.
+// A dump of `messages` messages made on the fly, a line at a time, handed out from a
+// fixed message so that making it costs little beside the converter.
 class GeneratedDump final : public dos::LineSource {
 public:
     explicit GeneratedDump(long messages) : messages_left_(messages) {}
-    std::size_t read_line(char* line) override
+    dos::TextLine next_line() override
     {
         static constexpr std::string_view message[] = {
             "Msg #: 12 of 40\n", "Date: 03-14-93  21:07\n", "From: Jos\x82 Garc\xA1" "a\n",
@@ -28,16 +28,14 @@ public:
         };
         constexpr int lines_per_message = sizeof message / sizeof message[0];
         if (messages_left_ == 0)
-            return 0;
+            return {};
         const std::string_view text = message[next_];
-        std::memcpy(line, text.data(), text.size());
-        line[text.size()] = '\0';
         if (++next_ == lines_per_message) {
             next_ = 0;
             --messages_left_;
         }
         bytes_ += text.size();
-        return text.size();
+        return {text.data(), text.size(), text.size()};
     }
     std::size_t bytes() const { return bytes_; }
 

@@ -18,10 +18,10 @@ public:
     DumpRun run()
     {
         while (state_ != DumpState::closing) {
-            length_ = input_.read_line(line_);
-            if (length_ == 0)
+            line_ = input_.next_line();
+            if (line_.size == 0)
                 break; // the input ended while seeking: nothing is written
-            if (state_ == DumpState::seeking && is_message_header(line_, length_))
+            if (state_ == DumpState::seeking && is_message_header(line_.text, line_.size))
                 copy();
         }
         if (state_ == DumpState::closing)
@@ -43,15 +43,13 @@ private:
         std::size_t previous_length = 0;
         bool last_write_ok = true;
         do {
-            if (is_seen_by_line(line_, length_))
+            if (is_seen_by_line(line_.text, line_.size))
                 continue; // dropped without touching the run of blank lines
-            const std::size_t content = content_length(line_, length_);
-            if (previous_length != 0 || content != 0) {
-                line_[content] = '\n';
-                last_write_ok = write_or_report(line_, content + 1);
-            }
+            const std::size_t content = content_length(line_);
+            if (previous_length != 0 || content != 0)
+                last_write_ok = write_line_or_report(line_.text, content);
             previous_length = content;
-        } while ((length_ = input_.read_line(line_)) != 0 && last_write_ok);
+        } while ((line_ = input_.next_line()).size != 0 && last_write_ok);
         state_ = DumpState::closing;
     }
 
@@ -68,14 +66,21 @@ private:
         return false;
     }
 
+    bool write_line_or_report(const char* text, std::size_t n)
+    {
+        if (log_.write_line_message(text, n))
+            return true;
+        run_.write_failed = true;
+        report_(log_.error_number());
+        return false;
+    }
+
     dos::LineSource& input_;
     dos::DosTextLog& log_;
     const WriteFailureReport& report_;
     DumpState state_ = DumpState::seeking;
     DumpRun run_;
-    std::size_t length_ = 0;
-    // 255 characters, the line feed put after the content, and the terminating NUL.
-    char line_[dos::LineSource::buffer_size];
+    dos::TextLine line_;
 };
 
 } // namespace

@@ -1,6 +1,7 @@
 #pragma once
 #include "dos_runtime/line_source.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -12,14 +13,12 @@ namespace testing_support {
 class ListedLines final : public dos::LineSource {
 public:
     explicit ListedLines(std::vector<std::string> lines) : lines_(std::move(lines)) {}
-    std::size_t read_line(char* line) override
+    dos::TextLine next_line() override
     {
         if (reads_ == lines_.size())
-            return 0;
+            return {};
         const std::string& next = lines_[reads_++];
-        next.copy(line, next.size());
-        line[next.size()] = '\0';
-        return next.size();
+        return {next.data(), next.size(), std::min(next.find('\0'), next.size())};
     }
     std::size_t reads() const { return reads_; }
 
