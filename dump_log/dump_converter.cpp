@@ -20,14 +20,14 @@ public:
 
     DumpRun run()
     {
-        while (state_ != DumpState::closing) {
+        while (state_ != DumpState::Closing) {
             line_ = input_.next_line();
             if (line_.size == 0)
                 break; // the input ended while seeking: nothing is written
-            if (state_ == DumpState::seeking && is_message_header(line_.text, line_.size))
+            if (state_ == DumpState::Seeking && is_message_header(line_.text, line_.size))
                 copy();
         }
-        if (state_ == DumpState::closing)
+        if (state_ == DumpState::Closing)
             write_or_report(separator, sizeof separator - 1);
         const int close_error = log_.close();
         if (close_error != 0 && !run_.write_failed) {
@@ -41,7 +41,7 @@ private:
     // From the header line on, every line until the input ends or a write fails.
     void copy()
     {
-        state_ = DumpState::copying;
+        state_ = DumpState::Copying;
         run_.header_found = true;
         std::size_t previous_length = 0;
         bool last_write_ok = true;
@@ -53,7 +53,7 @@ private:
                 last_write_ok = write_line_or_report(line_.text, content);
             previous_length = content;
         } while ((line_ = input_.next_line()).size != 0 && last_write_ok);
-        state_ = DumpState::closing;
+        state_ = DumpState::Closing;
     }
 
     // Each line (and the separator) reaches the log whole, with no other run's text
@@ -81,7 +81,7 @@ private:
     Lines& input_;
     dos::DosTextLog& log_;
     const WriteFailureReport& report_;
-    DumpState state_ = DumpState::seeking;
+    DumpState state_ = DumpState::Seeking;
     DumpRun run_;
     dos::TextLine line_;
 };

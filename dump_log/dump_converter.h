@@ -6,7 +6,9 @@
 
 namespace dump_log {
 
-enum class DumpState { seeking, copying, closing };
+// The three states of a run, under the names the DOS program gave them (as the filter's
+// states and byte classes keep theirs); every other enumeration is in lower case.
+enum class DumpState { Seeking, Copying, Closing };
 
 // Called with the error number each time a write to the log is found to have failed.
 using WriteFailureReport = std::function<void(int error_number)>;

@@ -88,6 +88,16 @@ ScreenImage long_look_ahead_screen(int length)
     return image;
 }
 
+// The same with every other cell of the run blank (a space on black): no two cells
+// in a row are alike, so each space of the run takes its own rendering and look-ahead.
+ScreenImage long_look_ahead_across_blanks_screen(int length)
+{
+    ScreenImage image = long_look_ahead_screen(length);
+    for (int cell = 2; cell <= length; cell += 2)
+        image[cell * 2 + 1] = 0x07;
+    return image;
+}
+
 void encode(benchmark::State& state, const ScreenImage& image, const veldran::ScanOrder& order)
 {
     CountingSink sink;
@@ -115,6 +125,14 @@ BENCHMARK(BM_TextScreen);
 BENCHMARK(BM_BlockArt);
 BENCHMARK(BM_BlockArtVertical);
 BENCHMARK(BM_RandomBytes);
+void BM_LongLookAheadAcrossBlanks(benchmark::State& state)
+{
+    const int length = static_cast<int>(state.range(0));
+    encode(state, long_look_ahead_across_blanks_screen(length), veldran::horizontal_scan);
+    state.SetComplexityN(length);
+}
+
 BENCHMARK(BM_LongLookAhead)->RangeMultiplier(2)->Range(64, 1024)->Arg(1837)->Complexity(benchmark::oN);
+BENCHMARK(BM_LongLookAheadAcrossBlanks)->RangeMultiplier(2)->Range(64, 1024)->Arg(1837)->Complexity(benchmark::oN);
 
 } // namespace

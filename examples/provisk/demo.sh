@@ -24,9 +24,13 @@ echo "provisk FULL.LOG (a link to /dev/full) -> exit status $?"
 echo "provisk missing/REMOTE.LOG -> exit status $?"
 if command -v unzip >/dev/null && command -v zip >/dev/null; then
   zip -q REMOTE.ZIP "$EXAMPLES"/*.TXT -j
-  unzip -p REMOTE.ZIP '*.TXT' | "$BIN/provisk" ZIPPED.LOG
-  echo "unzip -p REMOTE.ZIP '*.TXT' | provisk ZIPPED.LOG -> exit status $?"
-  echo "(the members arrive as one stream, and the 0x1A ending CARNIVAL.TXT ends the input)"
+  "$BIN/provisk" ZIPPED.LOG < REMOTE.ZIP
+  echo "provisk ZIPPED.LOG < REMOTE.ZIP -> exit status $?"
+  echo "(each member a text of its own: the 0x1A ending CARNIVAL.TXT ends that member only)"
   show ZIPPED.LOG
+  unzip -p REMOTE.ZIP '*.TXT' | "$BIN/provisk" PIPED.LOG
+  echo "unzip -p REMOTE.ZIP '*.TXT' | provisk PIPED.LOG -> exit status $?"
+  echo "(through the unzipper the members arrive as one stream, and that 0x1A ends the input)"
+  show PIPED.LOG
 fi
 exit 0

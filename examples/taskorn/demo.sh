@@ -33,8 +33,11 @@ echo "taskorn missing/REMOTE -> exit status $?"
 
 if command -v unzip >/dev/null && command -v zip >/dev/null; then
   zip -q -j REMOTE.ZIP "$EXAMPLES"/*.CAP
-  unzip -p REMOTE.ZIP '*.CAP' | "$BIN/taskorn" ZIPPED >/dev/null
-  echo "unzip -p REMOTE.ZIP '*.CAP' | taskorn ZIPPED -> exit status $?"
+  "$BIN/taskorn" ZIPPED < REMOTE.ZIP >/dev/null
+  echo "taskorn ZIPPED < REMOTE.ZIP (the captures zipped: each member a text of its own) -> exit status $?"
   ls ZIPPED*.log
+  unzip -p REMOTE.ZIP '*.CAP' | "$BIN/taskorn" PIPED >/dev/null
+  echo "unzip -p REMOTE.ZIP '*.CAP' | taskorn PIPED (the other way) -> exit status $?"
+  ls PIPED*.log
 fi
 exit 0
