@@ -2,7 +2,6 @@
 #include "dos_runtime/text_line_input.h"
 
 #include <cstddef>
-#include <cstdint>
 #include <cstring>
 
 namespace dump_log {
@@ -43,19 +42,6 @@ inline std::size_t content_length(const dos::TextLine& line)
     std::size_t end = line.before_nul;
     if (end == line.size && end > 0 && line.text[end - 1] == '\n')
         --end;
-    // The spaces are counted eight bytes at a time, from the last non-space byte
-    // among them, so that how many there are decides no branch.
-    constexpr std::uint64_t spaces = 0x2020202020202020;
-    constexpr std::uint64_t low_bits = 0x7F7F7F7F7F7F7F7F;
-    while (end >= 8) {
-        std::uint64_t word;
-        std::memcpy(&word, line.text + end - 8, sizeof word);
-        const std::uint64_t other = word ^ spaces; // 0 exactly where a space is
-        const std::uint64_t text = (((other & low_bits) + low_bits) | other) & ~low_bits;
-        if (text != 0)
-            return end - static_cast<std::size_t>(__builtin_clzll(text)) / 8;
-        end -= 8;
-    }
     while (end > 0 && line.text[end - 1] == ' ')
         --end;
     return end;

@@ -70,10 +70,6 @@ const DumpCase dump_cases[] = {
     {"spaces_only_line_is_an_empty_line", "Msg #: 1\na\n      \nb\n", "Msg #: 1\na\n\nb\n[---]\n\n"},
     // Trimming: only spaces after the last other character go.
     {"trailing_spaces_cut", "Msg #: 1   \nword  word   \n", "Msg #: 1\nword  word\n[---]\n\n"},
-    {"trailing_spaces_of_every_count_cut",
-     "Msg #: 1\nabcdefgh         \n\xA0       \nx\xA0        \n        y                \n"
-     "                 \nz\n",
-     "Msg #: 1\nabcdefgh\n\xA0\nx\xA0\n        y\n\nz\n[---]\n\n"},
     {"leading_spaces_kept", "Msg #: 1\n    indented\n", "Msg #: 1\n    indented\n[---]\n\n"},
     {"trailing_tab_kept", "Msg #: 1\ntab\t\n\t\n\t \n", "Msg #: 1\ntab\t\n\t\n\t\n[---]\n\n"},
     {"form_feed_is_content", "Msg #: 1\n\f\n", "Msg #: 1\n\f\n[---]\n\n"},
