@@ -40,6 +40,16 @@ std::size_t PacketInput::read_raw(std::uint8_t* into, std::size_t n)
     return got;
 }
 
+std::size_t PacketInput::take_in_place(std::size_t n, const std::uint8_t*& bytes)
+{
+    if (start_ == end_ && !fill())
+        return 0;
+    const std::size_t take = std::min(n, end_ - start_);
+    bytes = buffer_ + start_;
+    start_ += take;
+    return take;
+}
+
 bool PacketInput::read_item(std::uint8_t* item, std::size_t size)
 {
     return read_raw(item, size) == size;

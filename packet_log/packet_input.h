@@ -28,6 +28,11 @@ public:
     // Reads up to n bytes and returns how many came; fewer only at the end of the input.
     std::size_t read_raw(std::uint8_t* into, std::size_t n);
 
+    // Takes up to n bytes where they lie in the buffer: fewer when the buffer ends
+    // first, none only at the end of the input. `bytes` stays valid until the next
+    // read.
+    std::size_t take_in_place(std::size_t n, const std::uint8_t*& bytes);
+
     // How many bytes have been taken from the input so far.
     std::uint64_t bytes_taken() const { return taken_ - (end_ - start_); }
 

@@ -7,6 +7,7 @@
 #include "test_support/scratch_dir.h"
 
 #include <algorithm>
+#include <vector>
 #include <gtest/gtest.h>
 
 namespace {
@@ -33,6 +34,33 @@ private:
     std::size_t at_ = 0;
     std::string failure_;
 };
+
+// Taken in place, the bytes come in pieces that end where a read ended, and in
+// input order with the other kinds of read.
+TEST(PacketInput, BytesTakenInPlaceAreTheInputInOrder)
+{
+    std::string bytes;
+    for (int i = 0; i < 450; ++i)
+        bytes += static_cast<char>(i * 7);
+    FailingSource source(bytes);
+    packet_log::PacketInput input(source);
+    std::string taken;
+    taken += static_cast<char>(input.get_byte());
+    const std::uint8_t* piece = nullptr;
+    std::vector<std::size_t> sizes;
+    while (const std::size_t n = input.take_in_place(120, piece)) {
+        taken.append(reinterpret_cast<const char*>(piece), n);
+        sizes.push_back(n);
+        if (taken.size() == 300) {
+            std::uint8_t item[5];
+            ASSERT_TRUE(input.read_item(item, sizeof item));
+            taken.append(reinterpret_cast<const char*>(item), sizeof item);
+        }
+    }
+    EXPECT_EQ(taken, bytes);
+    EXPECT_EQ(sizes, (std::vector<std::size_t>{99, 100, 100, 95, 50}));
+    EXPECT_EQ(input.bytes_taken(), bytes.size());
+}
 
 TEST(PacketInput, FailedReadEndsThePacketAndIsKept)
 {

@@ -28,7 +28,6 @@ struct Converter {
     PacketInput& input;
     LogRouter router;
     MessageFilter filter;
-    std::array<std::uint8_t, records_per_read * record_size> text{};
     bool all_conferences;
 
     int conference_of(const MessageHeader& header) const
@@ -44,13 +43,22 @@ struct Converter {
         int remaining = header.block_count() - 1;
         while (remaining > 0) {
             const std::size_t want = static_cast<std::size_t>(std::min(remaining, records_per_read)) * record_size;
-            const std::size_t got = input.read_raw(text.data(), want);
+            // The text is fed where it lies in the input's buffer; the filter takes
+            // it split anywhere.
+            std::size_t got = 0;
+            const std::uint8_t* piece = nullptr;
+            while (got < want) {
+                const std::size_t n = input.take_in_place(want - got, piece);
+                if (n == 0)
+                    break;
+                filter.feed(piece, n);
+                got += n;
+            }
             if (got == 0) {
                 input_left = false;
                 break;
             }
             remaining -= static_cast<int>(got / record_size);
-            filter.feed(text.data(), got);
         }
         filter.end_message();
         return input_left;
