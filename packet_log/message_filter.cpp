@@ -103,6 +103,32 @@ const std::uint8_t* span_end(const Kind* kinds, Kind kind, const std::uint8_t* p
     return p;
 }
 
+// The end of the copied span that starts at p: the first of the stops (the bytes
+// whose kind is another), sixteen bytes at a time, then the kinds for the last few.
+template <typename Kind, typename Stops>
+const std::uint8_t* copied_span_end(const Kind* kinds, Kind kind, const Stops& stops,
+                                    const std::uint8_t* p, const std::uint8_t* end)
+{
+#if defined(__SSE2__)
+    auto stop = [&stops](std::size_t i) {
+        return _mm_load_si128(reinterpret_cast<const __m128i*>(stops.repeated[i].data()));
+    };
+    for (; end - p >= 16; p += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        __m128i hits = _mm_cmpeq_epi8(block, stop(0));
+        for (std::size_t i = 1; i < stops.repeated.size(); ++i)
+            hits = _mm_or_si128(hits, _mm_cmpeq_epi8(block, stop(i)));
+        if (const int found = _mm_movemask_epi8(hits))
+            return p + __builtin_ctz(static_cast<unsigned>(found));
+    }
+#else
+    (void)stops;
+#endif
+    while (p < end && kinds[*p] == kind)
+        ++p;
+    return p;
+}
+
 // The heading is put through a local pointer: stores through a char pointer could
 // otherwise be taken to change the filter's own counters, and each byte would
 // read them again.
@@ -187,6 +213,20 @@ MessageFilter::MessageFilter(LogFailures& failures)
                                                          : action == FilterAction::ignore ? SpanKind::dropped
                                                                                           : SpanKind::other;
         }
+    for (int state = 0; state < filter_state_count; ++state) {
+        const auto& kinds = spans_[static_cast<std::size_t>(state)];
+        SpanStops& stops = copied_stops_[static_cast<std::size_t>(state)];
+        std::array<std::uint8_t, 8> found{};
+        std::size_t count = 0;
+        for (std::size_t b = 0; b < 256; ++b)
+            if (kinds[b] != SpanKind::copied && count++ < found.size())
+                found[count - 1] = static_cast<std::uint8_t>(b);
+        if (count == 0 || count > found.size())
+            continue; // nothing copied, or too many stops to look for at once
+        stops.count = static_cast<std::uint8_t>(count);
+        for (std::size_t i = 0; i < stops.repeated.size(); ++i) // unused places repeat the first
+            stops.repeated[i].fill(found[i < count ? i : 0]);
+    }
 }
 
 void MessageFilter::begin_message(const HeadingFields& f, LogTarget target)
@@ -250,7 +290,10 @@ const std::uint8_t* MessageFilter::take_spans(const std::uint8_t* p, const std::
         const SpanKind kind = kinds[*p];
         if (kind == SpanKind::other)
             break;
-        const std::uint8_t* const last = span_end(kinds, kind, p + 1, end);
+        const SpanStops& stops = copied_stops_[static_cast<std::size_t>(state_)];
+        const std::uint8_t* const last = kind == SpanKind::copied && stops.count != 0
+                                             ? copied_span_end(kinds, kind, stops, p + 1, end)
+                                             : span_end(kinds, kind, p + 1, end);
         if (kind == SpanKind::dropped) {
             if (pos_ >= flush_threshold)
                 flush_piece();

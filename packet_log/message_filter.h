@@ -63,6 +63,14 @@ private:
     // (`ignore`), or takes it through the action table; from the two tables.
     enum class SpanKind : std::uint8_t { copied, dropped, other };
     std::array<std::array<SpanKind, 256>, filter_state_count> spans_{};
+    // The few bytes that end a copied span in a state, each repeated over sixteen
+    // bytes, so that a span is found sixteen bytes at a time; count 0 where there
+    // are more than eight.
+    struct SpanStops {
+        std::uint8_t count = 0;
+        alignas(16) std::array<std::array<std::uint8_t, 16>, 8> repeated{};
+    };
+    std::array<SpanStops, filter_state_count> copied_stops_{};
     std::array<char, buffer_size> buffer_{};
     std::int16_t pos_ = 0;
     std::int16_t line_mark_ = 0; // just after the last line feed put: where the current line begins
