@@ -40,10 +40,14 @@ std::uint64_t word_at(const char* p)
 template <std::size_t W>
 int cut_length(const std::array<char, W>& field)
 {
-    if constexpr (W <= 8) {
-        // A byte is padding exactly when it is 0 with bit 0x20 cleared.
-        std::uint64_t word = 0;
-        std::memcpy(&word, field.data(), W);
+    if constexpr (W > 4 && W <= 8) {
+        // Two words of four that overlap, joined in a register (bytes copied into a
+        // word in memory would make the load wait for the stores). A byte is
+        // padding exactly when it is 0 with bit 0x20 cleared.
+        std::uint32_t low, high;
+        std::memcpy(&low, field.data(), sizeof low);
+        std::memcpy(&high, field.data() + W - 4, sizeof high);
+        std::uint64_t word = low | (static_cast<std::uint64_t>(high) << (8 * (W - 4)));
         word &= ~all_spaces;
         constexpr std::uint64_t low_bits = 0x7F7F7F7F7F7F7F7F;
         const std::uint64_t text = (((word & low_bits) + low_bits) | word) & ~low_bits;
