@@ -4,6 +4,7 @@
 #include "capture_log/capture_state.h"
 #include "test_support/scratch_dir.h"
 
+#include <algorithm>
 #include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -31,10 +32,9 @@ Logs files_in(const std::string& folder)
 // Routes a line as the scanner hands it over: normalised.
 void route(CaptureState& state, const std::string& text)
 {
-    char line[capture_log::line_buffer_size];
     ASSERT_LE(text.size(), 255u);
-    text.copy(line, text.size());
-    capture_log::route_line(state, line, capture_log::normalise_line(line, text.size()));
+    const dos::TextLine line{text.data(), text.size(), std::min(text.find('\0'), text.size())};
+    capture_log::route_line(state, line.text, capture_log::kept_length(line));
 }
 
 // A router whose logs are "R" + nn + ".log" in a scratch folder and whose reports

@@ -1,5 +1,6 @@
 #pragma once
 #include "dos_runtime/line_source.h"
+#include "dos_runtime/text_line_input.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -8,21 +9,27 @@ namespace capture_log {
 
 struct CaptureState;
 
-// A line as read (at most 255 characters and a NUL) and, after normalisation, its
-// text, one newline and a NUL.
-inline constexpr std::size_t line_buffer_size = dos::LineSource::buffer_size;
-
 // True when a line as read begins with "Scanning " (blank and case included).
 bool begins_with_scan_header(const char* line, std::size_t length);
 
-// Cuts the line's trailing blanks (only 0x20) and ends its text with one newline
-// and a NUL. The text is the line's `length` bytes (a line as read holds a newline
-// only as its last byte, which is not text) up to the first NUL among them.
-// Returns line_length, the number of characters before the newline.
-std::int16_t normalise_line(char* line, std::size_t length);
+// The length of a line as read once normalised: its text ends at its first NUL or at
+// the line feed that ends it (a line as read holds no other), and the blanks (only
+// 0x20) before that end are cut. The input found the first NUL already.
+inline std::int16_t kept_length(const dos::TextLine& line)
+{
+    std::size_t end = line.before_nul;
+    if (end == line.size && end > 0 && line.text[end - 1] == '\n')
+        --end;
+    while (end > 0 && line.text[end - 1] == ' ')
+        --end;
+    return static_cast<std::int16_t>(end);
+}
 
 // The run after the command line: skips to the first scan header line, routes
 // every line from there on, stops one read after a failed write, closes the log.
+// The lines come from a list in the tests and straight from the text input in the
+// program.
 void scan_capture(dos::LineSource& source, CaptureState& state);
+void scan_capture(dos::TextLineInput& source, CaptureState& state);
 
 } // namespace capture_log

@@ -9,12 +9,12 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <algorithm>
 #include <vector>
 
 namespace {
 
 using capture_log::CaptureState;
-using capture_log::line_buffer_size;
 using testing_support::ListedLines;
 using testing_support::read_file;
 using testing_support::ScratchDir;
@@ -24,7 +24,7 @@ struct NormaliseCase {
     std::string text;
 };
 
-TEST(CaptureScanner, NormaliseCutsTrailingBlanksAndEndsWithOneNewline)
+TEST(CaptureScanner, KeptLengthCutsTrailingBlanksAtTheLineFeedOrFirstNul)
 {
     const NormaliseCase cases[] = {
         {"abc\n", "abc"},
@@ -41,11 +41,9 @@ TEST(CaptureScanner, NormaliseCutsTrailingBlanksAndEndsWithOneNewline)
         {std::string(254, 'x') + " ", std::string(254, 'x')},
     };
     for (const auto& c : cases) {
-        char line[line_buffer_size] = {};
-        c.raw.copy(line, c.raw.size());
-        const int length = capture_log::normalise_line(line, c.raw.size());
-        EXPECT_EQ(length, static_cast<int>(c.text.size())) << c.raw;
-        EXPECT_EQ(std::string(line, c.text.size() + 2), c.text + '\n' + '\0') << c.raw;
+        const dos::TextLine line{c.raw.data(), c.raw.size(), std::min(c.raw.find('\0'), c.raw.size())};
+        const int length = capture_log::kept_length(line);
+        EXPECT_EQ(std::string(line.text, static_cast<std::size_t>(length)), c.text) << c.raw;
     }
 }
 

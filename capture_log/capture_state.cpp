@@ -22,11 +22,12 @@ void report_write_failure(CaptureState& state, int error_number)
     report(state, dos::log_write_failure_message(error_number));
 }
 
-// Every write to the log goes through here. The log is buffered, so a refusal
-// usually shows when a full buffer is handed to the file.
-void write_checked(CaptureState& state, const char* text, std::size_t n)
+// Every write to the log is a line of text and its line end, and goes through here.
+// The log is buffered, so a refusal usually shows when a full buffer is handed to
+// the file.
+void write_line_checked(CaptureState& state, const char* text, std::size_t n)
 {
-    if (state.log_file.write(text, n)) {
+    if (state.log_file.write_line(text, n)) {
         state.last_write_failed = false;
         return;
     }
@@ -70,12 +71,12 @@ void select_log(CaptureState& state)
 
 } // namespace
 
-void route_line(CaptureState& state, char* line, std::int16_t line_length)
+void route_line(CaptureState& state, const char* line, std::int16_t line_length)
 {
     switch (classify_line(line, line_length, state.in_message)) {
     case LineKind::separator:
         if (state.in_message && state.log_usable)
-            write_checked(state, "\n", 1); // every message ends with one empty line
+            write_line_checked(state, line, 0); // every message ends with one empty line
         if (state.in_message)
             end_message(state);
         state.in_message = false;
@@ -93,8 +94,6 @@ void route_line(CaptureState& state, char* line, std::int16_t line_length)
         state.scan_conference = conference_from_scan_header(line, line_length);
         break;
     case LineKind::seen_by:
-        line[0] = '\n';
-        line[1] = '\0';
         line_length = 0;
         break;
     case LineKind::text:
@@ -102,7 +101,7 @@ void route_line(CaptureState& state, char* line, std::int16_t line_length)
     }
     // An empty line is written only after a line that was not empty.
     if (state.in_message && (state.previous_length != 0 || line_length != 0) && state.log_usable)
-        write_checked(state, line, static_cast<std::size_t>(line_length) + 1);
+        write_line_checked(state, line, static_cast<std::size_t>(line_length));
     state.previous_length = line_length;
 }
 

@@ -53,9 +53,9 @@ struct CaptureState {
 };
 
 
-// Routes one normalised line: `line` holds `line_length` characters of text, a
-// newline and a NUL (a SEEN-BY line is turned into an empty line in place).
-void route_line(CaptureState& state, char* line, std::int16_t line_length);
+// Routes one normalised line: the first `line_length` characters of `line` (a
+// SEEN-BY line is logged as an empty line).
+void route_line(CaptureState& state, const char* line, std::int16_t line_length);
 
 // Closes the open log, if any, reporting a write failure found only now.
 void close_log(CaptureState& state);

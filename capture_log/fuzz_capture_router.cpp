@@ -143,8 +143,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     {
         CaptureState state(prefix, null_fd, options);
         dos::TextLineInput text_input(input);
-        dos::TextInputLines lines(text_input);
-        capture_log::scan_capture(lines, state);
+        capture_log::scan_capture(text_input, state);
         if (state.log_file.is_open())
             std::abort(); // the run always ends with its log closed
         if (mode < 2 && state.failure_reported)

@@ -100,8 +100,7 @@ int run_taskorn(int argc, char** argv)
         dos::write_all(STDERR_FILENO, terminal_hint, sizeof terminal_hint - 1);
     CaptureState state(command_line->prefix, STDERR_FILENO, command_line->options);
     dos::TextLineInput input(STDIN_FILENO);
-    dos::TextInputLines lines(input);
-    scan_capture(lines, state);
+    scan_capture(input, state);
     // Conferences above 99 have always been dropped without a word; above 65535,
     // where the user asked for every conference, the loss is told.
     if (state.options.all_conferences && state.messages_above_largest_conference > 0) {
