@@ -27,13 +27,10 @@ void report_write_failure(CaptureState& state, int error_number)
 // the file.
 void write_line_checked(CaptureState& state, const char* text, std::size_t n)
 {
-    if (state.log_file.write_line(text, n)) {
+    if (state.log_file.write_line(text, n))
         state.last_write_failed = false;
-        return;
-    }
-    state.last_write_failed = true;
-    state.log_usable = false;
-    report_write_failure(state, state.log_file.error_number());
+    else
+        fail_log_write(state);
 }
 
 // A message's text reaches the log whole: it is marked from its date line to the
@@ -71,17 +68,24 @@ void select_log(CaptureState& state)
 
 } // namespace
 
-void route_line(CaptureState& state, const char* line, std::int16_t line_length)
+void fail_log_write(CaptureState& state)
 {
-    switch (classify_line(line, line_length, state.in_message)) {
+    state.last_write_failed = true;
+    state.log_usable = false;
+    report_write_failure(state, state.log_file.error_number());
+}
+
+std::int16_t route_shaped_line(CaptureState& state, LineKind kind, const char* line,
+                               std::int16_t line_length)
+{
+    switch (kind) {
     case LineKind::separator:
         if (state.in_message && state.log_usable)
             write_line_checked(state, line, 0); // every message ends with one empty line
         if (state.in_message)
             end_message(state);
         state.in_message = false;
-        line_length = 0;
-        break;
+        return 0;
     case LineKind::date:
         state.in_message = true;
         if (state.log_conference != state.scan_conference)
@@ -89,20 +93,16 @@ void route_line(CaptureState& state, const char* line, std::int16_t line_length)
         if (state.scan_conference > largest_logged_conference(state.options))
             ++state.messages_above_largest_conference;
         state.log_file.begin_message();
-        break; // the date line is the message's first line
+        return line_length; // the date line is the message's first line
     case LineKind::scan_header:
         state.scan_conference = conference_from_scan_header(line, line_length);
-        break;
+        return line_length;
     case LineKind::seen_by:
-        line_length = 0;
-        break;
+        return 0;
     case LineKind::text:
         break;
     }
-    // An empty line is written only after a line that was not empty.
-    if (state.in_message && (state.previous_length != 0 || line_length != 0) && state.log_usable)
-        write_line_checked(state, line, static_cast<std::size_t>(line_length));
-    state.previous_length = line_length;
+    return line_length;
 }
 
 void close_log(CaptureState& state)

@@ -53,9 +53,31 @@ struct CaptureState {
 };
 
 
+// The rarer part of routing a line: one of the shapes. Returns the length the line
+// is logged with.
+std::int16_t route_shaped_line(CaptureState& state, LineKind kind, const char* line,
+                               std::int16_t line_length);
+
+// A write to the log failed: the scanner stops, the log is given up, the failure told.
+void fail_log_write(CaptureState& state);
+
 // Routes one normalised line: the first `line_length` characters of `line` (a
-// SEEN-BY line is logged as an empty line).
-void route_line(CaptureState& state, const char* line, std::int16_t line_length);
+// SEEN-BY line is logged as an empty line). It runs for every line, so its usual
+// path, a line of text, is written here to be inlined.
+inline void route_line(CaptureState& state, const char* line, std::int16_t line_length)
+{
+    const LineKind kind = classify_line(line, line_length, state.in_message);
+    if (kind != LineKind::text)
+        line_length = route_shaped_line(state, kind, line, line_length);
+    // An empty line is written only after a line that was not empty.
+    if (state.in_message && (state.previous_length != 0 || line_length != 0) && state.log_usable) {
+        if (state.log_file.write_line(line, static_cast<std::size_t>(line_length)))
+            state.last_write_failed = false;
+        else
+            fail_log_write(state);
+    }
+    state.previous_length = line_length;
+}
 
 // Closes the open log, if any, reporting a write failure found only now.
 void close_log(CaptureState& state);

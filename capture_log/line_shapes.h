@@ -1,6 +1,10 @@
 #pragma once
+#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <string_view>
+#include <utility>
 
 namespace capture_log {
 
@@ -20,10 +24,72 @@ struct LineShape {
 // The shapes the router recognises. The router dispatches on a line's first
 // character, which is each key's first character: among the shapes that count in
 // one place (outside or inside a message) no two share it.
-extern const LineShape line_shapes[4];
+inline constexpr LineShape line_shapes[4] = {
+    // kind                 key          outside inside whole line
+    {LineKind::scan_header, "Scanning ", true,   false, false},
+    {LineKind::date,        "Date: ",    true,   false, false},
+    {LineKind::separator,   "<<<>>>",    true,   true,  true},
+    {LineKind::seen_by,     "SEEN-BY: ", false,  true,  false},
+};
 
-// Classifies a normalised line (text of `line_length` characters, then its newline).
-LineKind classify_line(const char* line, std::int16_t line_length, bool in_message);
+namespace shape_dispatch {
+
+inline constexpr std::int8_t no_shape = -1;
+
+// For each first byte of a line, outside and inside a message, the one shape it
+// may have (its index in `line_shapes`), or none.
+struct ShapeDispatch {
+    std::array<std::int8_t, 256> outside;
+    std::array<std::int8_t, 256> inside;
+};
+
+constexpr ShapeDispatch make_dispatch()
+{
+    ShapeDispatch dispatch{};
+    dispatch.outside.fill(no_shape);
+    dispatch.inside.fill(no_shape);
+    for (std::size_t i = 0; i < std::size(line_shapes); ++i) {
+        const LineShape& shape = line_shapes[i];
+        const auto first = static_cast<unsigned char>(shape.key[0]);
+        for (auto [counts, table] : {std::pair{shape.counts_outside_message, &dispatch.outside},
+                                     std::pair{shape.counts_inside_message, &dispatch.inside}}) {
+            if (!counts)
+                continue;
+            if ((*table)[first] != no_shape)
+                throw "two shapes of one first character count in the same place";
+            (*table)[first] = static_cast<std::int8_t>(i);
+        }
+    }
+    return dispatch;
+}
+
+inline constexpr ShapeDispatch dispatch = make_dispatch();
+
+} // namespace shape_dispatch
+
+// Classifies a normalised line (text of `line_length` characters). It runs for every
+// line, so it is written here to be inlined.
+inline LineKind classify_line(const char* line, std::int16_t line_length, bool in_message)
+{
+    using shape_dispatch::dispatch;
+    if (line_length <= 0)
+        return LineKind::text;
+    const auto first = static_cast<unsigned char>(line[0]);
+    const std::int8_t index = in_message ? dispatch.inside[first] : dispatch.outside[first];
+    if (index == shape_dispatch::no_shape)
+        return LineKind::text;
+    const LineShape& shape = line_shapes[index];
+    const auto length = static_cast<std::size_t>(line_length);
+    const bool fits = shape.whole_line ? length == shape.key.size() : length >= shape.key.size();
+    if (!fits)
+        return LineKind::text;
+    // The keys are short and most lines differ early: a plain loop, not a call.
+    for (std::size_t i = 1; i < shape.key.size(); ++i) {
+        if (line[i] != shape.key[i])
+            return LineKind::text;
+    }
+    return shape.kind;
+}
 
 // The largest conference number that can have a log (with every conference logged).
 inline constexpr std::int32_t largest_conference = 65535;
