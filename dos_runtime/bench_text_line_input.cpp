@@ -48,38 +48,27 @@ std::string capture_text(const char* line_end, std::size_t line_length)
     return text;
 }
 
-// Each line taken in place (as the dump converter does) or copied out (as taskorn's
-// scanner does).
-enum class Taking { in_place, copied };
-
-void read_all_lines(benchmark::State& state, const std::string& text, Taking taking)
+// Each line taken in place, as the converters take them.
+void read_all_lines(benchmark::State& state, const std::string& text)
 {
     constexpr std::size_t total = 16 * 1024 * 1024;
     for (auto _ : state) {
         RepeatedText source(text, total);
         dos::TextLineInput input(source);
         std::size_t lines = 0;
-        if (taking == Taking::in_place) {
-            while (input.next_line().size != 0)
-                ++lines;
-        } else {
-            char line[dos::TextLineInput::line_capacity];
-            while (input.read_line(line) != 0)
-                ++lines;
-        }
+        while (input.next_line().size != 0)
+            ++lines;
         benchmark::DoNotOptimize(lines);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * total));
 }
 
-void BM_CrLfLines(benchmark::State& state) { read_all_lines(state, capture_text("\r\n", 60), Taking::in_place); }
-void BM_LfLines(benchmark::State& state) { read_all_lines(state, capture_text("\n", 60), Taking::in_place); }
-void BM_LongLines(benchmark::State& state) { read_all_lines(state, capture_text("\r\n", 700), Taking::in_place); }
-void BM_CrLfLinesCopied(benchmark::State& state) { read_all_lines(state, capture_text("\r\n", 60), Taking::copied); }
+void BM_CrLfLines(benchmark::State& state) { read_all_lines(state, capture_text("\r\n", 60)); }
+void BM_LfLines(benchmark::State& state) { read_all_lines(state, capture_text("\n", 60)); }
+void BM_LongLines(benchmark::State& state) { read_all_lines(state, capture_text("\r\n", 700)); }
 
 BENCHMARK(BM_CrLfLines);
 BENCHMARK(BM_LfLines);
 BENCHMARK(BM_LongLines);
-BENCHMARK(BM_CrLfLinesCopied);
 
 } // namespace

@@ -111,14 +111,6 @@ TextLine TextLineInput::next_line_in_pieces()
     return {reinterpret_cast<const char*>(line), length, std::min(before_nul, length)};
 }
 
-std::size_t TextLineInput::read_line(char* line)
-{
-    const TextLine next = next_line();
-    std::memcpy(line, next.text, next.size);
-    line[next.size] = '\0';
-    return next.size;
-}
-
 std::optional<std::uint64_t> TextLineInput::bytes_after_mark()
 {
     if (!ended_at_mark_)

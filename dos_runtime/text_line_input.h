@@ -36,7 +36,6 @@ struct TextLine {
 class TextLineInput {
 public:
     static constexpr std::size_t max_line = 255;
-    static constexpr std::size_t line_capacity = max_line + 1; // room for the NUL
     static constexpr std::size_t stream_buffer_size = 8192;
 
     // Reads the descriptor as standard input is read (an archive on it member by member).
@@ -71,11 +70,6 @@ public:
         }
         return next_line_in_pieces();
     }
-
-    // Reads the next line into `line` (at least line_capacity bytes), NUL-terminated,
-    // and returns its length in bytes (NUL bytes of the input included). Returns 0
-    // when the input has ended.
-    std::size_t read_line(char* line);
 
     // Why the lines ended early: the message for standard error, or empty.
     const std::string& failure() const { return source_.failure(); }
