@@ -1,47 +1,19 @@
 #include "capture_log/taskorn_command_line.h"
 
-#include <string_view>
+#include "dos_runtime/option_words.h"
 
 namespace capture_log {
-
-namespace {
-
-struct OptionWord {
-    std::string_view word;
-    bool CaptureOptions::*flag;
-};
-
-const OptionWord option_words[] = {
-    {"--all-conferences", &CaptureOptions::all_conferences},
-    {"--utf8", &CaptureOptions::utf8},
-    {"--utf8", &CaptureOptions::utf8},
-};
-
-const OptionWord* find_option(std::string_view word)
-{
-    for (const OptionWord& option : option_words) {
-        if (option.word == word)
-            return &option;
-    }
-    return nullptr;
-}
-
-} // namespace
 
 std::optional<TaskornCommandLine> parse_taskorn_command_line(int argc, char** argv)
 {
     TaskornCommandLine command_line;
-    int names = 0;
-    for (int i = 1; i < argc; ++i) {
-        if (const OptionWord* option = find_option(argv[i])) {
-            command_line.options.*(option->flag) = true;
-            continue;
-        }
-        command_line.prefix = argv[i];
-        ++names;
-    }
-    if (names != 1)
+    const char* prefix = dos::take_option_words(argc, argv, {
+        {"--all-conferences", &command_line.options.all_conferences},
+        {"--utf8", &command_line.options.utf8},
+    });
+    if (prefix == nullptr)
         return std::nullopt;
+    command_line.prefix = prefix;
     return command_line;
 }
 

@@ -1,26 +1,19 @@
 #include "packet_log/morbit_options.h"
 
-#include <string_view>
+#include "dos_runtime/option_words.h"
 
 namespace packet_log {
 
 std::optional<MorbitOptions> parse_morbit_options(int argc, char** argv)
 {
     MorbitOptions options;
-    int names = 0;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view word = argv[i];
-        if (word == "--all-conferences") {
-            options.conversion.all_conferences = true;
-        } else if (word == "--utf8") {
-            options.conversion.utf8 = true;
-        } else {
-            options.prefix = word;
-            ++names;
-        }
-    }
-    if (names != 1)
+    const char* prefix = dos::take_option_words(argc, argv, {
+        {"--all-conferences", &options.conversion.all_conferences},
+        {"--utf8", &options.conversion.utf8},
+    });
+    if (prefix == nullptr)
         return std::nullopt;
+    options.prefix = prefix;
     return options;
 }
 
