@@ -242,7 +242,7 @@ TEST(CaptureRouter, AllConferencesKeepOneOpenLog)
     EXPECT_EQ(router.reports(), "");
 }
 
-// The log buffers 8192 bytes, so a full device shows either at the write that
+// The log buffers its text, so a full device shows either at the write that
 // hands over a full buffer (the run must stop) or only when the log is closed.
 TEST(CaptureRouter, FullDeviceReportedOnceWhereverItShows)
 {
@@ -263,7 +263,7 @@ TEST(CaptureRouter, FullDeviceReportedOnceWhereverItShows)
         std::filesystem::create_symlink("/dev/full", router.folder() / "R01.log");
         router.lines("Scanning (1)\nDate: a\n");
         const std::string text(200, 'x');
-        for (int i = 0; i < 100 && !router.state().last_write_failed; ++i)
+        for (std::size_t i = 0; i < 2 * dos::DosTextLog::buffer_size / text.size() && !router.state().last_write_failed; ++i)
             router.lines(text + "\n");
         EXPECT_TRUE(router.state().last_write_failed);
         EXPECT_FALSE(router.state().log_usable);

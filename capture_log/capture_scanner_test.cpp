@@ -100,7 +100,7 @@ TEST(CaptureScanner, FailedWriteEndsTheRunOneLineLater)
         std::vector<std::string> lines = {"Scanning (1)\n", "Date: a\n"};
         std::size_t logged = 9; // "Date: a" CR LF
         std::size_t failing_line = 0;
-        while (lines.size() < 20000) {
+        while (logged <= 2 * dos::DosTextLog::buffer_size) {
             lines.push_back(std::string(text_length, 'x') + "\n");
             logged += text_length + 2;
             if (failing_line == 0 && logged > dos::DosTextLog::buffer_size)

@@ -83,13 +83,13 @@ TEST(TaskornFaults, FullDeviceNoticedAtClose)
 // The full device refuses a full buffer in the middle of a long message: the run
 // stops one line later. What follows would create REMOTE02.log and append to
 // REMOTE03.log; neither happens, and far less than the whole input is read (the
-// input is read 8192 bytes at a time, and the pipe holds 64 KiB more).
+// input is read 64 KiB at a time, and the pipe holds 64 KiB more).
 TEST(TaskornFaults, FullDeviceMidMessageEndsTheRun)
 {
     ScratchDir dir;
     std::filesystem::create_symlink("/dev/full", dir / "REMOTE01.log");
     write_file(dir / "REMOTE03.log", kept);
-    std::string input = message(1, 400) + message(2, 1);
+    std::string input = message(1, 3000) + message(2, 1); // some 150 KB: more than the log's buffer
     while (input.size() < 4'000'000)
         input += message(3, 50);
     RunResult r = taskorn(dir, input);

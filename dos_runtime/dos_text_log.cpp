@@ -237,7 +237,7 @@ bool DosTextLog::make_room(std::size_t n)
     if (in_message_ && message_start_ > 0) {
         if (!hand_over(message_start_))
             return false;
-        if (buffer_size - fill_ >= n)
+        if (capacity_ - fill_ >= n)
             return true;
     }
     if (in_message_)
@@ -269,7 +269,7 @@ void DosTextLog::release_message()
 
 bool DosTextLog::put(char c)
 {
-    if (fill_ == buffer_size && !make_room(1))
+    if (fill_ == capacity_ && !make_room(1))
         return false;
     buffer_[fill_++] = c;
     return true;
@@ -277,7 +277,7 @@ bool DosTextLog::put(char c)
 
 bool DosTextLog::put_bytes(const char* bytes, std::size_t n)
 {
-    if (buffer_size - fill_ < n && !make_room(n))
+    if (capacity_ - fill_ < n && !make_room(n))
         return false;
     std::memcpy(buffer_ + fill_, bytes, n);
     fill_ += n;
@@ -287,9 +287,9 @@ bool DosTextLog::put_bytes(const char* bytes, std::size_t n)
 bool DosTextLog::put_span(const char* text, std::size_t n)
 {
     while (n > 0) {
-        if (fill_ == buffer_size && !make_room(1))
+        if (fill_ == capacity_ && !make_room(1))
             return false;
-        const std::size_t k = std::min(n, buffer_size - fill_);
+        const std::size_t k = std::min(n, capacity_ - fill_);
         std::memcpy(buffer_ + fill_, text, k);
         fill_ += k;
         text += k;
@@ -304,7 +304,7 @@ bool DosTextLog::write_dos(const char* text, std::size_t n)
     while (text < end) {
         // As much as fits even if every byte were a line feed goes in one pass, with
         // no hand-over in it; near the buffer's end, a line at a time.
-        const auto safe = std::min(static_cast<std::size_t>(end - text), (buffer_size - fill_) / 2);
+        const auto safe = std::min(static_cast<std::size_t>(end - text), (capacity_ - fill_) / 2);
         if (safe >= min_expanded_span) {
             fill_ += expand_line_ends(text, safe, buffer_ + fill_);
             text += safe;

@@ -1,4 +1,5 @@
 #pragma once
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <sys/stat.h>
@@ -11,7 +12,7 @@ namespace dos {
 // - every line feed stored as carriage return and line feed;
 // - when an existing regular file ends with an end-of-file mark (0x1A), the first
 //   byte appended takes the mark's place (if nothing is ever written, it stays);
-// - written through an 8192-byte buffer. A write the file refuses is detected when
+// - written through a buffer of fixed size (buffer_size, or less: set_buffer_size). A write the file refuses is detected when
 //   it happens or when the buffer is flushed, including at close, and its error
 //   number is kept. After a failure nothing more reaches the file.
 //
@@ -22,7 +23,9 @@ namespace dos {
 // run's text inside it.
 class DosTextLog {
 public:
-    static constexpr std::size_t buffer_size = 8192;
+    // Large enough that the system calls of a plain copy cost little beside it.
+    static constexpr std::size_t buffer_size = 65536;
+    static constexpr std::size_t smallest_buffer_size = 256;
 
     DosTextLog() = default;
     ~DosTextLog();
@@ -34,6 +37,15 @@ public:
     // file on standard input, which is then left as it is.
     int open_append(const char* path);
     bool is_open() const { return fd_ >= 0; }
+
+    // Text is handed to the file when this much is buffered: buffer_size unless set
+    // lower (a run that keeps many logs open gives each a smaller share, so that
+    // memory stays small). Never below what is buffered already.
+    void set_buffer_size(std::size_t n)
+    {
+        capacity_ = std::max(std::clamp(n, smallest_buffer_size, buffer_size), fill_);
+    }
+    std::size_t current_buffer_size() const { return capacity_; }
 
     // UTF-8 text with LF line ends in place of code page 437 with CR LF: every byte
     // is written as its code page 437 glyph, except LF and TAB, which stay as they
@@ -102,7 +114,7 @@ private:
     // While a line and its CR LF fit, nothing reaches the file before they are in.
     bool fits_as_dos_line(std::size_t n) const
     {
-        return fd_ >= 0 && error_ == 0 && !utf8_ && buffer_size - fill_ >= n + 2;
+        return fd_ >= 0 && error_ == 0 && !utf8_ && capacity_ - fill_ >= n + 2;
     }
     // memcpy for the short texts of a line, inline: whole words, the last one
     // overlapping the one before, never a byte outside either text.
@@ -155,6 +167,7 @@ private:
     int fd_ = -1;
     int error_ = 0;
     std::size_t fill_ = 0;
+    std::size_t capacity_ = buffer_size; // fill_ never exceeds it
     bool utf8_ = false;
     bool shared_file_ = false;      // a regular file: other runs may append to it
     bool in_message_ = false;

@@ -124,62 +124,68 @@ TEST(DosTextLog, LongTextCrossesTheBufferIntact)
 }
 
 // When the text reaches the file decides which line is the one after a failed write,
-// so the hand-overs must come exactly where a byte-by-byte buffer of 8192 bytes makes
+// so the hand-overs must come exactly where a byte-by-byte buffer of that size makes
 // them: plain writes when a byte finds the buffer full, and a message's text before
 // it when the message does not fit. Texts drawn with runs of line feeds and lines of
 // every length, checked against that model after every call.
 TEST(DosTextLog, TextReachesTheFileWhereAByteByByteBufferWouldHandItOver)
 {
-    ScratchDir dir;
-    const std::string path = dir / "log";
-    std::uint64_t state = 0x2545F4914F6CDD1Du;
-    auto draw = [&state](std::uint64_t below) {
-        state = state * 6364136223846793005u + 1442695040888963407u;
-        return (state >> 33) % below;
-    };
-    constexpr std::size_t capacity = dos::DosTextLog::buffer_size;
-    std::size_t model_fill = 0, model_file = 0;
-    auto model_put = [&](std::size_t bytes) {
-        for (std::size_t i = 0; i < bytes; ++i) {
-            if (model_fill == capacity) {
-                model_file += model_fill;
-                model_fill = 0;
+    // The full buffer, and smaller ones set for logs that are kept open many at a time
+    // (each large enough for the longest line message drawn).
+    for (const std::size_t capacity : {dos::DosTextLog::buffer_size, std::size_t{8192}, std::size_t{1024}}) {
+        SCOPED_TRACE(capacity);
+        ScratchDir dir;
+        const std::string path = dir / "log";
+        std::uint64_t state = 0x2545F4914F6CDD1Du;
+        auto draw = [&state](std::uint64_t below) {
+            state = state * 6364136223846793005u + 1442695040888963407u;
+            return (state >> 33) % below;
+        };
+        std::size_t model_fill = 0, model_file = 0;
+        auto model_put = [&](std::size_t bytes) {
+            for (std::size_t i = 0; i < bytes; ++i) {
+                if (model_fill == capacity) {
+                    model_file += model_fill;
+                    model_fill = 0;
+                }
+                ++model_fill;
             }
-            ++model_fill;
-        }
-    };
-    dos::DosTextLog log;
-    ASSERT_EQ(log.open_append(path.c_str()), 0);
-    std::string expected;
-    for (int round = 0; round < 3000; ++round) {
-        const int kind = static_cast<int>(draw(3));
-        std::string text;
-        const std::size_t size = draw(kind == 0 ? 3000 : 256);
-        const std::uint64_t line_feeds = draw(4) == 0 ? 2 : 40; // one in two, or one in forty
-        while (text.size() < size)
-            text += kind == 0 && draw(line_feeds) == 0 ? '\n' : static_cast<char>('a' + draw(26));
-        const std::string stored = testing_support::dos_text(text) + (kind == 0 ? "" : "\r\n");
-        if (kind == 0) {
-            ASSERT_TRUE(log.write(text.data(), text.size()));
-            model_put(stored.size());
-        } else if (kind == 1) {
-            ASSERT_TRUE(log.write_line(text.data(), text.size()));
-            model_put(stored.size());
-        } else {
-            ASSERT_TRUE(log.write_line_message(text.data(), text.size()));
-            if (model_fill + stored.size() > capacity) {
-                model_file += model_fill;
-                model_fill = 0;
+        };
+        dos::DosTextLog log;
+        ASSERT_EQ(log.open_append(path.c_str()), 0);
+        log.set_buffer_size(capacity);
+        ASSERT_EQ(log.current_buffer_size(), capacity);
+        std::string expected;
+        for (int round = 0; round < 3000; ++round) {
+            const int kind = static_cast<int>(draw(3));
+            std::string text;
+            const std::size_t size = draw(kind == 0 ? 3000 : 256);
+            const std::uint64_t line_feeds = draw(4) == 0 ? 2 : 40; // one in two, or one in forty
+            while (text.size() < size)
+                text += kind == 0 && draw(line_feeds) == 0 ? '\n' : static_cast<char>('a' + draw(26));
+            const std::string stored = testing_support::dos_text(text) + (kind == 0 ? "" : "\r\n");
+            if (kind == 0) {
+                ASSERT_TRUE(log.write(text.data(), text.size()));
+                model_put(stored.size());
+            } else if (kind == 1) {
+                ASSERT_TRUE(log.write_line(text.data(), text.size()));
+                model_put(stored.size());
+            } else {
+                ASSERT_TRUE(log.write_line_message(text.data(), text.size()));
+                if (model_fill + stored.size() > capacity) {
+                    model_file += model_fill;
+                    model_fill = 0;
+                }
+                model_fill += stored.size();
             }
-            model_fill += stored.size();
+            expected += stored;
+            struct stat st {};
+            ASSERT_EQ(stat(path.c_str(), &st), 0);
+            ASSERT_EQ(static_cast<std::size_t>(st.st_size), model_file) << "round " << round;
         }
-        expected += stored;
-        struct stat st {};
-        ASSERT_EQ(stat(path.c_str(), &st), 0);
-        ASSERT_EQ(static_cast<std::size_t>(st.st_size), model_file) << "round " << round;
+        EXPECT_EQ(log.close(), 0);
+        EXPECT_EQ(read_file(path), expected);
     }
-    EXPECT_EQ(log.close(), 0);
-    EXPECT_EQ(read_file(path), expected);
 }
 
 TEST(DosTextLog, OpenFailuresGiveTheErrorNumber)
@@ -317,7 +323,9 @@ TEST(DosTextLog, FileSeesOnlyWholeMessages)
 {
     ScratchDir dir;
     const std::string path = dir / "log";
-    const std::string first(5000, 'a'), second(5000, 'b');
+    // Each more than half the buffer: two do not fit in it together.
+    const std::size_t size = dos::DosTextLog::buffer_size / 2 + 1000;
+    const std::string first(size, 'a'), second(size, 'b');
     dos::DosTextLog log;
     ASSERT_EQ(log.open_append(path.c_str()), 0);
     log.write("heading\n");

@@ -272,7 +272,9 @@ std::size_t StandardInput::read_member(std::uint8_t* into, std::size_t n)
         next_regular_member();
     if (member_ != MemberState::open || member_ended_)
         return 0;
-    const la_ssize_t r = library_->read_data(archive_, into, n);
+    // A read that meets damage returns an error and none of the bytes it had
+    // unpacked: asked for a block at a time, a damaged member loses little.
+    const la_ssize_t r = library_->read_data(archive_, into, std::min(n, archive_block_size));
     if (r < 0) {
         fail_in_archive();
         member_ = MemberState::none_left;

@@ -36,7 +36,7 @@ struct TextLine {
 class TextLineInput {
 public:
     static constexpr std::size_t max_line = 255;
-    static constexpr std::size_t stream_buffer_size = 8192;
+    static constexpr std::size_t stream_buffer_size = 65536;
 
     // Reads the descriptor as standard input is read (an archive on it member by member).
     explicit TextLineInput(int fd);

@@ -41,7 +41,7 @@ TEST(DumpConverter, FailedWriteEndsCopyingOneLineLater)
         std::vector<std::string> lines = {"before the header\n", "Msg #: 1\n"};
         std::size_t logged = 10; // "Msg #: 1" CR LF
         std::size_t failing_line = 0;
-        while (lines.size() < 5000) {
+        while (logged <= 2 * dos::DosTextLog::buffer_size) {
             lines.push_back(std::string(text_length, 'x') + "\n");
             logged += text_length + 2;
             if (failing_line == 0 && logged > dos::DosTextLog::buffer_size)

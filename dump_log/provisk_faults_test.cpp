@@ -47,7 +47,7 @@ std::string as_logged(const std::string& dump)
 
 const std::string no_space = "Error writing file: No space left on device\n";
 
-// The log text fits the 8192-byte buffer, so the failure shows only when it is closed:
+// The log text fits the log's buffer, so the failure shows only when it is closed:
 // still reported, and the run does not end as a success.
 TEST(ProviskFaults, FullDeviceNoticedAtClose)
 {
@@ -172,7 +172,7 @@ TEST(ProviskFaults, UnreadableInputIsReported)
     EXPECT_EQ(read_file(dir / "NEW.LOG"), "");
 }
 
-// Standard input that is a file (read through the same 8192-byte buffer as a pipe), ending
+// Standard input that is a file (read through the same buffer as a pipe), ending
 // in the middle of a line.
 TEST(ProviskFaults, InputFileEndingMidLine)
 {

@@ -124,12 +124,12 @@ TEST_P(ProviskConverts, IntoANewLog)
 INSTANTIATE_TEST_SUITE_P(Table, ProviskConverts, ::testing::ValuesIn(dump_cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// A long input, so that lines cross the 8192-byte input buffer and the log crosses its
-// 8192-byte buffer many times; only the first header is special.
+// A long input, so that lines cross the input buffer and the log crosses its buffer
+// many times; only the first header is special.
 TEST(Provisk, ManyMessagesThroughBothBuffers)
 {
     std::string input = "preamble\n", expected;
-    for (int i = 0; i < 1000; ++i) {
+    for (int i = 0; i < 20000; ++i) {
         input += "Msg #: " + std::to_string(i) + "\ntext   \n\n\nSEEN-BY: 1/1\n\nfinal\n";
         expected += "Msg #: " + std::to_string(i) + "\ntext\n\nfinal\n";
     }

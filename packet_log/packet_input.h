@@ -13,7 +13,7 @@ namespace packet_log {
 // input order. A read that fails ends the input, and failure() says so.
 class PacketInput {
 public:
-    static constexpr std::size_t stream_buffer_size = 8192;
+    static constexpr std::size_t stream_buffer_size = 65536;
 
     explicit PacketInput(dos::ByteSource& source) : source_(source) {}
     PacketInput(const PacketInput&) = delete;
