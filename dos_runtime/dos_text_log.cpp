@@ -1,5 +1,6 @@
 #include "dos_runtime/dos_text_log.h"
 
+#include "dos_runtime/background_writes.h"
 #include "dos_runtime/cp437_glyphs.h"
 #include "dos_runtime/error_text.h"
 #include "dos_runtime/fd_io.h"
@@ -174,46 +175,86 @@ int DosTextLog::open_append(const char* path)
     return 0;
 }
 
+namespace {
 // Under the exclusive lock, just before the first bytes go to the file. Only the
-// mark seen at open is removed: when the file has grown since (another run
-// appended, and perhaps removed that mark already), its last byte is another run's
-// text. Two bytes read from the mark's place come back as one only while the file
-// still ends there. (A run that replaced the mark by exactly one byte 0x1A would
-// look unchanged; none of the suite's writers hands over a single byte first.)
-void DosTextLog::drop_final_mark()
+// mark seen at open (at `mark_at`) is removed: when the file has grown since
+// (another run appended, and perhaps removed that mark already), its last byte is
+// another run's text. Two bytes read from the mark's place come back as one only
+// while the file still ends there. (A run that replaced the mark by exactly one
+// byte 0x1A would look unchanged; none of the suite's writers hands over a single
+// byte first.)
+void drop_final_mark(int fd, off_t mark_at)
 {
-    mark_unchecked_ = false;
     char tail[2] = {};
-    if (pread(fd_, tail, 2, size_at_open_ - 1) != 1 || tail[0] != end_of_file_mark)
+    if (pread(fd, tail, 2, mark_at) != 1 || tail[0] != end_of_file_mark)
         return; // grown, or a file that may not be read: its mark stays
     // When the file refuses, the mark stays before the new text: nothing is lost.
-    (void)ftruncate(fd_, size_at_open_ - 1);
+    (void)ftruncate(fd, mark_at);
+}
+} // namespace
+
+void DosTextLog::write_in_background(BackgroundWrite& write)
+{
+    auto& job = static_cast<LogWrite&>(write);
+    lock_file(job.fd, job.lock_operation);
+    if (job.mark_at >= 0)
+        drop_final_mark(job.fd, job.mark_at);
+    job.error = write_all(job.fd, job.data, job.size);
+    lock_file(job.fd, LOCK_UN);
+}
+
+bool DosTextLog::wait_for_writes()
+{
+    background_writes::wait(pending_);
+    if (pending_.error != 0) {
+        if (error_ == 0) {
+            error_ = pending_.error;
+            fill_ = 0; // nothing more reaches the file
+        }
+        pending_.error = 0;
+    }
+    return error_ == 0;
 }
 
 // Writes the first n buffered bytes in one write (the file's end is found by the
-// kernel at that moment) and moves what follows them to the front.
+// kernel at that moment); what follows them is kept at the front of the buffer
+// filled next.
 bool DosTextLog::hand_over(std::size_t n)
 {
     if (error_ != 0)
         return false;
     if (n == 0)
         return true; // the mark goes only when a byte takes its place
-    const bool lock_now = shared_file_ && !holding_lock_;
-    // Shared: other writes may run beside this one, but not beside a message that
-    // holds the file, nor beside the removal of the mark.
-    if (lock_now)
-        lock_file(fd_, mark_unchecked_ ? LOCK_EX : LOCK_SH);
-    if (mark_unchecked_)
-        drop_final_mark();
-    const int error = write_all(fd_, buffer_, n);
-    if (lock_now)
-        lock_file(fd_, LOCK_UN);
-    if (error != 0) {
-        error_ = error;
-        fill_ = 0;
+    if (!wait_for_writes())
         return false;
+    if (shared_file_ && !holding_lock_) {
+        // In the background, under a shared lock: other writes may run beside this
+        // one, but not beside a message that holds the file, nor beside the removal
+        // of the mark (which takes the exclusive one).
+        char* const next = buffer_ == storage_[0] ? storage_[1] : storage_[0];
+        std::memcpy(next, buffer_ + n, fill_ - n);
+        pending_.perform = &DosTextLog::write_in_background;
+        pending_.fd = fd_;
+        pending_.data = buffer_;
+        pending_.size = n;
+        pending_.lock_operation = mark_unchecked_ ? LOCK_EX : LOCK_SH;
+        pending_.mark_at = mark_unchecked_ ? size_at_open_ - 1 : -1;
+        mark_unchecked_ = false;
+        background_writes::post(pending_);
+        buffer_ = next;
+    } else {
+        // A device, or a message that holds the file's lock: written here and now.
+        if (mark_unchecked_) {
+            mark_unchecked_ = false;
+            drop_final_mark(fd_, size_at_open_ - 1);
+        }
+        if (const int error = write_all(fd_, buffer_, n); error != 0) {
+            error_ = error;
+            fill_ = 0;
+            return false;
+        }
+        std::memmove(buffer_, buffer_ + n, fill_ - n);
     }
-    std::memmove(buffer_, buffer_ + n, fill_ - n);
     fill_ -= n;
     message_start_ -= std::min(message_start_, n);
     return true;
@@ -223,7 +264,8 @@ bool DosTextLog::hand_over(std::size_t n)
 // may write between them.
 void DosTextLog::hold_for_message()
 {
-    if (shared_file_ && !holding_lock_) {
+    // The write in the background ends first: it takes and drops a lock of its own.
+    if (shared_file_ && !holding_lock_ && wait_for_writes()) {
         lock_file(fd_, LOCK_EX);
         holding_lock_ = true;
     }
@@ -251,11 +293,12 @@ bool DosTextLog::flush()
         return error_ == 0;
     if (error_ != 0)
         return false;
-    if (fill_ == 0)
-        return true;
-    if (in_message_ && message_start_ < fill_)
-        hold_for_message();
-    return hand_over(fill_);
+    if (fill_ > 0) {
+        if (in_message_ && message_start_ < fill_)
+            hold_for_message();
+        hand_over(fill_);
+    }
+    return wait_for_writes();
 }
 
 // The rest of a message that outgrew the buffer, before its lock goes.
@@ -364,6 +407,7 @@ int DosTextLog::close()
         return error_;
     end_message();
     flush();
+    wait_for_writes(); // also after a failure: the file is not closed under a write
     if (::close(fd_) != 0 && error_ == 0)
         error_ = errno;
     fd_ = -1;
