@@ -4,6 +4,7 @@
 #include "dos_runtime/cp437_glyphs.h"
 #include "dos_runtime/error_text.h"
 #include "dos_runtime/fd_io.h"
+#include "dos_runtime/line_end_expansion.h"
 
 #include <algorithm>
 #include <array>
@@ -13,10 +14,6 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace dos {
 
@@ -54,65 +51,6 @@ const std::array<Utf8Glyph, 256>& utf8_glyphs()
 
 // Below this, a span is not worth the one-pass copy.
 constexpr std::size_t min_expanded_span = 32;
-
-// Copies n bytes to `out`, each line feed as CR LF, and returns how many bytes it
-// put. `out` must have room for 2n bytes.
-std::size_t expand_line_ends(const char* text, std::size_t n, char* out)
-{
-    char* const start = out;
-    const char* const end = text + n;
-#if defined(__SSE2__)
-    // Sixteen bytes at a time. With at most one line feed among them, without a
-    // branch: the block is stored, then again from its line feed on one place
-    // further, and the CR goes in the gap (with none, the second store and the CR
-    // land past the block, where the next block is stored). Room for 2n bytes
-    // covers every store.
-    const __m128i line_feed = _mm_set1_epi8('\n');
-    while (end - text >= 32) {
-        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text));
-        const auto found = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, line_feed)));
-        if ((found & (found - 1)) != 0) {
-            // Two or more: up to the first, and on after it.
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), block);
-            const int before = __builtin_ctz(found);
-            out[before] = '\r';
-            out[before + 1] = '\n';
-            out += before + 2;
-            text += before + 1;
-            continue;
-        }
-        const int at = __builtin_ctz(found | 0x10000u);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), block);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at + 1),
-                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at)));
-        out[at] = '\r';
-        out += 16 + (found != 0 ? 1 : 0);
-        text += 16;
-    }
-    // A line feed among them is rewritten as CR LF and the copy goes on after it.
-    while (end - text >= 16) {
-        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), block);
-        const int found = _mm_movemask_epi8(_mm_cmpeq_epi8(block, line_feed));
-        if (found == 0) {
-            text += 16;
-            out += 16;
-            continue;
-        }
-        const int before = __builtin_ctz(static_cast<unsigned>(found));
-        out[before] = '\r';
-        out[before + 1] = '\n';
-        out += before + 2;
-        text += before + 1;
-    }
-#endif
-    for (; text < end; ++text) {
-        if (*text == '\n')
-            *out++ = '\r';
-        *out++ = *text;
-    }
-    return static_cast<std::size_t>(out - start);
-}
 
 // Bytes written as they are in UTF-8: printable ASCII and TAB.
 bool is_plain_ascii(unsigned char b)
