@@ -157,7 +157,7 @@ bool DosTextLog::wait_for_writes()
 // Writes the first n buffered bytes in one write (the file's end is found by the
 // kernel at that moment); what follows them is kept at the front of the buffer
 // filled next.
-bool DosTextLog::hand_over(std::size_t n)
+bool DosTextLog::hand_over(std::size_t n, bool now)
 {
     if (error_ != 0)
         return false;
@@ -165,7 +165,7 @@ bool DosTextLog::hand_over(std::size_t n)
         return true; // the mark goes only when a byte takes its place
     if (!wait_for_writes())
         return false;
-    if (shared_file_ && !holding_lock_) {
+    if (shared_file_ && !holding_lock_ && !now) {
         // In the background, under a shared lock: other writes may run beside this
         // one, but not beside a message that holds the file, nor beside the removal
         // of the mark (which takes the exclusive one).
@@ -181,12 +181,19 @@ bool DosTextLog::hand_over(std::size_t n)
         background_writes::post(pending_);
         buffer_ = next;
     } else {
-        // A device, or a message that holds the file's lock: written here and now.
+        // Written here and now, under the lock a shared file needs unless a message
+        // holds it already.
+        const bool lock_now = shared_file_ && !holding_lock_;
+        if (lock_now)
+            lock_file(fd_, mark_unchecked_ ? LOCK_EX : LOCK_SH);
         if (mark_unchecked_) {
             mark_unchecked_ = false;
             drop_final_mark(fd_, size_at_open_ - 1);
         }
-        if (const int error = write_all(fd_, buffer_, n); error != 0) {
+        const int error = write_all(fd_, buffer_, n);
+        if (lock_now)
+            lock_file(fd_, LOCK_UN);
+        if (error != 0) {
             error_ = error;
             fill_ = 0;
             return false;
@@ -231,12 +238,16 @@ bool DosTextLog::flush()
         return error_ == 0;
     if (error_ != 0)
         return false;
+    // Waited for anyway: the last bytes are written here, after what is in the
+    // background.
+    if (!wait_for_writes())
+        return false;
     if (fill_ > 0) {
         if (in_message_ && message_start_ < fill_)
             hold_for_message();
-        hand_over(fill_);
+        return hand_over(fill_, true);
     }
-    return wait_for_writes();
+    return true;
 }
 
 // The rest of a message that outgrew the buffer, before its lock goes.

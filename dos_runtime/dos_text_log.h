@@ -168,7 +168,8 @@ private:
     bool write_dos(const char* text, std::size_t n);
     bool write_utf8(const char* text, std::size_t n);
     bool make_room(std::size_t n);
-    bool hand_over(std::size_t n);
+    // In the background unless `now` (or the file is a device, or a message holds it).
+    bool hand_over(std::size_t n, bool now = false);
     void hold_for_message();
     void release_message();
     static void write_in_background(BackgroundWrite& write);
