@@ -41,9 +41,10 @@ void route(CaptureState& state, const std::string& text)
 // go to a file of their own.
 class Router {
 public:
-    explicit Router(const std::string& prefix = "R", capture_log::CaptureOptions options = {})
+    explicit Router(const std::string& prefix = "R", capture_log::CaptureOptions options = {},
+                    std::size_t most_open_logs = capture_log::ConferenceLogs::most_open)
         : report_fd_(open((reports_ / "reports").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644)),
-          state_(logs_ / prefix, report_fd_, options) {}
+          state_(logs_ / prefix, report_fd_, options, most_open_logs) {}
     ~Router() { close(report_fd_); }
 
     void lines(const std::string& text) // one line per newline
@@ -167,21 +168,140 @@ INSTANTIATE_TEST_SUITE_P(
                   {{"R01.log", "Date: a\n\nDate: c\n\n"}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// The log of 3 is closed (so on disk in full) when the message of 5 begins, and
-// opened again and appended to when 3 comes back.
-TEST(CaptureRouter, ConferencesThreeFiveThreeCloseAndReopenLogs)
+// The log of 3 stays open (its text still buffered) while 5 has its message, and
+// is appended to when 3 comes back; with room for one open log only, it is closed
+// (so on disk in full) when the message of 5 begins, and opened again.
+TEST(CaptureRouter, ConferencesThreeFiveThreeKeepOrReopenLogs)
 {
-    Router router;
-    router.lines("Scanning (3)\nDate: a\nthree\n<<<>>>\nScanning (5)\n");
-    EXPECT_EQ(read_file(router.folder() / "R03.log"), "") << "still open, still buffered";
-    router.lines("Date: b\n");
-    EXPECT_EQ(read_file(router.folder() / "R03.log"), "Date: a\r\nthree\r\n\r\n");
-    router.lines("five\n<<<>>>\nScanning (3)\nDate: c\n");
-    EXPECT_EQ(read_file(router.folder() / "R05.log"), "Date: b\r\nfive\r\n\r\n");
-    router.lines("three again\n<<<>>>\n");
+    for (std::size_t most_open : {128u, 1u}) {
+        SCOPED_TRACE(most_open);
+        Router router("R", {}, most_open);
+        router.lines("Scanning (3)\nDate: a\nthree\n<<<>>>\nScanning (5)\n");
+        EXPECT_EQ(read_file(router.folder() / "R03.log"), "") << "still open, still buffered";
+        router.lines("Date: b\n");
+        EXPECT_EQ(read_file(router.folder() / "R03.log"), most_open == 1 ? "Date: a\r\nthree\r\n\r\n" : "");
+        router.lines("five\n<<<>>>\nScanning (3)\nDate: c\n");
+        EXPECT_EQ(read_file(router.folder() / "R05.log"), most_open == 1 ? "Date: b\r\nfive\r\n\r\n" : "");
+        router.lines("three again\n<<<>>>\n");
+        router.end();
+        EXPECT_EQ(router.logs(), (Logs{{"R03.log", "Date: a\r\nthree\r\n\r\nDate: c\r\nthree again\r\n\r\n"},
+                                       {"R05.log", "Date: b\r\nfive\r\n\r\n"}}));
+        EXPECT_EQ(router.state().logs.open_count(), 0u);
+    }
+}
+
+// A capture whose messages go to the conferences in `pattern`, in turn; each
+// message's text names its place in the input, and some are long (more than the
+// small buffers hold), some runs long enough for their log to get the large buffer.
+std::string capture_of(const std::vector<int>& pattern)
+{
+    std::string text;
+    int previous = -1;
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        if (pattern[i] != previous)
+            text += "Scanning (" + std::to_string(pattern[i]) + ") Echo\n";
+        previous = pattern[i];
+        text += "Date: message " + std::to_string(i) + "\nFrom: someone\n\n";
+        const int lines = i % 7 == 3 ? 200 : 3;
+        for (int line = 0; line < lines; ++line)
+            text += "line " + std::to_string(line) + " of message " + std::to_string(i) + ", with words\n";
+        text += "SEEN-BY: 1/1\n<<<>>>\n";
+    }
+    return text;
+}
+
+// The logs the same capture gives when each message is appended on its own.
+Logs logged_one_by_one(const std::vector<int>& pattern)
+{
+    Logs logs;
+    const std::string capture = capture_of(pattern);
+    std::size_t message_start = capture.find("Date: ");
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        const std::size_t end = capture.find("SEEN-BY: 1/1\n<<<>>>\n", message_start);
+        // The SEEN-BY line after text leaves an empty line, and the separator another.
+        std::string text = dos_text(capture.substr(message_start, end - message_start)) + "\r\n\r\n";
+        logs["R" + std::string(pattern[i] < 10 ? "0" : "") + std::to_string(pattern[i]) + ".log"] += text;
+        message_start = capture.find("Date: ", end);
+    }
+    return logs;
+}
+
+// Logs kept open across conference changes, evicted when more conferences come than
+// there is room for, moved to the large buffer after a run of messages: each gets
+// exactly the bytes of its messages in input order, whatever the set's size.
+TEST(CaptureRouter, LogsKeptOpenGetTheBytesOfOneLogAtATime)
+{
+    const std::vector<std::vector<int>> patterns = {
+        {1, 2, 1, 2, 1, 2},
+        {1, 2, 3, 4, 5, 1, 2, 3, 4, 5},
+        {1, 2, 3, 1, 4, 1, 5, 1},
+        {7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 8, 7, 8, 8, 8, 8, 8, 8, 8, 8, 8, 7},
+        {1, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 3, 1, 3, 3, 3, 3, 3, 3, 3, 3, 3, 2, 1},
+        {0, 99, 0, 42, 99, 0},
+    };
+    for (const auto& pattern : patterns) {
+        const Logs expected = logged_one_by_one(pattern);
+        for (std::size_t most_open : {1u, 2u, 3u, 128u}) {
+            SCOPED_TRACE(testing::PrintToString(pattern) + " in " + std::to_string(most_open));
+            Router router("R", {}, most_open);
+            router.lines(capture_of(pattern));
+            EXPECT_LE(router.state().logs.open_count(), most_open);
+            router.end();
+            EXPECT_EQ(router.logs(), expected);
+            EXPECT_EQ(router.reports(), "");
+        }
+    }
+}
+
+// With room for two, the third conference closes the least recently used log,
+// which so hands its text over; the other stays open.
+TEST(CaptureRouter, TheLeastRecentlyUsedLogIsClosedForANewOne)
+{
+    Router router("R", {}, 2);
+    router.lines("Scanning (1)\nDate: a\n<<<>>>\nScanning (2)\nDate: b\n<<<>>>\nScanning (1)\nDate: c\n<<<>>>\n");
+    router.lines("Scanning (3)\nDate: d\n<<<>>>\n");
+    EXPECT_EQ(read_file(router.folder() / "R02.log"), "Date: b\r\n\r\n");
+    EXPECT_EQ(read_file(router.folder() / "R01.log"), "");
+    EXPECT_EQ(router.state().logs.open_count(), 2u);
     router.end();
-    EXPECT_EQ(router.logs(), (Logs{{"R03.log", "Date: a\r\nthree\r\n\r\nDate: c\r\nthree again\r\n\r\n"},
-                                   {"R05.log", "Date: b\r\nfive\r\n\r\n"}}));
+    EXPECT_EQ(read_file(router.folder() / "R01.log"), "Date: a\r\n\r\nDate: c\r\n\r\n");
+}
+
+// Two conference names that are one file, by a hard link or a symbolic one: the
+// file receives the messages of both in input order, kept open or not.
+TEST(CaptureRouter, TwoNamesOfOneFileGetTheMessagesInInputOrder)
+{
+    const std::vector<int> pattern = {1, 2, 1, 1, 2, 3, 2, 2, 2, 2, 2, 2, 2, 2, 2, 1, 3, 2};
+    const Logs apart = logged_one_by_one(pattern);
+    Logs as_one_file;
+    {
+        // Each message once, in input order: R02.log and R01.log are one file.
+        const std::string capture = capture_of(pattern);
+        std::string text;
+        std::size_t message_start = capture.find("Date: ");
+        for (std::size_t i = 0; i < pattern.size(); ++i) {
+            const std::size_t end = capture.find("SEEN-BY: 1/1\n<<<>>>\n", message_start);
+            if (pattern[i] != 3)
+                text += dos_text(capture.substr(message_start, end - message_start)) + "\r\n\r\n";
+            message_start = capture.find("Date: ", end);
+        }
+        as_one_file = {{"R01.log", text}, {"R02.log", text}, {"R03.log", apart.at("R03.log")}};
+    }
+    for (bool hard : {true, false}) {
+        for (std::size_t most_open : {1u, 2u, 128u}) {
+            SCOPED_TRACE(std::string(hard ? "hard" : "symbolic") + " link, in " + std::to_string(most_open));
+            Router router("R", {}, most_open);
+            testing_support::write_file(router.folder() / "R01.log", "");
+            if (hard)
+                std::filesystem::create_hard_link(router.folder() / "R01.log", router.folder() / "R02.log");
+            else
+                std::filesystem::create_symlink("R01.log", router.folder() / "R02.log");
+            router.lines(capture_of(pattern));
+            router.end();
+            EXPECT_EQ(router.logs(), as_one_file);
+            EXPECT_EQ(router.reports(), "");
+        }
+    }
 }
 
 TEST(CaptureRouter, LogNameFormedInFullForALongPrefix)
@@ -225,16 +345,15 @@ TEST(CaptureRouter, UnopenableLogReportedOncePerConference)
     }
 }
 
-// With every conference logged, the one open log changes as it does for two-digit
-// numbers: closed when another conference's message begins, appended to again
-// when it comes back.
-TEST(CaptureRouter, AllConferencesKeepOneOpenLog)
+// With every conference logged, the logs are kept open as they are for two-digit
+// numbers, and appended to again when their conference comes back.
+TEST(CaptureRouter, AllConferencesKeepTheirLogsOpenAlike)
 {
     capture_log::CaptureOptions options;
     options.all_conferences = true;
     Router router("R", options);
     router.lines("Scanning (4001)\nDate: a\n<<<>>>\nScanning (7)\nDate: b\n");
-    EXPECT_EQ(read_file(router.folder() / "R4001.log"), "Date: a\r\n\r\n") << "closed at the change";
+    EXPECT_EQ(router.state().logs.open_count(), 2u);
     router.lines("<<<>>>\nScanning (65536)\nDate: lost\n<<<>>>\nScanning (4001)\nDate: c\n<<<>>>\n");
     router.end();
     EXPECT_EQ(router.logs(), (Logs{{"R07.log", "Date: b\r\n\r\n"}, {"R4001.log", "Date: a\r\n\r\nDate: c\r\n\r\n"}}));
@@ -243,19 +362,26 @@ TEST(CaptureRouter, AllConferencesKeepOneOpenLog)
 }
 
 // The log buffers its text, so a full device shows either at the write that
-// hands over a full buffer (the run must stop) or only when the log is closed.
+// hands over a full buffer (the run must stop) or only when the log is closed: at
+// the end when it is kept open, at the change when there is room for one log only.
+// Either way it is reported once, and the other logs are written.
 TEST(CaptureRouter, FullDeviceReportedOnceWhereverItShows)
 {
-    {
-        Router router;
+    for (std::size_t most_open : {128u, 1u}) {
+        SCOPED_TRACE(most_open);
+        Router router("R", {}, most_open);
         std::filesystem::create_symlink("/dev/full", router.folder() / "R01.log");
         router.lines("Scanning (1)\nDate: a\nshort\n<<<>>>\n");
         EXPECT_FALSE(router.state().last_write_failed);
-        router.lines("Scanning (2)\nDate: b\n"); // the close at the change finds it
-        EXPECT_EQ(router.reports(), "Error writing file: No space left on device\n");
-        router.lines("<<<>>>\n");
+        router.lines("Scanning (2)\nDate: b\n");
+        EXPECT_EQ(router.reports(), most_open == 1 ? "Error writing file: No space left on device\n" : "");
+        router.lines("<<<>>>\nScanning (1)\nDate: c\n<<<>>>\n");
+        EXPECT_FALSE(router.state().last_write_failed);
         router.end();
         EXPECT_EQ(read_file(router.folder() / "R02.log"), "Date: b\r\n\r\n");
+        // With one log at a time it is opened again for 1's second message, and fails again.
+        const std::string no_space = "Error writing file: No space left on device\n";
+        EXPECT_EQ(router.reports(), most_open == 1 ? no_space + no_space : no_space);
         EXPECT_TRUE(router.state().failure_reported);
     }
     {
@@ -271,6 +397,27 @@ TEST(CaptureRouter, FullDeviceReportedOnceWhereverItShows)
         router.end();
         EXPECT_EQ(router.reports(), "Error writing file: No space left on device\n");
     }
+}
+
+// A kept-open log on a full device whose small buffer fills in the middle of a run of
+// conference changes: the write that finds it stops the run, and nothing more is
+// written to any log after the line that follows.
+TEST(CaptureRouter, FullDeviceOnAKeptOpenLogStopsTheRun)
+{
+    Router router;
+    router.lines("Scanning (5)\nDate: first\n<<<>>>\n"); // 5 has the large buffer
+    std::filesystem::create_symlink("/dev/full", router.folder() / "R01.log");
+    const std::string text(200, 'x');
+    int messages = 0;
+    while (!router.state().last_write_failed && messages < 1000) {
+        router.lines("Scanning (" + std::to_string(1 + messages % 2) + ")\nDate: m\n" + text + "\n<<<>>>\n");
+        ++messages;
+    }
+    EXPECT_TRUE(router.state().last_write_failed);
+    EXPECT_LT(messages, 200) << "found when its buffer of " << capture_log::ConferenceLogs::small_buffer_size
+                             << " bytes was handed over";
+    router.end();
+    EXPECT_EQ(router.reports(), "Error writing file: No space left on device\n");
 }
 
 } // namespace

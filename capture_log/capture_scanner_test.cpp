@@ -113,7 +113,7 @@ TEST(CaptureScanner, FailedWriteEndsTheRunOneLineLater)
         EXPECT_EQ(input.reads(), failing_line + 1);
         EXPECT_EQ(reports.text(), "Error writing file: No space left on device\n");
         EXPECT_TRUE(state.failure_reported);
-        EXPECT_FALSE(state.log_file.is_open());
+        EXPECT_EQ(state.logs.open_count(), 0u);
     }
 }
 

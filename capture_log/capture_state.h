@@ -1,6 +1,6 @@
 #pragma once
+#include "capture_log/conference_logs.h"
 #include "capture_log/line_shapes.h"
-#include "dos_runtime/dos_text_log.h"
 
 #include <bitset>
 #include <cstdint>
@@ -24,12 +24,13 @@ inline constexpr std::int32_t largest_logged_conference(const CaptureOptions& op
 }
 
 // The line router's state for one run: which message and conference the capture
-// is in, and the one open conference log.
+// is in, and the conference logs kept open (at most `most_open_logs` at a time).
 struct CaptureState {
-    explicit CaptureState(std::string prefix, int report_to = STDERR_FILENO, CaptureOptions run_options = {})
-        : filespec2(std::move(prefix)), options(run_options), report_fd(report_to)
+    explicit CaptureState(std::string prefix, int report_to = STDERR_FILENO, CaptureOptions run_options = {},
+                          std::size_t most_open_logs = ConferenceLogs::open_limit())
+        : filespec2(std::move(prefix)), options(run_options), logs(most_open_logs, largest_logged_conference(options), options.utf8),
+          report_fd(report_to)
     {
-        log_file.set_utf8(options.utf8);
     }
 
     std::string filespec2;              // prefix of every log file name
@@ -37,8 +38,10 @@ struct CaptureState {
     bool in_message = false;            // from a date line up to the next separator line
     std::int32_t scan_conference = -1;  // from the last scan header line; -1 before any
     std::int32_t log_conference = -1;   // conference a log was last selected for; -1 before any
-    dos::DosTextLog log_file;           // the one open log, if any
-    bool log_usable = false;            // a log is open and no write to it has failed
+    ConferenceLogs logs;                // the logs kept open
+    ConferenceLogs::Log* log = nullptr; // the log of log_conference, when it is open
+    bool log_usable = false;            // that log is open and no write to it has failed
+    long messages_since_selected = 0;   // in log_conference since the log was selected
     bool last_write_failed = false;     // the last write failed: the scanner stops reading
     std::int16_t previous_length = 0;   // line_length of the previous line, as its rule left it
 
@@ -72,7 +75,7 @@ inline void route_line(CaptureState& state, const char* line, std::int16_t line_
     // An empty line is written only after a line that was not empty. (One test of
     // the three together: which of them fails is no branch of its own.)
     if (state.in_message & ((state.previous_length | line_length) != 0) & state.log_usable) {
-        if (state.log_file.write_line(line, static_cast<std::size_t>(line_length)))
+        if (state.log->file.write_line(line, static_cast<std::size_t>(line_length)))
             state.last_write_failed = false;
         else
             fail_log_write(state);
@@ -80,7 +83,8 @@ inline void route_line(CaptureState& state, const char* line, std::int16_t line_
     state.previous_length = line_length;
 }
 
-// Closes the open log, if any, reporting a write failure found only now.
+// Closes every open log, in the order of their conference numbers, reporting each
+// write failure found only now.
 void close_log(CaptureState& state);
 
 } // namespace capture_log

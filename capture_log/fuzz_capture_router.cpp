@@ -1,7 +1,8 @@
 // Any text through the DOS text input, the scanner and the router. The first byte
 // chooses where the logs go: ordinary files in a scratch folder ('0', '1'), logs
 // that are all a full device ('2'), or a folder that is not there ('3'), in its
-// two low bits; bit 2 asks for every conference to be logged, bit 3 for UTF-8 logs.
+// two low bits; bit 2 asks for every conference to be logged, bit 3 for UTF-8 logs,
+// bits 4 and 5 how many logs may be open at once (all, 1, 2 or 5).
 // The rest is the capture. Ordinary logs must be DOS text (or UTF-8 text that holds
 // no control byte but LF and TAB) with no trailing blanks.
 #include "dos_runtime/conference_log_name.h"
@@ -132,6 +133,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     capture_log::CaptureOptions options;
     options.all_conferences = (data[0] & 4) != 0;
     options.utf8 = (data[0] & 8) != 0;
+    static constexpr std::size_t most_open_logs[] = {capture_log::ConferenceLogs::most_open, 1, 2, 5};
+    const std::size_t most_open = most_open_logs[(data[0] >> 4) & 3];
     ++data;
     --size;
     const int input = memfd_create("capture", MFD_CLOEXEC);
@@ -141,10 +144,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const std::string prefix = log_folder() + (mode < 2 ? "/L" : mode == 2 ? "/F" : "/missing/L");
     {
-        CaptureState state(prefix, null_fd, options);
+        CaptureState state(prefix, null_fd, options, most_open);
         dos::TextLineInput text_input(input);
         capture_log::scan_capture(text_input, state);
-        if (state.log_file.is_open())
+        if (state.logs.open_count() != 0)
             std::abort(); // the run always ends with its log closed
         if (mode < 2 && state.failure_reported)
             std::abort(); // nothing may fail in an ordinary folder

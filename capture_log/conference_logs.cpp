@@ -1,0 +1,119 @@
+#include "capture_log/conference_logs.h"
+
+#include <algorithm>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+namespace capture_log {
+
+namespace {
+// Descriptors left to everything else: the standard streams, the input and what
+// the libraries may open.
+constexpr rlim_t descriptors_kept_free = 16;
+} // namespace
+
+std::size_t ConferenceLogs::open_limit()
+{
+    struct rlimit limit {};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return most_open;
+    if (limit.rlim_cur <= descriptors_kept_free + 1)
+        return 1;
+    return static_cast<std::size_t>(std::min<rlim_t>(limit.rlim_cur - descriptors_kept_free, most_open));
+}
+
+ConferenceLogs::ConferenceLogs(std::size_t capacity, std::int32_t largest_conference, bool utf8)
+    : capacity_(std::clamp<std::size_t>(capacity, 1, most_open)), utf8_(utf8),
+      place_of_(static_cast<std::size_t>(largest_conference) + 1)
+{
+    static_assert(most_open < 256, "a place and one more fit in a byte");
+    places_.reserve(capacity_);
+}
+
+ConferenceLogs::Log* ConferenceLogs::find(std::int32_t conference)
+{
+    if (conference < 0 || static_cast<std::size_t>(conference) >= place_of_.size())
+        return nullptr;
+    const std::uint8_t place = place_of_[static_cast<std::size_t>(conference)];
+    if (place == 0)
+        return nullptr;
+    Log* log = places_[place - 1u].get();
+    log->last_used = ++use_clock_;
+    return log;
+}
+
+// The large place first (it is made first), then the small ones.
+ConferenceLogs::Log* ConferenceLogs::free_place()
+{
+    for (const auto& place : places_) {
+        if (place->conference < 0)
+            return place.get();
+    }
+    if (places_.size() == capacity_)
+        return nullptr;
+    // Default-initialised: the buffer's pages are touched only as text fills them.
+    places_.push_back(std::unique_ptr<Log>(new Log));
+    Log& log = *places_.back();
+    log.file.set_buffer_size(places_.size() == 1 ? large_buffer_size : small_buffer_size);
+    log.file.set_utf8(utf8_);
+    return &log;
+}
+
+ConferenceLogs::Log* ConferenceLogs::least_recently_used()
+{
+    Log* oldest = nullptr;
+    for (const auto& place : places_) {
+        if (place->conference >= 0 && (oldest == nullptr || place->last_used < oldest->last_used))
+            oldest = place.get();
+    }
+    return oldest;
+}
+
+int ConferenceLogs::open_in(Log& log, std::int32_t conference, const char* name)
+{
+    if (const int error = log.file.open_append(name))
+        return error;
+    const auto index = static_cast<std::size_t>(std::find_if(places_.begin(), places_.end(),
+                                                             [&](const auto& p) { return p.get() == &log; }) -
+                                                places_.begin());
+    log.conference = conference;
+    log.usable = true;
+    log.last_used = ++use_clock_;
+    place_of_[static_cast<std::size_t>(conference)] = static_cast<std::uint8_t>(index + 1);
+    ++open_count_;
+    // The name just opened is looked up again: the file's identity, to be compared
+    // with the other open logs'. (A log whose identity cannot be had is taken for a
+    // file of its own.)
+    struct stat st {};
+    log.identified = stat(name, &st) == 0;
+    log.device = st.st_dev;
+    log.inode = st.st_ino;
+    log.shares_file = false;
+    if (log.identified) {
+        for (const auto& other : places_) {
+            if (other.get() != &log && other->conference >= 0 && other->identified &&
+                other->device == log.device && other->inode == log.inode) {
+                other->shares_file = true;
+                log.shares_file = true;
+            }
+        }
+    }
+    return 0;
+}
+
+int ConferenceLogs::close(Log& log)
+{
+    if (log.conference < 0)
+        return 0;
+    const bool unreported = log.usable;
+    const int error = log.file.close();
+    place_of_[static_cast<std::size_t>(log.conference)] = 0;
+    log.conference = -1;
+    log.usable = false;
+    log.identified = false;
+    log.shares_file = false;
+    --open_count_;
+    return unreported ? error : 0;
+}
+
+} // namespace capture_log

@@ -1,0 +1,169 @@
+#pragma once
+#include "dos_runtime/dos_text_log.h"
+
+#include <cerrno>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <sys/types.h>
+#include <vector>
+
+namespace capture_log {
+
+// The conference logs a run keeps open, so that a change of conference costs no
+// system call: at most `capacity` of them, each with a buffer of its own. When a
+// log must be opened and every place is taken, the least recently used log is
+// closed (and so hands its text over).
+//
+// One place has a large buffer, the others a small one, so that a hundred open logs
+// take little memory while a log that gets long runs of messages is written in
+// large pieces: a log is opened in the large place when it is free, and moved
+// there (closed and opened again) when it is asked to.
+//
+// Two conference names may be one file (links): such logs know it from the file's
+// device and inode, and before text goes to one of them the others hand theirs
+// over, so that the file receives its messages in input order.
+class ConferenceLogs {
+public:
+    static constexpr std::size_t most_open = 128;
+    // The large place's buffer, and the others': a hundred small ones take little
+    // memory.
+    static constexpr std::size_t large_buffer_size = dos::DosTextLog::buffer_size;
+    static constexpr std::size_t small_buffer_size = 8192;
+
+    // most_open, or fewer when the limit on open files leaves less room.
+    static std::size_t open_limit();
+
+    struct Log {
+        std::int32_t conference = -1;
+        dos::DosTextLog file;
+        bool usable = false;      // open, and no failure of its text met so far
+        bool shares_file = false; // another open log was found to be the same file
+        bool identified = false;  // device and inode are known
+        dev_t device = 0;
+        ino_t inode = 0;
+        std::uint64_t last_used = 0;
+    };
+
+    // Conferences 0 to `largest_conference` may have a log.
+    ConferenceLogs(std::size_t capacity, std::int32_t largest_conference, bool utf8);
+    ConferenceLogs(const ConferenceLogs&) = delete;
+    ConferenceLogs& operator=(const ConferenceLogs&) = delete;
+
+    std::size_t capacity() const { return capacity_; }
+    std::size_t open_count() const { return open_count_; }
+
+    // The open log of the conference, made the most recently used; none when it is
+    // not open.
+    Log* find(std::int32_t conference);
+
+    // Opens (or creates) the conference's log, closing the least recently used one
+    // first when every place is taken (also when the system has no descriptor left
+    // while others are open). Returns 0 and sets `opened`, or the open's error
+    // number. Every failure met at a close on the way goes to `closed_failure`.
+    template <typename Report>
+    int open(std::int32_t conference, const char* name, Log*& opened, Report&& closed_failure);
+
+    // Moves the log to the large place, if it is not there, closing the log there
+    // first; `name` is its file's. Returns 0, or the error number of the open, the
+    // log then being closed. Every failure met at a close goes to `closed_failure`.
+    template <typename Report>
+    int move_to_large_place(Log*& log, const char* name, Report&& closed_failure);
+    bool in_large_place(const Log& log) const { return !places_.empty() && places_.front().get() == &log; }
+
+    // Before text goes to `log`: the other open logs of its file hand theirs over.
+    template <typename Report>
+    void hand_over_others_of_its_file(Log& log, Report&& failure);
+
+    // Closes the log. Returns the error number of a failure it met that was not
+    // reported yet (it was still usable), or 0.
+    int close(Log& log);
+
+    // Closes every open log, in the order of their conference numbers.
+    template <typename Report>
+    void close_all(Report&& failure);
+
+private:
+    Log* free_place();
+    int open_in(Log& log, std::int32_t conference, const char* name);
+    Log* least_recently_used();
+
+    std::size_t capacity_;
+    bool utf8_;
+    std::size_t open_count_ = 0;
+    std::uint64_t use_clock_ = 0;
+    std::vector<std::unique_ptr<Log>> places_;  // made as they are first needed
+    std::vector<std::uint8_t> place_of_;       // per conference: its place + 1, or 0
+};
+
+template <typename Report>
+int ConferenceLogs::open(std::int32_t conference, const char* name, Log*& opened, Report&& closed_failure)
+{
+    opened = nullptr;
+    Log* place = free_place();
+    if (place == nullptr) {
+        place = least_recently_used();
+        if (const int error = close(*place))
+            closed_failure(error);
+    }
+    int error = open_in(*place, conference, name);
+    if ((error == EMFILE || error == ENFILE) && open_count_ > 0) {
+        // The descriptors went elsewhere: one log fewer open, and once more.
+        if (const int closed = close(*least_recently_used()))
+            closed_failure(closed);
+        error = open_in(*place, conference, name);
+    }
+    if (error == 0)
+        opened = place;
+    return error;
+}
+
+template <typename Report>
+int ConferenceLogs::move_to_large_place(Log*& log, const char* name, Report&& closed_failure)
+{
+    if (in_large_place(*log))
+        return 0;
+    const std::int32_t conference = log->conference;
+    Log& large = *places_.front();
+    if (const int error = close(large))
+        closed_failure(error);
+    if (const int error = close(*log))
+        closed_failure(error);
+    log = nullptr;
+    const int error = open_in(large, conference, name);
+    if (error == 0)
+        log = &large;
+    return error;
+}
+
+template <typename Report>
+void ConferenceLogs::hand_over_others_of_its_file(Log& log, Report&& failure)
+{
+    if (!log.shares_file)
+        return;
+    for (const auto& other : places_) {
+        if (other.get() == &log || other->conference < 0 || !other->identified ||
+            other->device != log.device || other->inode != log.inode)
+            continue;
+        if (!other->file.flush() && other->usable) {
+            other->usable = false;
+            failure(other->file.error_number());
+        }
+    }
+}
+
+template <typename Report>
+void ConferenceLogs::close_all(Report&& failure)
+{
+    while (open_count_ > 0) {
+        Log* first = nullptr;
+        for (const auto& place : places_) {
+            if (place->conference >= 0 && (first == nullptr || place->conference < first->conference))
+                first = place.get();
+        }
+        if (const int error = close(*first))
+            failure(error);
+    }
+}
+
+} // namespace capture_log
