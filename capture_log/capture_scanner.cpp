@@ -12,7 +12,7 @@ namespace {
 constexpr std::string_view scan_header_key = "Scanning ";
 
 // Each line is routed where it lies in the source, before the next is asked for.
-template <typename Lines>
+template <typename Lines, std::int16_t (*kept)(const dos::TextLine&)>
 void scan_lines(Lines& source, CaptureState& state)
 {
     dos::TextLine line;
@@ -25,7 +25,7 @@ void scan_lines(Lines& source, CaptureState& state)
     } while (!begins_with_scan_header(line.text, line.size));
 
     for (;;) {
-        route_line(state, line.text, kept_length(line));
+        route_line(state, line.text, kept(line));
         line = source.next_line();
         // After a failed write the line just read is dropped and the run ends.
         if (line.size == 0 || state.last_write_failed)
@@ -44,12 +44,12 @@ bool begins_with_scan_header(const char* line, std::size_t length)
 
 void scan_capture(dos::LineSource& source, CaptureState& state)
 {
-    scan_lines(source, state);
+    scan_lines<dos::LineSource, kept_length>(source, state);
 }
 
 void scan_capture(dos::TextLineInput& source, CaptureState& state)
 {
-    scan_lines(source, state);
+    scan_lines<dos::TextLineInput, kept_length_in_input>(source, state);
 }
 
 } // namespace capture_log

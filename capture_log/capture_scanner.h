@@ -15,14 +15,24 @@ bool begins_with_scan_header(const char* line, std::size_t length);
 // The length of a line as read once normalised: its text ends at its first NUL or at
 // the line feed that ends it (a line as read holds no other), and the blanks (only
 // 0x20) before that end are cut. The input found the first NUL already.
-inline std::int16_t kept_length(const dos::TextLine& line)
+inline std::size_t text_end(const dos::TextLine& line)
 {
     std::size_t end = line.before_nul;
     if (end == line.size && end > 0 && line.text[end - 1] == '\n')
         --end;
-    while (end > 0 && line.text[end - 1] == ' ')
-        --end;
-    return static_cast<std::int16_t>(end);
+    return end;
+}
+inline std::int16_t kept_length(const dos::TextLine& line)
+{
+    const std::size_t end = text_end(line);
+    return static_cast<std::int16_t>(end - dos::text_scan::trailing_blanks(line.text + end, end));
+}
+// The same for a line from the text input, before which there is room to look.
+inline std::int16_t kept_length_in_input(const dos::TextLine& line)
+{
+    static_assert(dos::TextLineInput::readable_before_line >= 16);
+    const std::size_t end = text_end(line);
+    return static_cast<std::int16_t>(end - dos::text_scan::trailing_blanks_with_room(line.text + end, end));
 }
 
 // The run after the command line: skips to the first scan header line, routes

@@ -1,7 +1,10 @@
 #pragma once
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <string_view>
 #include <utility>
@@ -36,11 +39,30 @@ namespace shape_dispatch {
 
 inline constexpr std::int8_t no_shape = -1;
 
+// A key as two words of four bytes, its first four and its last four (they overlap
+// in a key shorter than eight), as a line's bytes loaded into a word compare.
+struct KeyWords {
+    std::uint32_t head;
+    std::uint32_t tail;
+    std::size_t tail_at;
+};
+
+constexpr std::uint32_t word_of(std::string_view bytes)
+{
+    std::uint32_t word = 0;
+    for (std::size_t i = 0; i < 4; ++i) {
+        const auto byte = static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i]));
+        word |= byte << (std::endian::native == std::endian::little ? 8 * i : 8 * (3 - i));
+    }
+    return word;
+}
+
 // For each first byte of a line, outside and inside a message, the one shape it
-// may have (its index in `line_shapes`), or none.
+// may have (its index in `line_shapes`), or none; and each shape's key in words.
 struct ShapeDispatch {
     std::array<std::int8_t, 256> outside;
     std::array<std::int8_t, 256> inside;
+    std::array<KeyWords, std::size(line_shapes)> keys;
 };
 
 constexpr ShapeDispatch make_dispatch()
@@ -50,6 +72,9 @@ constexpr ShapeDispatch make_dispatch()
     dispatch.inside.fill(no_shape);
     for (std::size_t i = 0; i < std::size(line_shapes); ++i) {
         const LineShape& shape = line_shapes[i];
+        if (shape.key.size() < 4)
+            throw "a key is compared as words of four bytes";
+        dispatch.keys[i] = {word_of(shape.key), word_of(shape.key.substr(shape.key.size() - 4)), shape.key.size() - 4};
         const auto first = static_cast<unsigned char>(shape.key[0]);
         for (auto [counts, table] : {std::pair{shape.counts_outside_message, &dispatch.outside},
                                      std::pair{shape.counts_inside_message, &dispatch.inside}}) {
@@ -67,28 +92,27 @@ inline constexpr ShapeDispatch dispatch = make_dispatch();
 
 } // namespace shape_dispatch
 
-// Classifies a normalised line (text of `line_length` characters). It runs for every
-// line, so it is written here to be inlined.
+// Classifies a normalised line (text of `line_length` characters, then at least
+// its newline, so that its first byte may always be read). It runs for every line,
+// so it is written here to be inlined, with as few branches as a line of text needs.
 inline LineKind classify_line(const char* line, std::int16_t line_length, bool in_message)
 {
     using shape_dispatch::dispatch;
-    if (line_length <= 0)
-        return LineKind::text;
+    // An empty line begins with its newline, which starts no shape.
     const auto first = static_cast<unsigned char>(line[0]);
     const std::int8_t index = in_message ? dispatch.inside[first] : dispatch.outside[first];
     if (index == shape_dispatch::no_shape)
         return LineKind::text;
     const LineShape& shape = line_shapes[index];
-    const auto length = static_cast<std::size_t>(line_length);
+    const auto length = static_cast<std::size_t>(std::max<std::int16_t>(line_length, 0));
     const bool fits = shape.whole_line ? length == shape.key.size() : length >= shape.key.size();
     if (!fits)
         return LineKind::text;
-    // The keys are short and most lines differ early: a plain loop, not a call.
-    for (std::size_t i = 1; i < shape.key.size(); ++i) {
-        if (line[i] != shape.key[i])
-            return LineKind::text;
-    }
-    return shape.kind;
+    const shape_dispatch::KeyWords& key = dispatch.keys[static_cast<std::size_t>(index)];
+    std::uint32_t head, tail;
+    std::memcpy(&head, line, 4);
+    std::memcpy(&tail, line + key.tail_at, 4);
+    return (head == key.head) & (tail == key.tail) ? shape.kind : LineKind::text;
 }
 
 // The largest conference number that can have a log (with every conference logged).

@@ -1,8 +1,10 @@
 #include "dos_runtime/dos_text_log.h"
 
+#include "dos_runtime/background_writes.h"
 #include "dos_runtime/cp437_glyphs.h"
 #include "dos_runtime/error_text.h"
 #include "dos_runtime/fd_io.h"
+#include "dos_runtime/line_end_expansion.h"
 
 #include <algorithm>
 #include <array>
@@ -12,10 +14,6 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace dos {
 
@@ -53,65 +51,6 @@ const std::array<Utf8Glyph, 256>& utf8_glyphs()
 
 // Below this, a span is not worth the one-pass copy.
 constexpr std::size_t min_expanded_span = 32;
-
-// Copies n bytes to `out`, each line feed as CR LF, and returns how many bytes it
-// put. `out` must have room for 2n bytes.
-std::size_t expand_line_ends(const char* text, std::size_t n, char* out)
-{
-    char* const start = out;
-    const char* const end = text + n;
-#if defined(__SSE2__)
-    // Sixteen bytes at a time. With at most one line feed among them, without a
-    // branch: the block is stored, then again from its line feed on one place
-    // further, and the CR goes in the gap (with none, the second store and the CR
-    // land past the block, where the next block is stored). Room for 2n bytes
-    // covers every store.
-    const __m128i line_feed = _mm_set1_epi8('\n');
-    while (end - text >= 32) {
-        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text));
-        const auto found = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, line_feed)));
-        if ((found & (found - 1)) != 0) {
-            // Two or more: up to the first, and on after it.
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), block);
-            const int before = __builtin_ctz(found);
-            out[before] = '\r';
-            out[before + 1] = '\n';
-            out += before + 2;
-            text += before + 1;
-            continue;
-        }
-        const int at = __builtin_ctz(found | 0x10000u);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), block);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at + 1),
-                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at)));
-        out[at] = '\r';
-        out += 16 + (found != 0 ? 1 : 0);
-        text += 16;
-    }
-    // A line feed among them is rewritten as CR LF and the copy goes on after it.
-    while (end - text >= 16) {
-        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), block);
-        const int found = _mm_movemask_epi8(_mm_cmpeq_epi8(block, line_feed));
-        if (found == 0) {
-            text += 16;
-            out += 16;
-            continue;
-        }
-        const int before = __builtin_ctz(static_cast<unsigned>(found));
-        out[before] = '\r';
-        out[before + 1] = '\n';
-        out += before + 2;
-        text += before + 1;
-    }
-#endif
-    for (; text < end; ++text) {
-        if (*text == '\n')
-            *out++ = '\r';
-        *out++ = *text;
-    }
-    return static_cast<std::size_t>(out - start);
-}
 
 // Bytes written as they are in UTF-8: printable ASCII and TAB.
 bool is_plain_ascii(unsigned char b)
@@ -174,46 +113,93 @@ int DosTextLog::open_append(const char* path)
     return 0;
 }
 
+namespace {
 // Under the exclusive lock, just before the first bytes go to the file. Only the
-// mark seen at open is removed: when the file has grown since (another run
-// appended, and perhaps removed that mark already), its last byte is another run's
-// text. Two bytes read from the mark's place come back as one only while the file
-// still ends there. (A run that replaced the mark by exactly one byte 0x1A would
-// look unchanged; none of the suite's writers hands over a single byte first.)
-void DosTextLog::drop_final_mark()
+// mark seen at open (at `mark_at`) is removed: when the file has grown since
+// (another run appended, and perhaps removed that mark already), its last byte is
+// another run's text. Two bytes read from the mark's place come back as one only
+// while the file still ends there. (A run that replaced the mark by exactly one
+// byte 0x1A would look unchanged; none of the suite's writers hands over a single
+// byte first.)
+void drop_final_mark(int fd, off_t mark_at)
 {
-    mark_unchecked_ = false;
     char tail[2] = {};
-    if (pread(fd_, tail, 2, size_at_open_ - 1) != 1 || tail[0] != end_of_file_mark)
+    if (pread(fd, tail, 2, mark_at) != 1 || tail[0] != end_of_file_mark)
         return; // grown, or a file that may not be read: its mark stays
     // When the file refuses, the mark stays before the new text: nothing is lost.
-    (void)ftruncate(fd_, size_at_open_ - 1);
+    (void)ftruncate(fd, mark_at);
+}
+} // namespace
+
+void DosTextLog::write_in_background(BackgroundWrite& write)
+{
+    auto& job = static_cast<LogWrite&>(write);
+    lock_file(job.fd, job.lock_operation);
+    if (job.mark_at >= 0)
+        drop_final_mark(job.fd, job.mark_at);
+    job.error = write_all(job.fd, job.data, job.size);
+    lock_file(job.fd, LOCK_UN);
+}
+
+bool DosTextLog::wait_for_writes()
+{
+    background_writes::wait(pending_);
+    if (pending_.error != 0) {
+        if (error_ == 0) {
+            error_ = pending_.error;
+            fill_ = 0; // nothing more reaches the file
+        }
+        pending_.error = 0;
+    }
+    return error_ == 0;
 }
 
 // Writes the first n buffered bytes in one write (the file's end is found by the
-// kernel at that moment) and moves what follows them to the front.
-bool DosTextLog::hand_over(std::size_t n)
+// kernel at that moment); what follows them is kept at the front of the buffer
+// filled next.
+bool DosTextLog::hand_over(std::size_t n, bool now)
 {
     if (error_ != 0)
         return false;
     if (n == 0)
         return true; // the mark goes only when a byte takes its place
-    const bool lock_now = shared_file_ && !holding_lock_;
-    // Shared: other writes may run beside this one, but not beside a message that
-    // holds the file, nor beside the removal of the mark.
-    if (lock_now)
-        lock_file(fd_, mark_unchecked_ ? LOCK_EX : LOCK_SH);
-    if (mark_unchecked_)
-        drop_final_mark();
-    const int error = write_all(fd_, buffer_, n);
-    if (lock_now)
-        lock_file(fd_, LOCK_UN);
-    if (error != 0) {
-        error_ = error;
-        fill_ = 0;
+    if (!wait_for_writes())
         return false;
+    if (shared_file_ && !holding_lock_ && !now) {
+        // In the background, under a shared lock: other writes may run beside this
+        // one, but not beside a message that holds the file, nor beside the removal
+        // of the mark (which takes the exclusive one).
+        char* const next = buffer_ == storage_[0] ? storage_[1] : storage_[0];
+        std::memcpy(next, buffer_ + n, fill_ - n);
+        pending_.perform = &DosTextLog::write_in_background;
+        pending_.fd = fd_;
+        pending_.data = buffer_;
+        pending_.size = n;
+        pending_.lock_operation = mark_unchecked_ ? LOCK_EX : LOCK_SH;
+        pending_.mark_at = mark_unchecked_ ? size_at_open_ - 1 : -1;
+        mark_unchecked_ = false;
+        background_writes::post(pending_);
+        buffer_ = next;
+    } else {
+        // Written here and now, under the lock a shared file needs unless a message
+        // holds it already.
+        const bool lock_now = shared_file_ && !holding_lock_;
+        if (lock_now)
+            lock_file(fd_, mark_unchecked_ ? LOCK_EX : LOCK_SH);
+        if (mark_unchecked_) {
+            mark_unchecked_ = false;
+            drop_final_mark(fd_, size_at_open_ - 1);
+        }
+        const int error = write_all(fd_, buffer_, n);
+        if (lock_now)
+            lock_file(fd_, LOCK_UN);
+        if (error != 0) {
+            error_ = error;
+            fill_ = 0;
+            return false;
+        }
+        std::memmove(buffer_, buffer_ + n, fill_ - n);
     }
-    std::memmove(buffer_, buffer_ + n, fill_ - n);
     fill_ -= n;
     message_start_ -= std::min(message_start_, n);
     return true;
@@ -223,7 +209,8 @@ bool DosTextLog::hand_over(std::size_t n)
 // may write between them.
 void DosTextLog::hold_for_message()
 {
-    if (shared_file_ && !holding_lock_) {
+    // The write in the background ends first: it takes and drops a lock of its own.
+    if (shared_file_ && !holding_lock_ && wait_for_writes()) {
         lock_file(fd_, LOCK_EX);
         holding_lock_ = true;
     }
@@ -251,11 +238,16 @@ bool DosTextLog::flush()
         return error_ == 0;
     if (error_ != 0)
         return false;
-    if (fill_ == 0)
-        return true;
-    if (in_message_ && message_start_ < fill_)
-        hold_for_message();
-    return hand_over(fill_);
+    // Waited for anyway: the last bytes are written here, after what is in the
+    // background.
+    if (!wait_for_writes())
+        return false;
+    if (fill_ > 0) {
+        if (in_message_ && message_start_ < fill_)
+            hold_for_message();
+        return hand_over(fill_, true);
+    }
+    return true;
 }
 
 // The rest of a message that outgrew the buffer, before its lock goes.
@@ -364,6 +356,7 @@ int DosTextLog::close()
         return error_;
     end_message();
     flush();
+    wait_for_writes(); // also after a failure: the file is not closed under a write
     if (::close(fd_) != 0 && error_ == 0)
         error_ = errno;
     fd_ = -1;

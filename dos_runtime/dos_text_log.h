@@ -1,4 +1,6 @@
 #pragma once
+#include "dos_runtime/background_writes.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
@@ -15,6 +17,9 @@ namespace dos {
 // - written through a buffer of fixed size (buffer_size, or less: set_buffer_size). A write the file refuses is detected when
 //   it happens or when the buffer is flushed, including at close, and its error
 //   number is kept. After a failure nothing more reaches the file.
+// - A regular file is written in the background (dos_runtime/background_writes.h):
+//   the text handed over goes to the file while the next is gathered in a second
+//   buffer, and a failure shows at the next hand-over, flush or close.
 //
 // Several runs may append to one log at the same time (also through two names of
 // one file): every write goes at the file's end as it is then, a mark is removed
@@ -100,8 +105,13 @@ public:
         return end_message();
     }
 
-    // Hands the buffered bytes to the file. Returns false on failure.
+    // Hands the buffered bytes to the file and waits until they are in. Returns
+    // false on failure.
     bool flush();
+
+    // Returns once the text handed over so far is in the file; false when a write
+    // failed, now or earlier.
+    bool wait_for_writes();
 
     // Flushes and closes. Returns 0, or the error number of the first failure that
     // happened to this log (a write, the flush or the close itself).
@@ -158,10 +168,11 @@ private:
     bool write_dos(const char* text, std::size_t n);
     bool write_utf8(const char* text, std::size_t n);
     bool make_room(std::size_t n);
-    bool hand_over(std::size_t n);
+    // In the background unless `now` (or the file is a device, or a message holds it).
+    bool hand_over(std::size_t n, bool now = false);
     void hold_for_message();
     void release_message();
-    void drop_final_mark();
+    static void write_in_background(BackgroundWrite& write);
     bool is_standard_input(const struct stat& log);
 
     int fd_ = -1;
@@ -179,7 +190,14 @@ private:
     bool input_is_file_ = false;
     dev_t input_device_ = 0;
     ino_t input_inode_ = 0;
-    char buffer_[buffer_size];
+    // What the background writer needs beside the bytes, fixed when it is posted.
+    struct LogWrite : BackgroundWrite {
+        int lock_operation = 0;
+        off_t mark_at = -1; // the final mark to remove first, -1 for none
+    };
+    LogWrite pending_;      // the one write in the background, if any
+    char storage_[2][buffer_size];
+    char* buffer_ = storage_[0]; // the one being filled; the other may be in the background
 };
 
 } // namespace dos

@@ -179,6 +179,7 @@ TEST(DosTextLog, TextReachesTheFileWhereAByteByByteBufferWouldHandItOver)
                 model_fill += stored.size();
             }
             expected += stored;
+            ASSERT_TRUE(log.wait_for_writes()); // what was handed over is in the file
             struct stat st {};
             ASSERT_EQ(stat(path.c_str(), &st), 0);
             ASSERT_EQ(static_cast<std::size_t>(st.st_size), model_file) << "round " << round;
@@ -335,6 +336,7 @@ TEST(DosTextLog, FileSeesOnlyWholeMessages)
     EXPECT_EQ(read_file(path), "");
     log.begin_message();
     log.write(second.data(), second.size());
+    EXPECT_TRUE(log.wait_for_writes());
     EXPECT_EQ(read_file(path), "heading\r\n" + first);
     EXPECT_TRUE(log.end_message());
     EXPECT_EQ(log.close(), 0);

@@ -9,20 +9,52 @@
 namespace dos {
 
 
+// The bytes before the read area are set, so that what is read before a line there is
+// never undefined.
 TextLineInput::TextLineInput(int fd)
     : owned_source_(std::make_unique<StandardInput>(fd)), source_(*owned_source_)
 {
+    std::memset(storage_, 0, readable_before_line + max_line);
 }
 
-TextLineInput::TextLineInput(ByteSource& source) : source_(source) {}
+TextLineInput::TextLineInput(ByteSource& source) : source_(source)
+{
+    std::memset(storage_, 0, readable_before_line + max_line);
+}
 
 TextLineInput::~TextLineInput() = default;
+
+TextLine TextLineInput::next_line_uncached()
+{
+    // Whatever happens here may move the line, refill the buffer or drop bytes: the
+    // special bytes are looked for afresh from the next line on.
+    specials_ = 0;
+    scanned_to_ = 0;
+    std::uint8_t* const from = read_area() + start_;
+    const std::size_t in_buffer = end_ - start_;
+    const std::uint8_t* const stop = text_scan::first_special(from, std::min(max_line, in_buffer));
+    const auto plain = static_cast<std::size_t>(stop - from);
+    if (plain < in_buffer && plain < max_line) {
+        std::size_t taken = 0;
+        if (*stop == '\n')
+            taken = plain + 1;
+        else if (*stop == '\r' && plain + 1 < in_buffer && stop[1] == '\n')
+            taken = plain + 2;
+        if (taken != 0) {
+            from[plain] = '\n';
+            start_ += taken;
+            line_open_ = false;
+            return {reinterpret_cast<const char*>(from), plain + 1, plain + 1};
+        }
+    }
+    return next_line_in_pieces();
+}
 
 TextLineInput::Fill TextLineInput::fill()
 {
     if (ended_)
         return Fill::ended;
-    const std::size_t got = source_.read(storage_ + max_line, stream_buffer_size);
+    const std::size_t got = source_.read(read_area(), stream_buffer_size);
     if (got > 0) {
         start_ = 0;
         end_ = got;
@@ -38,7 +70,7 @@ TextLineInput::Fill TextLineInput::fill()
 // returns dropped before them, so the line never runs ahead of what has been read.
 TextLine TextLineInput::next_line_in_pieces()
 {
-    std::uint8_t* const area = storage_ + max_line; // where the reads go
+    std::uint8_t* const area = read_area(); // where the reads go
     std::uint8_t* line = area + start_;
     std::size_t length = 0;
     std::size_t before_nul = max_line; // none yet

@@ -37,6 +37,10 @@ class TextLineInput {
 public:
     static constexpr std::size_t max_line = 255;
     static constexpr std::size_t stream_buffer_size = 65536;
+    // The bytes just before a delivered line's text may be read, this many of them
+    // (what they hold is no part of the line), so that a line's end can be looked at
+    // a whole block at a time however short the line is.
+    static constexpr std::size_t readable_before_line = 16;
 
     // Reads the descriptor as standard input is read (an archive on it member by member).
     explicit TextLineInput(int fd);
@@ -50,25 +54,28 @@ public:
     TextLine next_line()
     {
         // Most lines: whole in the buffer, ending in LF or CR LF, with no other special
-        // byte, are handed out as they lie (the CR of a CR LF made the line's LF).
-        std::uint8_t* const from = storage_ + max_line + start_;
-        const std::size_t in_buffer = end_ - start_;
-        const std::uint8_t* const stop = text_scan::first_special(from, std::min(max_line, in_buffer));
-        const auto plain = static_cast<std::size_t>(stop - from);
-        if (plain < in_buffer && plain < max_line) {
-            std::size_t taken = 0;
-            if (*stop == '\n')
-                taken = plain + 1;
-            else if (*stop == '\r' && plain + 1 < in_buffer && stop[1] == '\n')
-                taken = plain + 2;
-            if (taken != 0) {
-                from[plain] = '\n';
-                start_ += taken;
-                line_open_ = false;
-                return {reinterpret_cast<const char*>(from), plain + 1, plain + 1};
-            }
+        // byte, are handed out as they lie (the CR of a CR LF made the line's LF). The
+        // special bytes are found 64 at a time and each is looked at once: a line's end
+        // is the next one not yet taken.
+        if (specials_ == 0 && !scan_next_64())
+            return next_line_uncached();
+        std::uint8_t* const area = read_area();
+        const std::size_t at = specials_at_ + static_cast<std::size_t>(__builtin_ctzll(specials_));
+        const std::size_t length = at + 1 - start_;
+        if (area[at] == '\r') {
+            // Only the CR of a CR LF whose LF has been read; its LF is the next special.
+            if (at + 1 == end_ || area[at + 1] != '\n')
+                return next_line_uncached();
+            area[at] = '\n';
+            specials_ &= specials_ - 1;
+            ++start_;
+        } else if (area[at] != '\n') {
+            return next_line_uncached();
         }
-        return next_line_in_pieces();
+        specials_ &= specials_ - 1;
+        start_ += length;
+        line_open_ = false;
+        return {reinterpret_cast<const char*>(area + at + 1 - length), length, length};
     }
 
     // Why the lines ended early: the message for standard error, or empty.
@@ -80,6 +87,24 @@ public:
     std::optional<std::uint64_t> bytes_after_mark();
 
 private:
+    // Finds the special bytes among the next 64 not yet looked at, when that many
+    // have been read; true when there is one.
+    bool scan_next_64()
+    {
+        const std::size_t from = std::max(scanned_to_, start_);
+        if (end_ - from < 64)
+            return false;
+        specials_ = text_scan::specials_in_64(read_area() + from);
+        specials_at_ = from;
+        scanned_to_ = from + 64;
+        return specials_ != 0;
+    }
+
+    std::uint8_t* read_area() { return storage_ + readable_before_line + max_line; }
+
+    // A line the special bytes found ahead do not make: found as it lies, or in pieces.
+    TextLine next_line_uncached();
+
     // Every other line: cut by the end of a read or by the length limit, or holding
     // a carriage return, NUL or end-of-file mark of its own.
     TextLine next_line_in_pieces();
@@ -95,10 +120,17 @@ private:
     bool line_open_ = false;     // the stream's last delivered byte was not a line feed
     bool ended_at_mark_ = false; // the whole input ended at a 0x1A
     std::size_t after_mark_in_buffer_ = 0;
+    // The special bytes not yet taken among the 64 from specials_at_ (bit i for the
+    // byte there + i), and where the next 64 to look at begin. A line begins at most
+    // 64 bytes before specials_at_, so one ended by them is at most 128 long.
+    std::uint64_t specials_ = 0;
+    std::size_t specials_at_ = 0;
+    std::size_t scanned_to_ = 0;
     // The reads go to the last stream_buffer_size bytes. A line that the end of a read
-    // cuts is moved just before them, so that every line is whole in one place while
-    // each read still asks for the whole stream buffer.
-    std::uint8_t storage_[max_line + stream_buffer_size];
+    // cuts is moved into the max_line bytes just before them, so that every line is
+    // whole in one place while each read still asks for the whole stream buffer. The
+    // first readable_before_line bytes only stand before such a line.
+    std::uint8_t storage_[readable_before_line + max_line + stream_buffer_size];
 };
 
 } // namespace dos

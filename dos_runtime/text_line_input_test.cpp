@@ -247,6 +247,37 @@ INSTANTIATE_TEST_SUITE_P(
         StreamsCase{"line_across_no_boundary", {"ab", "cd\n"}, {"ab\n", "cd\n"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Short lines, most ending in CR LF or LF, a few holding a lone CR, a NUL or a mark,
+// handed over in pieces of every kind of size: the lines found 64 bytes at a time
+// agree with the plain rules wherever a line, a CR LF or a block of 64 is cut.
+TEST(TextLineInput, ShortLinesAgreeWithThePlainRulesInAnyPieces)
+{
+    std::uint64_t state = 0x2545F4914F6CDD1Du;
+    auto draw = [&state](std::uint64_t below) {
+        state = state * 6364136223846793005u + 1442695040888963407u;
+        return (state >> 33) % below;
+    };
+    const std::string odd_bytes = {'\r', '\0', '\x1A', ' '};
+    for (int round = 0; round < 200; ++round) {
+        std::string input;
+        const std::size_t size = draw(round % 4 == 0 ? 150000 : 3000);
+        while (input.size() < size) {
+            std::string line(draw(draw(10) == 0 ? 300 : 70), 'x');
+            for (char& c : line) {
+                if (draw(40) == 0)
+                    c = odd_bytes[draw(round % 5 == 0 ? 4 : 2)]; // the mark only in some rounds
+            }
+            input += line + (draw(3) == 0 ? "\n" : "\r\n");
+        }
+        const std::vector<std::string> expected = model_lines(input);
+        for (std::size_t piece : {std::size_t{1}, std::size_t{63}, std::size_t{4097}, std::size_t{1} << 20}) {
+            Streams source({input}, piece);
+            dos::TextLineInput lines(source);
+            ASSERT_EQ(lines_of(lines), expected) << "round " << round << ", pieces of " << piece;
+        }
+    }
+}
+
 TEST(TextLineInput, LinesBeforeAFailureAreDelivered)
 {
     Streams source({"one\n", "two\nthr"}, 2, true);
