@@ -46,8 +46,16 @@ private:
         std::size_t previous_length = 0;
         bool last_write_ok = true;
         do {
+            const LongLine long_line = classify_long_line(line_);
+            if (long_line.applies) {
+                if (long_line.seen_by)
+                    continue; // dropped without touching the run of blank lines
+                last_write_ok = write_line_or_report(line_.text, long_line.length);
+                previous_length = long_line.length;
+                continue;
+            }
             if (is_seen_by_line(line_.text, line_.size))
-                continue; // dropped without touching the run of blank lines
+                continue;
             const std::size_t content = content_length(line_);
             if (previous_length != 0 || content != 0)
                 last_write_ok = write_line_or_report(line_.text, content);

@@ -1,7 +1,9 @@
 #pragma once
 #include "dos_runtime/text_line_input.h"
 
+#include <bit>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 namespace dump_log {
@@ -34,17 +36,79 @@ inline bool is_seen_by_line(const char* line, std::size_t length)
     return line_prefix::begins(line, length, line_prefix::seen_by);
 }
 
+// The characters before the first NUL, and before the line feed when the line has one.
+inline std::size_t content_end(const dos::TextLine& line)
+{
+    // Nearly every line ends in its line feed, so the test for it is a branch that is
+    // nearly always right rather than part of the arithmetic: the line input has
+    // written that byte just before (the line feed of a CR LF), and a length that
+    // waits for it to be read back holds up everything that follows.
+    std::size_t end = line.size - 1;
+    if (line.text[line.size - 1] != '\n') [[unlikely]]
+        end = line.size;
+    return end < line.before_nul ? end : line.before_nul;
+}
+
 // The characters before the first line feed or NUL, less the spaces (only 0x20) at the
-// end. Leading and inner spaces stay; a tab is content.
+// end. Leading and inner spaces stay; a tab is content. The general rule, for every
+// line; a line that is not blank takes the quicker one below.
 inline std::size_t content_length(const dos::TextLine& line)
 {
-    // A line feed can only be the line's last character.
-    std::size_t end = line.before_nul;
-    if (end == line.size && end > 0 && line.text[end - 1] == '\n')
-        --end;
+    if (line.size == 0)
+        return 0;
+    std::size_t end = content_end(line);
     while (end > 0 && line.text[end - 1] == ' ')
         --end;
     return end;
+}
+
+// How many of the eight bytes of a little-endian word, counted from its last (top)
+// one, are spaces, up to the first that is not: 8 when all are.
+inline std::size_t trailing_spaces_in_word(std::uint64_t word)
+{
+    constexpr std::uint64_t low7 = 0x7F7F7F7F7F7F7F7Full;
+    const std::uint64_t x = word ^ 0x2020202020202020ull; // a space becomes 0
+    // The top bit of each byte of `other` is set exactly when that byte is not a space.
+    const std::uint64_t other = (((x & low7) + low7) | x) & ~low7;
+    return other == 0 ? 8 : static_cast<std::size_t>(std::countl_zero(other)) / 8;
+}
+
+// Most lines of a dump: at least 9 characters (so that the "SEEN-BY: " test reads no
+// byte past them) and with some character other than a space among the last 8 of the
+// content. For such a line, whether it is dropped and, if not, its content length, which
+// is never 0 (so the line is always written); for any other line, nothing: the general
+// rules apply. Without a loop, so that where a line ends decides no branch.
+struct LongLine {
+    bool applies = false;
+    bool seen_by = false;
+    std::size_t length = 0;
+};
+
+inline constexpr std::size_t long_line_size = sizeof line_prefix::seen_by - 1;
+
+inline LongLine classify_long_line(const dos::TextLine& line)
+{
+    LongLine result;
+    if constexpr (std::endian::native != std::endian::little)
+        return result;
+    if (line.size < long_line_size)
+        return result;
+    if (is_seen_by_line(line.text, line.size)) {
+        result.applies = true;
+        result.seen_by = true;
+        return result;
+    }
+    const std::size_t end = content_end(line);
+    if (end < 8) [[unlikely]]
+        return result; // a NUL near the start
+    std::uint64_t tail;
+    std::memcpy(&tail, line.text + end - 8, 8);
+    const std::size_t spaces = trailing_spaces_in_word(tail);
+    if (spaces == 8) [[unlikely]]
+        return result; // a long run of spaces at the end
+    result.applies = true;
+    result.length = end - spaces;
+    return result;
 }
 
 } // namespace dump_log
