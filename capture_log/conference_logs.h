@@ -29,7 +29,7 @@ public:
     // The large place's buffer, and the others': a hundred small ones take little
     // memory.
     static constexpr std::size_t large_buffer_size = dos::DosTextLog::buffer_size;
-    static constexpr std::size_t small_buffer_size = 8192;
+    static constexpr std::size_t small_buffer_size = 4096;
 
     // most_open, or fewer when the limit on open files leaves less room.
     static std::size_t open_limit();

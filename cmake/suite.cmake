@@ -9,6 +9,12 @@ set(SUITE_CORPUS_DIR "${suite_default_corpus}" CACHE PATH
 function(suite_program name)
   add_executable(${name} ${ARGN})
   target_link_libraries(${name} PRIVATE dos_runtime)
+  # The C++ runtime linked in: loading and relocating the shared one makes up most of
+  # a run's memory (about 1.3 MB of a 2.5 MB run that converts nothing) and start-up.
+  # Not under the sanitizers, which bring their own runtime.
+  if(NOT SUITE_SANITIZE AND NOT SUITE_FUZZ)
+    target_link_options(${name} PRIVATE -static-libstdc++ -static-libgcc)
+  endif()
   install(TARGETS ${name} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endfunction()
 

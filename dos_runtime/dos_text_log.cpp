@@ -141,6 +141,16 @@ void DosTextLog::write_in_background(BackgroundWrite& write)
     lock_file(job.fd, LOCK_UN);
 }
 
+void DosTextLog::set_buffer_size(std::size_t n)
+{
+    wait_for_writes();
+    if (buffer_ != storage_) {
+        std::memmove(storage_, buffer_, fill_); // the second buffer moves with the size
+        buffer_ = storage_;
+    }
+    capacity_ = std::max(std::clamp(n, smallest_buffer_size, buffer_size), fill_);
+}
+
 bool DosTextLog::wait_for_writes()
 {
     background_writes::wait(pending_);
@@ -169,7 +179,7 @@ bool DosTextLog::hand_over(std::size_t n, bool now)
         // In the background, under a shared lock: other writes may run beside this
         // one, but not beside a message that holds the file, nor beside the removal
         // of the mark (which takes the exclusive one).
-        char* const next = buffer_ == storage_[0] ? storage_[1] : storage_[0];
+        char* const next = buffer_ == storage_ ? storage_ + capacity_ : storage_;
         std::memcpy(next, buffer_ + n, fill_ - n);
         pending_.perform = &DosTextLog::write_in_background;
         pending_.fd = fd_;

@@ -46,10 +46,7 @@ public:
     // Text is handed to the file when this much is buffered: buffer_size unless set
     // lower (a run that keeps many logs open gives each a smaller share, so that
     // memory stays small). Never below what is buffered already.
-    void set_buffer_size(std::size_t n)
-    {
-        capacity_ = std::max(std::clamp(n, smallest_buffer_size, buffer_size), fill_);
-    }
+    void set_buffer_size(std::size_t n);
     std::size_t current_buffer_size() const { return capacity_; }
 
     // UTF-8 text with LF line ends in place of code page 437 with CR LF: every byte
@@ -195,9 +192,11 @@ private:
         int lock_operation = 0;
         off_t mark_at = -1; // the final mark to remove first, -1 for none
     };
-    LogWrite pending_;      // the one write in the background, if any
-    char storage_[2][buffer_size];
-    char* buffer_ = storage_[0]; // the one being filled; the other may be in the background
+    LogWrite pending_;   // the one write in the background, if any
+    char* buffer_ = storage_; // the buffer being filled: storage_, or the one after it
+    // Two buffers of capacity_ bytes, one after the other, so that a small share
+    // touches little memory; last, so that nothing else does either.
+    char storage_[2 * buffer_size];
 };
 
 } // namespace dos
