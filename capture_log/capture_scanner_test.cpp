@@ -100,10 +100,10 @@ TEST(CaptureScanner, FailedWriteEndsTheRunOneLineLater)
         std::vector<std::string> lines = {"Scanning (1)\n", "Date: a\n"};
         std::size_t logged = 9; // "Date: a" CR LF
         std::size_t failing_line = 0;
-        while (logged <= 2 * dos::DosTextLog::buffer_size) {
+        while (logged <= 2 * capture_log::ConferenceLogs::large_buffer_size) {
             lines.push_back(std::string(text_length, 'x') + "\n");
             logged += text_length + 2;
-            if (failing_line == 0 && logged > dos::DosTextLog::buffer_size)
+            if (failing_line == 0 && logged > capture_log::ConferenceLogs::large_buffer_size)
                 failing_line = lines.size(); // the read that delivered it, counted from 1
         }
         ASSERT_NE(failing_line, 0u);

@@ -27,8 +27,9 @@ class ConferenceLogs {
 public:
     static constexpr std::size_t most_open = 128;
     // The large place's buffer, and the others': a hundred small ones take little
-    // memory.
-    static constexpr std::size_t large_buffer_size = dos::DosTextLog::buffer_size;
+    // memory, and the large one half a single log's, so that all of them together
+    // stay well under 4 MB.
+    static constexpr std::size_t large_buffer_size = 131072;
     static constexpr std::size_t small_buffer_size = 4096;
 
     // most_open, or fewer when the limit on open files leaves less room.

@@ -29,7 +29,7 @@ namespace dos {
 class DosTextLog {
 public:
     // Large enough that the system calls of a plain copy cost little beside it.
-    static constexpr std::size_t buffer_size = 65536;
+    static constexpr std::size_t buffer_size = 262144;
     static constexpr std::size_t smallest_buffer_size = 256;
 
     DosTextLog() = default;

@@ -91,7 +91,7 @@ TEST(ProviskFaults, FileSizeLimitMidRun)
     for (int i = 0; i < 100; ++i)
         old += "an older block's line " + std::to_string(i) + "\r\n";
     write_file(dir / "REMOTE.LOG", old);
-    const std::string dump = long_dump(3000);
+    const std::string dump = long_dump(12000);
     RunOptions options = input(dump);
     options.file_size_limit = static_cast<long>(old.size()) + 20000;
     RunResult r = provisk(dir / "REMOTE.LOG", options);

@@ -55,7 +55,7 @@ std::string long_text(std::size_t lines)
 // the other log is written in full.
 TEST(MorbitFaults, DiskFull)
 {
-    for (std::size_t lines : {1u, 2000u}) {
+    for (std::size_t lines : {1u, 12000u}) {
         ScratchDir dir;
         ASSERT_EQ(symlink("/dev/full", (dir / "REMOTE01.log").c_str()), 0);
         write_file(dir / "REMOTE00.log", kept);

@@ -40,7 +40,7 @@ std::string digits(int value, int width)
 // buffer (so written under the lock, in several writes).
 int lines_of_message(int message)
 {
-    static constexpr int sizes[] = {3, 40, 1, 260, 12, 1500}; // 1500 lines: some 90 KB
+    static constexpr int sizes[] = {3, 40, 1, 260, 12, 5000}; // 5000 lines: some 300 KB
     return sizes[message % 6];
 }
 
