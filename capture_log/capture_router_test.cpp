@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <map>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -302,6 +303,52 @@ TEST(CaptureRouter, TwoNamesOfOneFileGetTheMessagesInInputOrder)
             EXPECT_EQ(router.reports(), "");
         }
     }
+}
+
+// The limit on open files, set for one test and put back after it.
+class OpenFileLimit {
+public:
+    explicit OpenFileLimit(rlim_t limit)
+    {
+        getrlimit(RLIMIT_NOFILE, &saved_);
+        struct rlimit lower = saved_;
+        lower.rlim_cur = limit;
+        setrlimit(RLIMIT_NOFILE, &lower);
+    }
+    ~OpenFileLimit() { setrlimit(RLIMIT_NOFILE, &saved_); }
+
+private:
+    struct rlimit saved_ {};
+};
+
+TEST(CaptureRouter, HowManyLogsMayBeOpenFollowsTheLimitOnOpenFiles)
+{
+    const struct {
+        rlim_t limit;
+        std::size_t logs;
+    } cases[] = {{10, 1}, {17, 1}, {18, 2}, {100, 84}, {144, 128}, {4096, 128}};
+    for (const auto& c : cases) {
+        OpenFileLimit limit(c.limit);
+        EXPECT_EQ(capture_log::ConferenceLogs::open_limit(), c.logs) << c.limit;
+    }
+}
+
+// When the system has no descriptor left for a log while others are open, the
+// least recently used one is closed and the open tried again: nothing is lost.
+TEST(CaptureRouter, NoDescriptorLeftClosesAnOpenLogAndTriesAgain)
+{
+    const std::vector<int> pattern = {1, 2, 3, 4, 1, 5, 2, 3, 4, 5, 1};
+    Router router;
+    const int lowest_free = dup(0);
+    close(lowest_free);
+    {
+        OpenFileLimit limit(static_cast<rlim_t>(lowest_free) + 2); // two logs, whatever the set allows
+        router.lines(capture_of(pattern));
+        EXPECT_LE(router.state().logs.open_count(), 2u);
+    }
+    router.end();
+    EXPECT_EQ(router.logs(), logged_one_by_one(pattern));
+    EXPECT_EQ(router.reports(), "");
 }
 
 TEST(CaptureRouter, LogNameFormedInFullForALongPrefix)
