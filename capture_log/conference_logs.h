@@ -27,9 +27,8 @@ class ConferenceLogs {
 public:
     static constexpr std::size_t most_open = 128;
     // The large place's buffer, and the others': a hundred small ones take little
-    // memory, and the large one half a single log's, so that all of them together
-    // stay well under 4 MB.
-    static constexpr std::size_t large_buffer_size = 131072;
+    // memory.
+    static constexpr std::size_t large_buffer_size = dos::DosTextLog::buffer_size;
     static constexpr std::size_t small_buffer_size = 4096;
 
     // most_open, or fewer when the limit on open files leaves less room.
@@ -37,13 +36,15 @@ public:
 
     struct Log {
         std::int32_t conference = -1;
-        dos::DosTextLog file;
         bool usable = false;      // open, and no failure of its text met so far
         bool shares_file = false; // another open log was found to be the same file
         bool identified = false;  // device and inode are known
         dev_t device = 0;
         ino_t inode = 0;
         std::uint64_t last_used = 0;
+        // Last: only the part of its buffers in use is ever touched, and nothing
+        // after them.
+        dos::DosTextLog file;
     };
 
     // Conferences 0 to `largest_conference` may have a log.

@@ -89,7 +89,7 @@ TEST(TaskornFaults, FullDeviceMidMessageEndsTheRun)
     ScratchDir dir;
     std::filesystem::create_symlink("/dev/full", dir / "REMOTE01.log");
     write_file(dir / "REMOTE03.log", kept);
-    std::string input = message(1, 3000) + message(2, 1); // some 150 KB: more than the log's buffer
+    std::string input = message(1, 6000) + message(2, 1); // some 300 KB: more than the log's buffer
     while (input.size() < 4'000'000)
         input += message(3, 50);
     RunResult r = taskorn(dir, input);
