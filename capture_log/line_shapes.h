@@ -112,7 +112,7 @@ inline LineKind classify_line(const char* line, std::int16_t line_length, bool i
     std::uint32_t head, tail;
     std::memcpy(&head, line, 4);
     std::memcpy(&tail, line + key.tail_at, 4);
-    return (head == key.head) & (tail == key.tail) ? shape.kind : LineKind::text;
+    return ((head == key.head) & (tail == key.tail)) ? shape.kind : LineKind::text;
 }
 
 // The largest conference number that can have a log (with every conference logged).
