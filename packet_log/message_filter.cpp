@@ -1,5 +1,7 @@
 #include "packet_log/message_filter.h"
 
+#include "packet_log/byte_block.h"
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -85,53 +87,55 @@ int start_of_trailing_spaces(const char* buffer, int from, int to)
     return to;
 }
 
-// The end of the span of bytes of one kind that starts at p. The padding that
-// fills records (spaces or NULs) goes eight bytes at a time.
-template <typename Kind>
-const std::uint8_t* span_end(const Kind* kinds, Kind kind, const std::uint8_t* p, const std::uint8_t* end)
+// The byte values whose action in `state` is one that `pick` chooses.
+constexpr std::size_t count_bytes_where(FilterState state, bool (*pick)(FilterAction))
 {
-    constexpr std::uint64_t ones = 0x0101010101010101;
-    while (end - p >= 8) {
-        std::uint64_t word;
-        std::memcpy(&word, p, sizeof word);
-        if (word == p[0] * ones && kinds[p[0]] == kind) {
-            p += 8;
-            continue;
-        }
-        for (const std::uint8_t* const stop = p + 8; p < stop; ++p)
-            if (kinds[*p] != kind)
-                return p;
-    }
-    while (p < end && kinds[*p] == kind)
-        ++p;
-    return p;
+    std::size_t count = 0;
+    for (std::size_t b = 0; b < 256; ++b)
+        count += pick(action_for(state, char_class_table[b])) ? 1 : 0;
+    return count;
 }
 
-// The end of the copied span that starts at p: the first of the stops (the bytes
-// whose kind is another), sixteen bytes at a time, then the kinds for the last few.
-template <typename Kind, typename Stops>
-const std::uint8_t* copied_span_end(const Kind* kinds, Kind kind, const Stops& stops,
-                                    const std::uint8_t* p, const std::uint8_t* end)
+template <std::size_t N>
+constexpr std::array<std::uint8_t, N> bytes_where(FilterState state, bool (*pick)(FilterAction))
 {
-#if defined(__SSE2__)
-    auto stop = [&stops](std::size_t i) {
-        return _mm_load_si128(reinterpret_cast<const __m128i*>(stops.repeated[i].data()));
-    };
-    for (; end - p >= 16; p += 16) {
-        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        __m128i hits = _mm_cmpeq_epi8(block, stop(0));
-        for (std::size_t i = 1; i < stops.repeated.size(); ++i)
-            hits = _mm_or_si128(hits, _mm_cmpeq_epi8(block, stop(i)));
-        if (const int found = _mm_movemask_epi8(hits))
-            return p + __builtin_ctz(static_cast<unsigned>(found));
-    }
-#else
-    (void)stops;
-#endif
-    while (p < end && kinds[*p] == kind)
-        ++p;
-    return p;
+    std::array<std::uint8_t, N> bytes{};
+    std::size_t i = 0;
+    for (std::size_t b = 0; b < 256; ++b)
+        if (pick(action_for(state, char_class_table[b])))
+            bytes[i++] = static_cast<std::uint8_t>(b);
+    return bytes;
 }
+
+constexpr bool ends_a_line(FilterAction action)
+{
+    return action == FilterAction::end_line;
+}
+
+constexpr bool drops(FilterAction action)
+{
+    return action == FilterAction::ignore;
+}
+
+// Any action but these three changes the state.
+constexpr bool leaves_normal(FilterAction action)
+{
+    return action != FilterAction::append && !ends_a_line(action) && !drops(action);
+}
+
+template <bool (*pick)(FilterAction)>
+constexpr auto normal_bytes_where()
+{
+    return bytes_where<count_bytes_where(FilterState::Normal, pick)>(FilterState::Normal, pick);
+}
+
+// In Normal, the bytes that end a run of copied text, by what they do: a handful,
+// looked for sixteen bytes at a time.
+constexpr auto normal_line_ends = normal_bytes_where<ends_a_line>();
+constexpr auto normal_dropped = normal_bytes_where<drops>();
+constexpr auto normal_leaving = normal_bytes_where<leaves_normal>();
+static_assert(normal_line_ends.size() + normal_dropped.size() + normal_leaving.size() <= 8,
+              "the Normal loop looks for a few bytes at once");
 
 // The heading is put through a local pointer: stores through a char pointer could
 // otherwise be taken to change the filter's own counters, and each byte would
@@ -155,82 +159,8 @@ char* put_field(char* out, const std::array<char, N>& field, int n)
 }
 } // namespace
 
-// An action and the routine that carries it out.
-struct ActionRoutine {
-    FilterAction action;
-    void (MessageFilter::*routine)();
-};
-
-// The rows laid out as a table indexed by action; an action without a row gets none.
-template <std::size_t N>
-constexpr std::array<void (MessageFilter::*)(), filter_action_count> index_by_action(const ActionRoutine (&rows)[N])
+MessageFilter::MessageFilter(LogFailures& failures) : failures_(failures)
 {
-    std::array<void (MessageFilter::*)(), filter_action_count> table{};
-    for (const ActionRoutine& row : rows)
-        table[static_cast<std::size_t>(row.action)] = row.routine;
-    return table;
-}
-
-// Every action but `undefined` has exactly one row.
-template <std::size_t N>
-constexpr bool every_action_has_a_routine(const ActionRoutine (&rows)[N])
-{
-    for (int action = 0; action < filter_action_count; ++action) {
-        int found = 0;
-        for (const ActionRoutine& row : rows)
-            found += static_cast<int>(row.action) == action ? 1 : 0;
-        if (found != (action == static_cast<int>(FilterAction::undefined) ? 0 : 1))
-            return false;
-    }
-    return true;
-}
-
-// A nested class, so that it may name the filter's private routines.
-struct MessageFilter::Routines {
-    static constexpr ActionRoutine rows[] = {
-        {FilterAction::append, &MessageFilter::append},
-        {FilterAction::append_and_leave, &MessageFilter::append_and_leave},
-        {FilterAction::append_check_code, &MessageFilter::append_check_code},
-        {FilterAction::begin_code, &MessageFilter::begin_code},
-        {FilterAction::end_line, &MessageFilter::end_line},
-        {FilterAction::ignore, &MessageFilter::ignore},
-        {FilterAction::hold_escape, &MessageFilter::hold_escape},
-        {FilterAction::enter_sequence, &MessageFilter::enter_sequence},
-        {FilterAction::leave, &MessageFilter::leave},
-        {FilterAction::emit_escape, &MessageFilter::emit_escape},
-        {FilterAction::emit_escape_and_byte, &MessageFilter::emit_escape_and_byte},
-        {FilterAction::emit_escape_begin_code, &MessageFilter::emit_escape_begin_code},
-        {FilterAction::emit_escape_end_line, &MessageFilter::emit_escape_end_line},
-    };
-    static constexpr std::array<Routine, filter_action_count> table = index_by_action(rows);
-
-    static_assert(every_action_has_a_routine(rows), "every FilterAction needs one routine");
-};
-
-MessageFilter::MessageFilter(LogFailures& failures)
-    : failures_(failures), classes_(build_char_class_table())
-{
-    for (int state = 0; state < filter_state_count; ++state)
-        for (std::size_t b = 0; b < 256; ++b) {
-            const FilterAction action = action_for(static_cast<FilterState>(state), classes_[b]);
-            spans_[static_cast<std::size_t>(state)][b] = action == FilterAction::append   ? SpanKind::copied
-                                                         : action == FilterAction::ignore ? SpanKind::dropped
-                                                                                          : SpanKind::other;
-        }
-    for (int state = 0; state < filter_state_count; ++state) {
-        const auto& kinds = spans_[static_cast<std::size_t>(state)];
-        SpanStops& stops = copied_stops_[static_cast<std::size_t>(state)];
-        std::array<std::uint8_t, 8> found{};
-        std::size_t count = 0;
-        for (std::size_t b = 0; b < 256; ++b)
-            if (kinds[b] != SpanKind::copied && count++ < found.size())
-                found[count - 1] = static_cast<std::uint8_t>(b);
-        if (count == 0 || count > found.size())
-            continue; // nothing copied, or too many stops to look for at once
-        stops.count = static_cast<std::uint8_t>(count);
-        for (std::size_t i = 0; i < stops.repeated.size(); ++i) // unused places repeat the first
-            stops.repeated[i].fill(found[i < count ? i : 0]);
-    }
 }
 
 void MessageFilter::begin_message(const HeadingFields& f, LogTarget target)
@@ -271,50 +201,129 @@ void MessageFilter::feed(const std::uint8_t* bytes, std::size_t n)
     const std::uint8_t* p = bytes;
     const std::uint8_t* const end = bytes + n;
     while (p < end) {
-        p = take_spans(p, end);
-        if (p == end)
-            break;
+        if (state_ == FilterState::Normal) {
+            p = run_normal(p, end);
+            if (p == end)
+                break;
+        }
         current_ = *p++;
         if (pos_ >= flush_threshold)
             flush_piece();
-        (this->*Routines::table[static_cast<std::size_t>(action_for(state_, classes_[current_]))])();
+        perform(action_for(state_, char_class_table[current_]));
     }
 }
 
-// What `append` and `ignore` would do byte by byte, done for whole spans of bytes
-// that have the same one of the two actions in the current state (neither changes
-// the state). The piece limit is checked once a span: byte by byte, a piece could
-// be written only before the span's first byte (an ignored byte puts nothing) or
-// whenever the buffer fills (copied bytes). Returns the first byte with another
-// action, or the end.
-const std::uint8_t* MessageFilter::take_spans(const std::uint8_t* p, const std::uint8_t* end)
+// The routine of each action. A switch, not a table of calls, so that each routine
+// is inlined; the compiler checks that every action has one.
+inline void MessageFilter::perform(FilterAction action)
 {
-    const SpanKind* const kinds = spans_[static_cast<std::size_t>(state_)].data();
-    while (p < end) {
-        const SpanKind kind = kinds[*p];
-        if (kind == SpanKind::other)
-            break;
-        const SpanStops& stops = copied_stops_[static_cast<std::size_t>(state_)];
-        const std::uint8_t* const last = kind == SpanKind::copied && stops.count != 0
-                                             ? copied_span_end(kinds, kind, stops, p + 1, end)
-                                             : span_end(kinds, kind, p + 1, end);
-        if (kind == SpanKind::dropped) {
-            if (pos_ >= flush_threshold)
-                flush_piece();
-            p = last;
+    switch (action) {
+    case FilterAction::append: return append();
+    case FilterAction::append_and_leave: return append_and_leave();
+    case FilterAction::append_check_code: return append_check_code();
+    case FilterAction::begin_code: return begin_code();
+    case FilterAction::end_line: return end_line();
+    case FilterAction::ignore: return ignore();
+    case FilterAction::hold_escape: return hold_escape();
+    case FilterAction::enter_sequence: return enter_sequence();
+    case FilterAction::leave: return leave();
+    case FilterAction::emit_escape: return emit_escape();
+    case FilterAction::emit_escape_and_byte: return emit_escape_and_byte();
+    case FilterAction::emit_escape_begin_code: return emit_escape_begin_code();
+    case FilterAction::emit_escape_end_line: return emit_escape_end_line();
+    case FilterAction::undefined: return; // no table entry has it
+    }
+}
+
+// The Normal state's own loop: what the action table does there with copied text,
+// line ends and dropped bytes, with the counters in registers. The input is looked
+// at sixteen bytes at a time, at fixed steps, so that finding the stops of one block
+// does not wait for the handling of the one before. Returns at the end, or at the
+// first byte whose action leaves the state (it then goes through the table).
+const std::uint8_t* MessageFilter::run_normal(const std::uint8_t* p, const std::uint8_t* const end)
+{
+    constexpr int block_size = static_cast<int>(ByteBlock::size);
+    // A copy stops at the threshold, and an action adds at most one byte there.
+    static_assert(flush_threshold + block_size <= buffer_size, "a whole block fits wherever one is stored");
+    char* const buffer = buffer_.data();
+    int pos = pos_;
+    int line_mark = line_mark_;
+    auto flush = [&] {
+        pos_ = static_cast<std::int16_t>(pos);
+        line_mark_ = static_cast<std::int16_t>(line_mark);
+        flush_piece();
+        pos = pos_;
+        line_mark = line_mark_;
+    };
+    // Puts n copied bytes (at most a block) of which `block` holds the first ones:
+    // all sixteen are stored, only the n kept. Byte by byte, a piece would be written
+    // as soon as the buffer reached the threshold.
+    auto put_copied = [&](const ByteBlock& block, const std::uint8_t* from, int n) {
+        block.store(buffer + pos);
+        const int kept = std::min(n, flush_threshold - pos);
+        pos += kept;
+        if (kept < n) {
+            flush();
+            std::memcpy(buffer + pos, from + kept, static_cast<std::size_t>(n - kept));
+            pos += n - kept;
+        }
+    };
+    auto leave_at = [&](const std::uint8_t* stop) {
+        pos_ = static_cast<std::int16_t>(pos);
+        line_mark_ = static_cast<std::int16_t>(line_mark);
+        return stop;
+    };
+    for (; p < end; p += std::min<std::ptrdiff_t>(end - p, block_size)) {
+        if (pos >= flush_threshold)
+            flush();
+        const int count = static_cast<int>(std::min<std::ptrdiff_t>(end - p, block_size));
+        const ByteBlock block = count == block_size ? ByteBlock::load(p) : ByteBlock::load_partial(p, static_cast<std::size_t>(count));
+        const unsigned past_end = ~0u << count;
+        const unsigned line_ends = block.positions_of(normal_line_ends);
+        const unsigned dropped = block.positions_of(normal_dropped) & ~past_end;
+        unsigned stops = line_ends | dropped | block.positions_of(normal_leaving) | past_end;
+        if (stops == past_end) { // nothing but copied text
+            put_copied(block, p, count);
             continue;
         }
-        while (p < last) {
-            if (pos_ >= flush_threshold)
-                flush_piece();
-            const auto take = std::min(static_cast<std::size_t>(last - p),
-                                       static_cast<std::size_t>(flush_threshold - pos_));
-            std::memcpy(buffer_.data() + pos_, p, take);
-            pos_ = static_cast<std::int16_t>(pos_ + static_cast<int>(take));
-            p += take;
+        int from = 0; // the first byte of the block not taken yet
+        for (;;) {
+            const int at = __builtin_ctz(stops);
+            if (at > from) {
+                if (from == 0)
+                    put_copied(block, p, at);
+                else if (end - (p + from) >= block_size)
+                    put_copied(ByteBlock::load(p + from), p + from, at - from);
+                else
+                    put_copied(ByteBlock::load_partial(p + from, static_cast<std::size_t>(count - from)), p + from,
+                               at - from);
+            }
+            if (at == count)
+                break;
+            if (pos >= flush_threshold)
+                flush();
+            const unsigned stop = 1u << at;
+            if (line_ends & stop) {
+                const int cut = buffer[pos - 1] == ' ' ? start_of_trailing_spaces(buffer, line_mark, pos) : pos;
+                // An empty line after an empty line (or right after the heading) is not put.
+                if (cut <= line_mark && line_mark >= 2 && buffer[line_mark - 2] == '\n') {
+                    pos = cut;
+                } else {
+                    buffer[cut] = '\n';
+                    pos = cut + 1;
+                    line_mark = pos;
+                }
+                from = at + 1;
+            } else if (dropped & stop) {
+                // The whole run of dropped bytes goes at once: it puts nothing.
+                from = at + __builtin_ctz(~(dropped >> at));
+            } else {
+                return leave_at(p + at);
+            }
+            stops &= ~0u << from;
         }
     }
-    return p;
+    return leave_at(end);
 }
 
 void MessageFilter::end_message()

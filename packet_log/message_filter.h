@@ -33,15 +33,13 @@ public:
     FilterState state() const { return state_; }
 
 private:
-    using Routine = void (MessageFilter::*)();
-    struct Routines; // the routine of each FilterAction
-
     void put(std::uint8_t b) { buffer_[pos_++] = static_cast<char>(b); }
-    const std::uint8_t* take_spans(const std::uint8_t* p, const std::uint8_t* end);
+    const std::uint8_t* run_normal(const std::uint8_t* p, const std::uint8_t* end);
     void end_line_rule();
     void flush_piece();
     void write_out(int n);
 
+    void perform(FilterAction action);
     void append();
     void append_and_leave();
     void append_check_code();
@@ -58,19 +56,6 @@ private:
 
     LogFailures& failures_;
     LogTarget target_;
-    CharClassTable classes_;
-    // What each state does with each byte: copies it (`append`), drops it
-    // (`ignore`), or takes it through the action table; from the two tables.
-    enum class SpanKind : std::uint8_t { copied, dropped, other };
-    std::array<std::array<SpanKind, 256>, filter_state_count> spans_{};
-    // The few bytes that end a copied span in a state, each repeated over sixteen
-    // bytes, so that a span is found sixteen bytes at a time; count 0 where there
-    // are more than eight.
-    struct SpanStops {
-        std::uint8_t count = 0;
-        alignas(16) std::array<std::array<std::uint8_t, 16>, 8> repeated{};
-    };
-    std::array<SpanStops, filter_state_count> copied_stops_{};
     std::array<char, buffer_size> buffer_{};
     std::int16_t pos_ = 0;
     std::int16_t line_mark_ = 0; // just after the last line feed put: where the current line begins
