@@ -1,14 +1,11 @@
 #include "packet_log/message_filter.h"
 
 #include "packet_log/byte_block.h"
+#include "packet_log/message_heading.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace packet_log {
 
@@ -20,13 +17,6 @@ bool is_hex_digit(char c)
     return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
 }
 
-// A NUL in a header field counts as a space, so that NUL padding is cut like
-// space padding and no NUL ever reaches a log.
-char field_byte(char c)
-{
-    return c == '\0' ? ' ' : c;
-}
-
 constexpr std::uint64_t all_spaces = 0x2020202020202020;
 
 std::uint64_t word_at(const char* p)
@@ -34,47 +24,6 @@ std::uint64_t word_at(const char* p)
     std::uint64_t w;
     std::memcpy(&w, p, sizeof w);
     return w;
-}
-
-// The length of a field up to and including its last byte that is not a space
-// (a NUL counting as one), found without a loop: every header has five fields to
-// cut, of widths that differ from message to message.
-template <std::size_t W>
-int cut_length(const std::array<char, W>& field)
-{
-    if constexpr (W > 4 && W <= 8) {
-        // Two words of four that overlap, joined in a register (bytes copied into a
-        // word in memory would make the load wait for the stores). A byte is
-        // padding exactly when it is 0 with bit 0x20 cleared.
-        std::uint32_t low, high;
-        std::memcpy(&low, field.data(), sizeof low);
-        std::memcpy(&high, field.data() + W - 4, sizeof high);
-        std::uint64_t word = low | (static_cast<std::uint64_t>(high) << (8 * (W - 4)));
-        word &= ~all_spaces;
-        constexpr std::uint64_t low_bits = 0x7F7F7F7F7F7F7F7F;
-        const std::uint64_t text = (((word & low_bits) + low_bits) | word) & ~low_bits;
-        return text == 0 ? 0 : (64 - __builtin_clzll(text)) / 8;
-    }
-#if defined(__SSE2__)
-    else if constexpr (W > 16 && W <= 32) {
-        // Two blocks that overlap cover the field.
-        const __m128i space = _mm_set1_epi8(' ');
-        const __m128i nul = _mm_setzero_si128();
-        auto text_bits = [&](const char* at) {
-            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-            const __m128i padding = _mm_or_si128(_mm_cmpeq_epi8(block, space), _mm_cmpeq_epi8(block, nul));
-            return ~static_cast<unsigned>(_mm_movemask_epi8(padding)) & 0xFFFFu;
-        };
-        const unsigned text = text_bits(field.data()) | (text_bits(field.data() + W - 16) << (W - 16));
-        return text == 0 ? 0 : 32 - __builtin_clz(text);
-    }
-#endif
-    else {
-        int width = static_cast<int>(W);
-        while (width > 0 && field_byte(field[static_cast<std::size_t>(width) - 1]) == ' ')
-            --width;
-        return width;
-    }
 }
 
 // Where the spaces that end buffer[from, to) begin.
@@ -137,26 +86,6 @@ constexpr auto normal_leaving = normal_bytes_where<leaves_normal>();
 static_assert(normal_line_ends.size() + normal_dropped.size() + normal_leaving.size() <= 8,
               "the Normal loop looks for a few bytes at once");
 
-// The heading is put through a local pointer: stores through a char pointer could
-// otherwise be taken to change the filter's own counters, and each byte would
-// read them again.
-template <std::size_t N>
-char* put_literal(char* out, const char (&text)[N])
-{
-    std::memcpy(out, text, N - 1);
-    return out + N - 1;
-}
-
-// The field's first n bytes: the whole width is put (a loop of fixed length the
-// compiler can do in a few wide moves), and what lies past n is overwritten by the
-// next piece. The buffer has room for it.
-template <std::size_t N>
-char* put_field(char* out, const std::array<char, N>& field, int n)
-{
-    for (std::size_t i = 0; i < N; ++i)
-        out[i] = field_byte(field[i]);
-    return out + n;
-}
 } // namespace
 
 MessageFilter::MessageFilter(LogFailures& failures) : failures_(failures)
@@ -169,29 +98,8 @@ void MessageFilter::begin_message(const HeadingFields& f, LogTarget target)
     if (target_.log)
         target_.log->begin_message();
     code_mark_ = 0;
-    char* const start = buffer_.data();
-    char* out = start;
-    out = put_literal(out, "\nDate: ");
-    out = put_field(out, f.date, 8);
-    out = put_literal(out, " (");
-    out = put_field(out, f.time, 5);
-    out = put_literal(out, ")              Number: ");
-    out = put_field(out, f.number, cut_length(f.number));
-    out = put_literal(out, "\n  To: ");
-    const int reference_length = cut_length(f.reference);
-    if (reference_length == 0 || (reference_length == 1 && f.reference[0] == '0')) {
-        out = put_field(out, f.addressee, cut_length(f.addressee));
-    } else {
-        out = put_field(out, f.addressee, 25);
-        out = put_literal(out, "     Refer#: ");
-        out = put_field(out, f.reference, reference_length);
-    }
-    out = put_literal(out, "\nFrom: ");
-    out = put_field(out, f.sender, cut_length(f.sender));
-    out = put_literal(out, "\nSubj: ");
-    out = put_field(out, f.subject, cut_length(f.subject));
-    out = put_literal(out, "\n\n");
-    pos_ = static_cast<std::int16_t>(out - start);
+    static_assert(heading_room <= buffer_size);
+    pos_ = static_cast<std::int16_t>(put_heading(f, buffer_.data()));
     line_mark_ = pos_;
     state_ = FilterState::Normal;
 }

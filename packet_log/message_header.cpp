@@ -1,29 +1,17 @@
 #include "packet_log/message_header.h"
 
-#include <algorithm>
+#include <cstring>
 
 namespace packet_log {
 
 namespace {
-constexpr std::size_t number_offset = 1;
-constexpr std::size_t date_offset = 8;
-constexpr std::size_t time_offset = 16;
-constexpr std::size_t addressee_offset = 21;
-constexpr std::size_t sender_offset = 46;
-constexpr std::size_t subject_offset = 71;
-constexpr std::size_t reference_offset = 108;
+constexpr std::size_t heading_fields_offset = 1; // the message number's
 constexpr std::size_t block_count_offset = 116;
 constexpr std::size_t conference_low_offset = 123;
 constexpr std::size_t conference_high_offset = 124;
 constexpr std::size_t block_count_width = 6;
 constexpr int highest_two_digit_conference = 99;
 
-template <std::size_t N>
-void copy_field(const std::array<std::uint8_t, MessageHeader::size>& from, std::size_t offset,
-                std::array<char, N>& to)
-{
-    std::copy_n(from.begin() + static_cast<std::ptrdiff_t>(offset), N, to.begin());
-}
 } // namespace
 
 int MessageHeader::full_conference() const
@@ -58,14 +46,11 @@ int MessageHeader::block_count() const
 
 HeadingFields MessageHeader::heading_fields() const
 {
+    // The fields lie in the record as in HeadingFields: number at 1, date at 8, time
+    // at 16, addressee at 21, sender at 46, subject at 71, password at 96 and the
+    // reference at 108.
     HeadingFields f;
-    copy_field(bytes, number_offset, f.number);
-    copy_field(bytes, date_offset, f.date);
-    copy_field(bytes, time_offset, f.time);
-    copy_field(bytes, addressee_offset, f.addressee);
-    copy_field(bytes, sender_offset, f.sender);
-    copy_field(bytes, subject_offset, f.subject);
-    copy_field(bytes, reference_offset, f.reference);
+    std::memcpy(&f, bytes.data() + heading_fields_offset, sizeof f);
     return f;
 }
 

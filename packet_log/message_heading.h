@@ -1,0 +1,18 @@
+#pragma once
+#include "packet_log/heading_fields.h"
+
+#include <cstddef>
+
+namespace packet_log {
+
+// The longest heading, and the room put_heading needs for it: whole fields are
+// stored before the cut ones are shortened.
+inline constexpr std::size_t longest_heading = 170;
+inline constexpr std::size_t heading_room = longest_heading + 32;
+
+// Puts a message's heading at `out`: its Date, To, From and Subj lines, each field
+// cut of its trailing spaces (a NUL counting as a space, and written as one), and
+// an empty line. Writes within heading_room bytes and returns the heading's length.
+std::size_t put_heading(const HeadingFields& fields, char* out);
+
+} // namespace packet_log
