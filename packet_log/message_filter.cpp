@@ -92,14 +92,19 @@ MessageFilter::MessageFilter(LogFailures& failures) : failures_(failures)
 {
 }
 
-void MessageFilter::begin_message(const HeadingFields& f, LogTarget target)
+void MessageFilter::begin_message(const HeadingFields& fields, LogTarget target)
+{
+    begin_message(reinterpret_cast<const std::uint8_t*>(&fields), target);
+}
+
+void MessageFilter::begin_message(const std::uint8_t* heading_fields, LogTarget target)
 {
     target_ = target;
     if (target_.log)
         target_.log->begin_message();
     code_mark_ = 0;
     static_assert(heading_room <= buffer_size);
-    pos_ = static_cast<std::int16_t>(put_heading(f, buffer_.data()));
+    pos_ = static_cast<std::int16_t>(put_heading(heading_fields, buffer_.data()));
     line_mark_ = pos_;
     state_ = FilterState::Normal;
 }
@@ -143,16 +148,68 @@ inline void MessageFilter::perform(FilterAction action)
     }
 }
 
+namespace {
+
+// Where the bytes that end a copy in Normal lie among (up to) 64 bytes of input:
+// bit i for byte i.
+struct NormalStops {
+    std::uint64_t line_ends = 0;
+    std::uint64_t dropped = 0;
+    std::uint64_t leaving = 0;
+};
+
+constexpr int window_size = 64;
+
+inline __attribute__((always_inline)) NormalStops normal_stops_at(const std::uint8_t* p)
+{
+    NormalStops stops;
+    for (int at = 0; at < window_size; at += static_cast<int>(ByteBlock::size)) {
+        const ByteBlock block = ByteBlock::load(p + at);
+        stops.line_ends |= std::uint64_t{block.positions_of(normal_line_ends)} << at;
+        stops.dropped |= std::uint64_t{block.positions_of(normal_dropped)} << at;
+        stops.leaving |= std::uint64_t{block.positions_of(normal_leaving)} << at;
+    }
+    return stops;
+}
+
+// The same for the n < 64 bytes at p.
+NormalStops normal_stops_at(const std::uint8_t* p, int n)
+{
+    std::array<std::uint8_t, window_size> copy{};
+    std::memcpy(copy.data(), p, static_cast<std::size_t>(n));
+    NormalStops stops = normal_stops_at(copy.data());
+    const std::uint64_t inside = (std::uint64_t{1} << n) - 1;
+    stops.line_ends &= inside;
+    stops.dropped &= inside;
+    stops.leaving &= inside;
+    return stops;
+}
+
+// Copies n bytes in blocks of sixteen: up to 15 bytes past them are written, and
+// read where they lie before `readable_end`.
+void copy_in_blocks(char* to, const std::uint8_t* from, int n, const std::uint8_t* readable_end)
+{
+    constexpr int block = static_cast<int>(ByteBlock::size);
+    if (readable_end - from < ((n + block - 1) / block) * block) {
+        std::memcpy(to, from, static_cast<std::size_t>(n));
+        return;
+    }
+    for (int i = 0; i < n; i += block)
+        ByteBlock::load(from + i).store(to + i);
+}
+
+} // namespace
+
 // The Normal state's own loop: what the action table does there with copied text,
 // line ends and dropped bytes, with the counters in registers. The input is looked
-// at sixteen bytes at a time, at fixed steps, so that finding the stops of one block
-// does not wait for the handling of the one before. Returns at the end, or at the
-// first byte whose action leaves the state (it then goes through the table).
+// at 64 bytes at a time: a line end or a run of dropped bytes takes one step, not
+// one per byte or per block. Returns at the end, or at the first byte whose action
+// leaves the state (it then goes through the table).
 const std::uint8_t* MessageFilter::run_normal(const std::uint8_t* p, const std::uint8_t* const end)
 {
-    constexpr int block_size = static_cast<int>(ByteBlock::size);
-    // A copy stops at the threshold, and an action adds at most one byte there.
-    static_assert(flush_threshold + block_size <= buffer_size, "a whole block fits wherever one is stored");
+    // A copy stops at the threshold, and one in blocks writes 15 bytes past its end.
+    static_assert(flush_threshold + static_cast<int>(ByteBlock::size) <= buffer_size,
+                  "a block fits wherever a copy ends");
     char* const buffer = buffer_.data();
     int pos = pos_;
     int line_mark = line_mark_;
@@ -163,17 +220,17 @@ const std::uint8_t* MessageFilter::run_normal(const std::uint8_t* p, const std::
         pos = pos_;
         line_mark = line_mark_;
     };
-    // Puts n copied bytes (at most a block) of which `block` holds the first ones:
-    // all sixteen are stored, only the n kept. Byte by byte, a piece would be written
-    // as soon as the buffer reached the threshold.
-    auto put_copied = [&](const ByteBlock& block, const std::uint8_t* from, int n) {
-        block.store(buffer + pos);
-        const int kept = std::min(n, flush_threshold - pos);
-        pos += kept;
-        if (kept < n) {
-            flush();
-            std::memcpy(buffer + pos, from + kept, static_cast<std::size_t>(n - kept));
-            pos += n - kept;
+    // Byte by byte, a piece would be written before the first byte that finds the
+    // buffer at the threshold.
+    auto put_copied = [&](const std::uint8_t* from, int n) {
+        while (n > 0) {
+            if (pos >= flush_threshold)
+                flush();
+            const int take = std::min(n, flush_threshold - pos);
+            copy_in_blocks(buffer + pos, from, take, end);
+            pos += take;
+            from += take;
+            n -= take;
         }
     };
     auto leave_at = [&](const std::uint8_t* stop) {
@@ -181,38 +238,26 @@ const std::uint8_t* MessageFilter::run_normal(const std::uint8_t* p, const std::
         line_mark_ = static_cast<std::int16_t>(line_mark);
         return stop;
     };
-    for (; p < end; p += std::min<std::ptrdiff_t>(end - p, block_size)) {
-        if (pos >= flush_threshold)
-            flush();
-        const int count = static_cast<int>(std::min<std::ptrdiff_t>(end - p, block_size));
-        const ByteBlock block = count == block_size ? ByteBlock::load(p) : ByteBlock::load_partial(p, static_cast<std::size_t>(count));
-        const unsigned past_end = ~0u << count;
-        const unsigned line_ends = block.positions_of(normal_line_ends);
-        const unsigned dropped = block.positions_of(normal_dropped) & ~past_end;
-        unsigned stops = line_ends | dropped | block.positions_of(normal_leaving) | past_end;
-        if (stops == past_end) { // nothing but copied text
-            put_copied(block, p, count);
-            continue;
-        }
-        int from = 0; // the first byte of the block not taken yet
+    while (p < end) {
+        const int count = static_cast<int>(std::min<std::ptrdiff_t>(end - p, window_size));
+        const NormalStops found = count == window_size ? normal_stops_at(p) : normal_stops_at(p, count);
+        const std::uint64_t past_end = count == window_size ? 0 : ~std::uint64_t{0} << count;
+        std::uint64_t stops = found.line_ends | found.dropped | found.leaving | past_end;
+        int from = 0; // the first byte of the window not taken yet
         for (;;) {
-            const int at = __builtin_ctz(stops);
-            if (at > from) {
-                if (from == 0)
-                    put_copied(block, p, at);
-                else if (end - (p + from) >= block_size)
-                    put_copied(ByteBlock::load(p + from), p + from, at - from);
-                else
-                    put_copied(ByteBlock::load_partial(p + from, static_cast<std::size_t>(count - from)), p + from,
-                               at - from);
-            }
-            if (at == count)
+            const int at = stops == 0 ? window_size : __builtin_ctzll(stops);
+            if (at > from)
+                put_copied(p + from, at - from);
+            if (at >= count)
                 break;
             if (pos >= flush_threshold)
                 flush();
-            const unsigned stop = 1u << at;
-            if (line_ends & stop) {
-                const int cut = buffer[pos - 1] == ' ' ? start_of_trailing_spaces(buffer, line_mark, pos) : pos;
+            const std::uint64_t stop = std::uint64_t{1} << at;
+            if (found.line_ends & stop) {
+                // The line's last byte, from the input when it came from there: just
+                // stored in a block, it would be read back slowly.
+                const char last = at > from ? static_cast<char>(p[at - 1]) : buffer[pos - 1];
+                const int cut = last == ' ' ? start_of_trailing_spaces(buffer, line_mark, pos) : pos;
                 // An empty line after an empty line (or right after the heading) is not put.
                 if (cut <= line_mark && line_mark >= 2 && buffer[line_mark - 2] == '\n') {
                     pos = cut;
@@ -222,14 +267,16 @@ const std::uint8_t* MessageFilter::run_normal(const std::uint8_t* p, const std::
                     line_mark = pos;
                 }
                 from = at + 1;
-            } else if (dropped & stop) {
+            } else if (found.dropped & stop) {
                 // The whole run of dropped bytes goes at once: it puts nothing.
-                from = at + __builtin_ctz(~(dropped >> at));
+                const std::uint64_t after_run = ~(found.dropped >> at);
+                from = after_run == 0 ? window_size : at + __builtin_ctzll(after_run);
             } else {
                 return leave_at(p + at);
             }
-            stops &= ~0u << from;
+            stops &= from < window_size ? ~std::uint64_t{0} << from : 0;
         }
+        p += count;
     }
     return leave_at(end);
 }

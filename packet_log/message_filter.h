@@ -27,6 +27,9 @@ public:
     explicit MessageFilter(LogFailures& failures);
 
     void begin_message(const HeadingFields& fields, LogTarget target);
+    // The same with the fields where they lie in a header record (the layout of
+    // HeadingFields): they are read before begin_message returns.
+    void begin_message(const std::uint8_t* heading_fields, LogTarget target);
     void feed(const std::uint8_t* bytes, std::size_t n);
     void end_message();
 

@@ -1,57 +1,43 @@
 #include "packet_log/message_header.h"
 
-#include <cstring>
-
 namespace packet_log {
 
 namespace {
-constexpr std::size_t heading_fields_offset = 1; // the message number's
 constexpr std::size_t block_count_offset = 116;
+constexpr std::size_t block_count_width = 6;
 constexpr std::size_t conference_low_offset = 123;
 constexpr std::size_t conference_high_offset = 124;
-constexpr std::size_t block_count_width = 6;
 constexpr int highest_two_digit_conference = 99;
-
 } // namespace
 
-int MessageHeader::full_conference() const
+int HeaderRecord::full_conference() const
 {
     // Old doors wrote one byte and left a space (or a NUL) in the high byte.
-    const int high = bytes[conference_high_offset];
-    const int low = bytes[conference_low_offset];
+    const int high = bytes_[conference_high_offset];
+    const int low = bytes_[conference_low_offset];
     return high == 0x00 || high == 0x20 ? low : high * 256 + low;
 }
 
-int MessageHeader::conference() const
+int HeaderRecord::conference() const
 {
     const int number = full_conference();
     return number <= highest_two_digit_conference ? number : 0;
 }
 
-int MessageHeader::block_count() const
+int HeaderRecord::block_count() const
 {
     // Some packers right-align the count ("     2"); its leading spaces are skipped.
     std::size_t i = 0;
-    while (i < block_count_width && bytes[block_count_offset + i] == ' ')
+    while (i < block_count_width && bytes_[block_count_offset + i] == ' ')
         ++i;
     int count = 0;
     for (; i < block_count_width; ++i) {
-        const std::uint8_t c = bytes[block_count_offset + i];
+        const std::uint8_t c = bytes_[block_count_offset + i];
         if (c < '0' || c > '9')
             break;
         count = count * 10 + (c - '0');
     }
     return count;
-}
-
-HeadingFields MessageHeader::heading_fields() const
-{
-    // The fields lie in the record as in HeadingFields: number at 1, date at 8, time
-    // at 16, addressee at 21, sender at 46, subject at 71, password at 96 and the
-    // reference at 108.
-    HeadingFields f;
-    std::memcpy(&f, bytes.data() + heading_fields_offset, sizeof f);
-    return f;
 }
 
 } // namespace packet_log

@@ -26,10 +26,9 @@ struct CleanFields {
     }
 };
 
-CleanFields clean(const HeadingFields& fields)
+CleanFields clean(const std::uint8_t* from)
 {
     CleanFields clean;
-    const char* const from = reinterpret_cast<const char*>(&fields);
 #if defined(__SSE2__)
     constexpr std::size_t block = 16;
     const __m128i space = _mm_set1_epi8(' ');
@@ -46,7 +45,7 @@ CleanFields clean(const HeadingFields& fields)
     clean_block(heading_layout::size - block);
 #else
     for (std::size_t i = 0; i < heading_layout::size; ++i) {
-        clean.bytes[i] = from[i] == '\0' ? ' ' : from[i];
+        clean.bytes[i] = from[i] == 0 ? ' ' : static_cast<char>(from[i]);
         if (clean.bytes[i] != ' ')
             clean.text |= static_cast<unsigned __int128>(1) << i;
     }
@@ -75,7 +74,7 @@ char* put_field(char* out, const CleanFields& fields, std::size_t offset, int n)
 
 } // namespace
 
-std::size_t put_heading(const HeadingFields& fields, char* const out_start)
+std::size_t put_heading(const std::uint8_t* fields, char* const out_start)
 {
     namespace at = heading_layout;
     const CleanFields f = clean(fields);

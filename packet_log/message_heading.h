@@ -2,6 +2,7 @@
 #include "packet_log/heading_fields.h"
 
 #include <cstddef>
+#include <cstdint>
 
 namespace packet_log {
 
@@ -12,7 +13,9 @@ inline constexpr std::size_t heading_room = longest_heading + 32;
 
 // Puts a message's heading at `out`: its Date, To, From and Subj lines, each field
 // cut of its trailing spaces (a NUL counting as a space, and written as one), and
-// an empty line. Writes within heading_room bytes and returns the heading's length.
-std::size_t put_heading(const HeadingFields& fields, char* out);
+// an empty line. `fields` are heading_layout::size bytes laid out as HeadingFields
+// (and as a header record holds them). Writes within heading_room bytes and returns
+// the heading's length.
+std::size_t put_heading(const std::uint8_t* fields, char* out);
 
 } // namespace packet_log
