@@ -86,70 +86,6 @@ constexpr auto normal_leaving = normal_bytes_where<leaves_normal>();
 static_assert(normal_line_ends.size() + normal_dropped.size() + normal_leaving.size() <= 8,
               "the Normal loop looks for a few bytes at once");
 
-} // namespace
-
-MessageFilter::MessageFilter(LogFailures& failures) : failures_(failures)
-{
-}
-
-void MessageFilter::begin_message(const HeadingFields& fields, LogTarget target)
-{
-    begin_message(reinterpret_cast<const std::uint8_t*>(&fields), target);
-}
-
-void MessageFilter::begin_message(const std::uint8_t* heading_fields, LogTarget target)
-{
-    target_ = target;
-    if (target_.log)
-        target_.log->begin_message();
-    code_mark_ = 0;
-    static_assert(heading_room <= buffer_size);
-    pos_ = static_cast<std::int16_t>(put_heading(heading_fields, buffer_.data()));
-    line_mark_ = pos_;
-    state_ = FilterState::Normal;
-}
-
-void MessageFilter::feed(const std::uint8_t* bytes, std::size_t n)
-{
-    const std::uint8_t* p = bytes;
-    const std::uint8_t* const end = bytes + n;
-    while (p < end) {
-        if (state_ == FilterState::Normal) {
-            p = run_normal(p, end);
-            if (p == end)
-                break;
-        }
-        current_ = *p++;
-        if (pos_ >= flush_threshold)
-            flush_piece();
-        perform(action_for(state_, char_class_table[current_]));
-    }
-}
-
-// The routine of each action. A switch, not a table of calls, so that each routine
-// is inlined; the compiler checks that every action has one.
-inline void MessageFilter::perform(FilterAction action)
-{
-    switch (action) {
-    case FilterAction::append: return append();
-    case FilterAction::append_and_leave: return append_and_leave();
-    case FilterAction::append_check_code: return append_check_code();
-    case FilterAction::begin_code: return begin_code();
-    case FilterAction::end_line: return end_line();
-    case FilterAction::ignore: return ignore();
-    case FilterAction::hold_escape: return hold_escape();
-    case FilterAction::enter_sequence: return enter_sequence();
-    case FilterAction::leave: return leave();
-    case FilterAction::emit_escape: return emit_escape();
-    case FilterAction::emit_escape_and_byte: return emit_escape_and_byte();
-    case FilterAction::emit_escape_begin_code: return emit_escape_begin_code();
-    case FilterAction::emit_escape_end_line: return emit_escape_end_line();
-    case FilterAction::undefined: return; // no table entry has it
-    }
-}
-
-namespace {
-
 // Where the bytes that end a copy in Normal lie among (up to) 64 bytes of input:
 // bit i for byte i.
 struct NormalStops {
@@ -198,95 +134,211 @@ void copy_in_blocks(char* to, const std::uint8_t* from, int n, const std::uint8_
         ByteBlock::load(from + i).store(to + i);
 }
 
+
+void put(FilterCursor& c, char* buffer, std::uint8_t b)
+{
+    buffer[c.pos++] = static_cast<char>(b);
+}
+
+// The line end rule, once the line's trailing spaces are cut: an empty line after
+// an empty line (or right after the heading) is not put.
+void put_line_end(FilterCursor& c, char* buffer)
+{
+    if (c.pos <= c.line_mark && c.line_mark >= 2 && buffer[c.line_mark - 2] == '\n')
+        return;
+    buffer[c.pos++] = '\n';
+    c.line_mark = c.pos;
+}
+
+void end_line_rule(FilterCursor& c, char* buffer)
+{
+    c.pos = start_of_trailing_spaces(buffer, c.line_mark, c.pos);
+    put_line_end(c, buffer);
+}
+
+void begin_code(FilterCursor& c, char* buffer, std::uint8_t current)
+{
+    c.state = FilterState::AtCode;
+    c.code_mark = c.pos;
+    put(c, buffer, current);
+}
+
+// The routine of each action, on the byte `current`. A switch, so that each is
+// inlined where the loop runs; the compiler checks that every action has one.
+inline void perform(FilterAction action, FilterCursor& c, char* buffer, std::uint8_t current)
+{
+    using A = FilterAction;
+    switch (action) {
+    case A::append:
+        put(c, buffer, current);
+        return;
+    case A::append_and_leave:
+        c.state = FilterState::Normal;
+        put(c, buffer, current);
+        return;
+    case A::append_check_code:
+        // '@', 'X' (upper case only) and two hexadecimal digits are taken out again.
+        put(c, buffer, current);
+        if (c.pos - c.code_mark == 4 && buffer[c.code_mark + 1] == 'X' && is_hex_digit(buffer[c.code_mark + 2]) &&
+            is_hex_digit(buffer[c.code_mark + 3])) {
+            c.pos -= 4;
+            c.state = FilterState::Normal;
+        }
+        return;
+    case A::begin_code:
+        begin_code(c, buffer, current);
+        return;
+    case A::end_line:
+        end_line_rule(c, buffer);
+        c.state = FilterState::Normal;
+        return;
+    case A::ignore:
+        return;
+    case A::hold_escape: // the ESC is not put yet
+        c.state = FilterState::Escape;
+        return;
+    case A::enter_sequence: // the held ESC and the '[' are dropped
+        c.state = FilterState::Sequence;
+        return;
+    case A::leave: // the final byte of a control sequence is dropped
+        c.state = FilterState::Normal;
+        return;
+    case A::emit_escape: // the carriage return is dropped
+        c.state = FilterState::Normal;
+        put(c, buffer, escape);
+        return;
+    case A::emit_escape_and_byte:
+        c.state = FilterState::Normal;
+        put(c, buffer, escape);
+        put(c, buffer, current);
+        return;
+    case A::emit_escape_begin_code:
+        put(c, buffer, escape);
+        begin_code(c, buffer, current);
+        return;
+    case A::emit_escape_end_line:
+        put(c, buffer, escape);
+        end_line_rule(c, buffer);
+        c.state = FilterState::Normal;
+        return;
+    case A::undefined: // no table entry has it
+        return;
+    }
+}
+
 } // namespace
 
-// The Normal state's own loop: what the action table does there with copied text,
-// line ends and dropped bytes, with the counters in registers. The input is looked
-// at 64 bytes at a time: a line end or a run of dropped bytes takes one step, not
-// one per byte or per block. Returns at the end, or at the first byte whose action
-// leaves the state (it then goes through the table).
-const std::uint8_t* MessageFilter::run_normal(const std::uint8_t* p, const std::uint8_t* const end)
+MessageFilter::MessageFilter(LogFailures& failures) : failures_(failures)
+{
+}
+
+void MessageFilter::begin_message(const HeadingFields& fields, LogTarget target)
+{
+    begin_message(reinterpret_cast<const std::uint8_t*>(&fields), target);
+}
+
+void MessageFilter::begin_message(const std::uint8_t* heading_fields, LogTarget target)
+{
+    target_ = target;
+    if (target_.log)
+        target_.log->begin_message();
+    static_assert(heading_room <= buffer_size);
+    pos_ = static_cast<std::int16_t>(put_heading(heading_fields, buffer_.data()));
+    line_mark_ = pos_;
+    code_mark_ = 0;
+    state_ = FilterState::Normal;
+}
+
+void MessageFilter::feed(const std::uint8_t* bytes, std::size_t n)
+{
+    FilterCursor c = cursor();
+    run(bytes, bytes + n, c);
+    keep(c);
+}
+
+// Every byte goes through the tables, but in state Normal copied text, line ends
+// and dropped bytes are taken by a loop of their own: the input is looked at 64
+// bytes at a time, and a run of copied or dropped bytes, or a line end, takes one
+// step. A byte whose action leaves Normal goes through the table with those after
+// it, one by one, until the state is Normal again.
+void MessageFilter::run(const std::uint8_t* p, const std::uint8_t* const end, FilterCursor& c)
 {
     // A copy stops at the threshold, and one in blocks writes 15 bytes past its end.
     static_assert(flush_threshold + static_cast<int>(ByteBlock::size) <= buffer_size,
                   "a block fits wherever a copy ends");
     char* const buffer = buffer_.data();
-    int pos = pos_;
-    int line_mark = line_mark_;
-    auto flush = [&] {
-        pos_ = static_cast<std::int16_t>(pos);
-        line_mark_ = static_cast<std::int16_t>(line_mark);
-        flush_piece();
-        pos = pos_;
-        line_mark = line_mark_;
+    // Byte by byte, a piece is written before any byte that finds the buffer at the
+    // threshold.
+    auto make_room = [&] {
+        if (c.pos >= flush_threshold)
+            c = flush_piece(c);
     };
-    // Byte by byte, a piece would be written before the first byte that finds the
-    // buffer at the threshold.
+    auto through_table = [&](const std::uint8_t* q) {
+        do {
+            const std::uint8_t current = *q++;
+            make_room();
+            perform(action_for(c.state, char_class_table[current]), c, buffer, current);
+        } while (c.state != FilterState::Normal && q < end);
+        return q;
+    };
     auto put_copied = [&](const std::uint8_t* from, int n) {
         while (n > 0) {
-            if (pos >= flush_threshold)
-                flush();
-            const int take = std::min(n, flush_threshold - pos);
-            copy_in_blocks(buffer + pos, from, take, end);
-            pos += take;
+            make_room();
+            const int take = std::min(n, flush_threshold - c.pos);
+            copy_in_blocks(buffer + c.pos, from, take, end);
+            c.pos += take;
             from += take;
             n -= take;
         }
     };
-    auto leave_at = [&](const std::uint8_t* stop) {
-        pos_ = static_cast<std::int16_t>(pos);
-        line_mark_ = static_cast<std::int16_t>(line_mark);
-        return stop;
-    };
-    while (p < end) {
+
+    if (p < end && c.state != FilterState::Normal)
+        p = through_table(p);
+    while (p < end && c.state == FilterState::Normal) {
         const int count = static_cast<int>(std::min<std::ptrdiff_t>(end - p, window_size));
         const NormalStops found = count == window_size ? normal_stops_at(p) : normal_stops_at(p, count);
         const std::uint64_t past_end = count == window_size ? 0 : ~std::uint64_t{0} << count;
         std::uint64_t stops = found.line_ends | found.dropped | found.leaving | past_end;
         int from = 0; // the first byte of the window not taken yet
-        for (;;) {
+        while (from < count) {
             const int at = stops == 0 ? window_size : __builtin_ctzll(stops);
             if (at > from)
                 put_copied(p + from, at - from);
-            if (at >= count)
+            if (at >= count) {
+                from = count;
                 break;
-            if (pos >= flush_threshold)
-                flush();
+            }
+            make_room();
             const std::uint64_t stop = std::uint64_t{1} << at;
             if (found.line_ends & stop) {
                 // The line's last byte, from the input when it came from there: just
                 // stored in a block, it would be read back slowly.
-                const char last = at > from ? static_cast<char>(p[at - 1]) : buffer[pos - 1];
-                const int cut = last == ' ' ? start_of_trailing_spaces(buffer, line_mark, pos) : pos;
-                // An empty line after an empty line (or right after the heading) is not put.
-                if (cut <= line_mark && line_mark >= 2 && buffer[line_mark - 2] == '\n') {
-                    pos = cut;
-                } else {
-                    buffer[cut] = '\n';
-                    pos = cut + 1;
-                    line_mark = pos;
-                }
+                const char last = at > from ? static_cast<char>(p[at - 1]) : buffer[c.pos - 1];
+                if (last == ' ')
+                    c.pos = start_of_trailing_spaces(buffer, c.line_mark, c.pos);
+                put_line_end(c, buffer);
                 from = at + 1;
             } else if (found.dropped & stop) {
                 // The whole run of dropped bytes goes at once: it puts nothing.
                 const std::uint64_t after_run = ~(found.dropped >> at);
                 from = after_run == 0 ? window_size : at + __builtin_ctzll(after_run);
             } else {
-                return leave_at(p + at);
+                from = static_cast<int>(through_table(p + at) - p);
             }
             stops &= from < window_size ? ~std::uint64_t{0} << from : 0;
         }
-        p += count;
+        p += from; // past the window when the table took bytes beyond it
     }
-    return leave_at(end);
 }
 
 void MessageFilter::end_message()
 {
+    FilterCursor c = cursor();
     // A last line without its line end is still a line; the spaces filling the
     // last record are not.
-    if (start_of_trailing_spaces(buffer_.data(), line_mark_, pos_) > line_mark_)
-        end_line_rule();
+    if (start_of_trailing_spaces(buffer_.data(), c.line_mark, c.pos) > c.line_mark)
+        end_line_rule(c, buffer_.data());
+    keep(c);
     if (line_mark_ > 0)
         write_out(line_mark_);
     if (target_.log) {
@@ -299,6 +351,14 @@ void MessageFilter::end_message()
     target_ = LogTarget{};
 }
 
+void MessageFilter::keep(const FilterCursor& c)
+{
+    pos_ = static_cast<std::int16_t>(c.pos);
+    line_mark_ = static_cast<std::int16_t>(c.line_mark);
+    code_mark_ = static_cast<std::int16_t>(c.code_mark);
+    state_ = c.state;
+}
+
 void MessageFilter::write_out(int n)
 {
     if (!target_.can_write())
@@ -309,101 +369,14 @@ void MessageFilter::write_out(int n)
     }
 }
 
-void MessageFilter::flush_piece()
+FilterCursor MessageFilter::flush_piece(FilterCursor c)
 {
     write_out(piece_size);
-    pos_ = static_cast<std::int16_t>(pos_ - piece_size);
-    code_mark_ = static_cast<std::int16_t>(code_mark_ >= piece_size ? code_mark_ - piece_size : 0);
-    line_mark_ = static_cast<std::int16_t>(line_mark_ >= piece_size ? line_mark_ - piece_size : 0);
-    std::memmove(buffer_.data(), buffer_.data() + piece_size, static_cast<std::size_t>(pos_));
-}
-
-void MessageFilter::end_line_rule()
-{
-    pos_ = static_cast<std::int16_t>(start_of_trailing_spaces(buffer_.data(), line_mark_, pos_));
-    // An empty line after an empty line (or right after the heading) is not put.
-    if (pos_ <= line_mark_ && line_mark_ >= 2 && buffer_[line_mark_ - 2] == '\n')
-        return;
-    put('\n');
-    line_mark_ = pos_;
-}
-
-void MessageFilter::append()
-{
-    put(current_);
-}
-
-void MessageFilter::append_and_leave()
-{
-    state_ = FilterState::Normal;
-    put(current_);
-}
-
-void MessageFilter::append_check_code()
-{
-    put(current_);
-    if (pos_ - code_mark_ == 4 && buffer_[code_mark_ + 1] == 'X' &&
-        is_hex_digit(buffer_[code_mark_ + 2]) && is_hex_digit(buffer_[code_mark_ + 3])) {
-        pos_ = static_cast<std::int16_t>(pos_ - 4);
-        state_ = FilterState::Normal;
-    }
-}
-
-void MessageFilter::begin_code()
-{
-    state_ = FilterState::AtCode;
-    code_mark_ = pos_;
-    put(current_);
-}
-
-void MessageFilter::end_line()
-{
-    end_line_rule();
-    state_ = FilterState::Normal;
-}
-
-void MessageFilter::ignore()
-{
-}
-
-void MessageFilter::hold_escape()
-{
-    state_ = FilterState::Escape;
-}
-
-void MessageFilter::enter_sequence()
-{
-    state_ = FilterState::Sequence;
-}
-
-void MessageFilter::leave()
-{
-    state_ = FilterState::Normal;
-}
-
-void MessageFilter::emit_escape()
-{
-    state_ = FilterState::Normal;
-    put(escape);
-}
-
-void MessageFilter::emit_escape_and_byte()
-{
-    state_ = FilterState::Normal;
-    put(escape);
-    put(current_);
-}
-
-void MessageFilter::emit_escape_begin_code()
-{
-    put(escape);
-    begin_code();
-}
-
-void MessageFilter::emit_escape_end_line()
-{
-    put(escape);
-    end_line();
+    c.pos -= piece_size;
+    c.code_mark = c.code_mark >= piece_size ? c.code_mark - piece_size : 0;
+    c.line_mark = c.line_mark >= piece_size ? c.line_mark - piece_size : 0;
+    std::memmove(buffer_.data(), buffer_.data() + piece_size, static_cast<std::size_t>(c.pos));
+    return c;
 }
 
 } // namespace packet_log

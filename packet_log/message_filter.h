@@ -18,6 +18,15 @@ namespace packet_log {
 //
 // Calls come in the order begin_message, feed (any number of times, with the text
 // split anywhere), end_message, for one message at a time.
+// The filter's counters and state while a loop runs: a copy of its own, kept in
+// registers (stores into the buffer could otherwise be taken to change them).
+struct FilterCursor {
+    int pos;
+    int line_mark;
+    int code_mark;
+    FilterState state;
+};
+
 class MessageFilter {
 public:
     static constexpr int buffer_size = 4352;
@@ -36,26 +45,11 @@ public:
     FilterState state() const { return state_; }
 
 private:
-    void put(std::uint8_t b) { buffer_[pos_++] = static_cast<char>(b); }
-    const std::uint8_t* run_normal(const std::uint8_t* p, const std::uint8_t* end);
-    void end_line_rule();
-    void flush_piece();
+    void run(const std::uint8_t* p, const std::uint8_t* end, FilterCursor& c);
+    FilterCursor flush_piece(FilterCursor c);
     void write_out(int n);
-
-    void perform(FilterAction action);
-    void append();
-    void append_and_leave();
-    void append_check_code();
-    void begin_code();
-    void end_line();
-    void ignore();
-    void hold_escape();
-    void enter_sequence();
-    void leave();
-    void emit_escape();
-    void emit_escape_and_byte();
-    void emit_escape_begin_code();
-    void emit_escape_end_line();
+    FilterCursor cursor() const { return {pos_, line_mark_, code_mark_, state_}; }
+    void keep(const FilterCursor& c);
 
     LogFailures& failures_;
     LogTarget target_;
@@ -63,7 +57,6 @@ private:
     std::int16_t pos_ = 0;
     std::int16_t line_mark_ = 0; // just after the last line feed put: where the current line begins
     std::int16_t code_mark_ = 0; // the '@' of a possible @X code
-    std::uint8_t current_ = 0;
     FilterState state_ = FilterState::Normal;
 };
 
