@@ -234,7 +234,10 @@ MessageFilter::MessageFilter(LogFailures& failures) : failures_(failures)
 
 void MessageFilter::begin_message(const HeadingFields& fields, LogTarget target)
 {
-    begin_message(reinterpret_cast<const std::uint8_t*>(&fields), target);
+    // The heading reads a little past the fields, as a record has them.
+    std::array<std::uint8_t, heading_fields_readable> record_fields{};
+    std::memcpy(record_fields.data(), &fields, sizeof fields);
+    begin_message(record_fields.data(), target);
 }
 
 void MessageFilter::begin_message(const std::uint8_t* heading_fields, LogTarget target)
@@ -251,9 +254,7 @@ void MessageFilter::begin_message(const std::uint8_t* heading_fields, LogTarget 
 
 void MessageFilter::feed(const std::uint8_t* bytes, std::size_t n)
 {
-    FilterCursor c = cursor();
-    run(bytes, bytes + n, c);
-    keep(c);
+    keep(run(bytes, bytes + n, cursor()));
 }
 
 // Every byte goes through the tables, but in state Normal copied text, line ends
@@ -261,7 +262,7 @@ void MessageFilter::feed(const std::uint8_t* bytes, std::size_t n)
 // bytes at a time, and a run of copied or dropped bytes, or a line end, takes one
 // step. A byte whose action leaves Normal goes through the table with those after
 // it, one by one, until the state is Normal again.
-void MessageFilter::run(const std::uint8_t* p, const std::uint8_t* const end, FilterCursor& c)
+FilterCursor MessageFilter::run(const std::uint8_t* p, const std::uint8_t* const end, FilterCursor c)
 {
     // A copy stops at the threshold, and one in blocks writes 15 bytes past its end.
     static_assert(flush_threshold + static_cast<int>(ByteBlock::size) <= buffer_size,
@@ -329,6 +330,7 @@ void MessageFilter::run(const std::uint8_t* p, const std::uint8_t* const end, Fi
         }
         p += from; // past the window when the table took bytes beyond it
     }
+    return c;
 }
 
 void MessageFilter::end_message()

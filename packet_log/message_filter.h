@@ -45,7 +45,7 @@ public:
     FilterState state() const { return state_; }
 
 private:
-    void run(const std::uint8_t* p, const std::uint8_t* end, FilterCursor& c);
+    FilterCursor run(const std::uint8_t* p, const std::uint8_t* end, FilterCursor c);
     FilterCursor flush_piece(FilterCursor c);
     void write_out(int n);
     FilterCursor cursor() const { return {pos_, line_mark_, code_mark_, state_}; }

@@ -12,46 +12,79 @@ namespace packet_log {
 
 namespace {
 
-// The fields with every NUL made a space, so that NUL padding is cut like space
-// padding and no NUL ever reaches a log; and which of their bytes are text.
-struct CleanFields {
-    alignas(16) std::array<char, heading_layout::size> bytes;
-    unsigned __int128 text = 0; // bit i set when bytes[i] is not a space
-
-    // The length of the field up to and including its last byte that is not a space.
-    int cut(std::size_t offset, std::size_t width) const
-    {
-        const auto field = static_cast<std::uint64_t>(text >> offset) & ((std::uint64_t{1} << width) - 1);
-        return field == 0 ? 0 : 64 - __builtin_clzll(field);
-    }
+// Sixteen bytes of the fields with every NUL made a space, so that NUL padding is
+// cut like space padding and no NUL ever reaches a log; and which of them are text
+// (bit i set when byte i is not a space). Taken straight from the record and
+// stored straight into the heading: a copy in between would be read back slowly.
+struct CleanBlock {
+#if defined(__SSE2__)
+    __m128i bytes;
+#else
+    std::array<char, 16> bytes;
+#endif
+    unsigned text;
 };
 
-CleanFields clean(const std::uint8_t* from)
+CleanBlock clean_block(const std::uint8_t* at)
 {
-    CleanFields clean;
+    CleanBlock block;
 #if defined(__SSE2__)
-    constexpr std::size_t block = 16;
     const __m128i space = _mm_set1_epi8(' ');
-    auto clean_block = [&](std::size_t at) {
-        __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + at));
-        bytes = _mm_or_si128(bytes, _mm_and_si128(_mm_cmpeq_epi8(bytes, _mm_setzero_si128()), space));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(clean.bytes.data() + at), bytes);
-        const auto text = ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, space))) & 0xFFFFu;
-        clean.text |= static_cast<unsigned __int128>(text) << at;
-    };
-    // Whole blocks, the last one overlapping the one before.
-    for (std::size_t at = 0; at + block < heading_layout::size; at += block)
-        clean_block(at);
-    clean_block(heading_layout::size - block);
+    const __m128i raw = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    block.bytes = _mm_or_si128(raw, _mm_and_si128(_mm_cmpeq_epi8(raw, _mm_setzero_si128()), space));
+    block.text = ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block.bytes, space))) & 0xFFFFu;
 #else
-    for (std::size_t i = 0; i < heading_layout::size; ++i) {
-        clean.bytes[i] = from[i] == 0 ? ' ' : static_cast<char>(from[i]);
-        if (clean.bytes[i] != ' ')
-            clean.text |= static_cast<unsigned __int128>(1) << i;
+    block.text = 0;
+    for (std::size_t i = 0; i < block.bytes.size(); ++i) {
+        block.bytes[i] = at[i] == 0 ? ' ' : static_cast<char>(at[i]);
+        if (block.bytes[i] != ' ')
+            block.text |= 1u << i;
     }
 #endif
-    return clean;
+    return block;
 }
+
+void store(char* out, const CleanBlock& block)
+{
+#if defined(__SSE2__)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), block.bytes);
+#else
+    std::memcpy(out, block.bytes.data(), block.bytes.size());
+#endif
+}
+
+// A field of up to 32 bytes, cleaned: one block, or two that overlap.
+template <std::size_t Width>
+struct CleanField {
+    static_assert(Width <= 32);
+    CleanBlock first;
+    CleanBlock last; // the same as `first` for a field of 16 bytes or fewer
+
+    explicit CleanField(const std::uint8_t* at)
+        : first(clean_block(at)), last(Width > 16 ? clean_block(at + Width - 16) : first)
+    {
+    }
+
+    // The length up to and including the last byte that is not a space.
+    int cut() const
+    {
+        std::uint32_t text = first.text;
+        if constexpr (Width > 16)
+            text |= last.text << (Width - 16);
+        text &= static_cast<std::uint32_t>((std::uint64_t{1} << Width) - 1);
+        return text == 0 ? 0 : 32 - __builtin_clz(text);
+    }
+
+    // Puts the field's first n bytes: the whole blocks are stored, and what lies
+    // past n is overwritten by the next piece.
+    char* put(char* out, int n) const
+    {
+        store(out, first);
+        if constexpr (Width > 16)
+            store(out + Width - 16, last);
+        return out + n;
+    }
+};
 
 // The heading is put through a local pointer: stores through a char pointer could
 // otherwise be taken to change what the caller keeps, and each piece would read it
@@ -63,42 +96,40 @@ char* put_literal(char* out, const char (&text)[N])
     return out + N - 1;
 }
 
-// The field's first n bytes: the whole width is put (a copy of fixed length, a few
-// wide moves), and what lies past n is overwritten by the next piece.
-template <std::size_t Width>
-char* put_field(char* out, const CleanFields& fields, std::size_t offset, int n)
-{
-    std::memcpy(out, fields.bytes.data() + offset, Width);
-    return out + n;
-}
-
 } // namespace
 
 std::size_t put_heading(const std::uint8_t* fields, char* const out_start)
 {
     namespace at = heading_layout;
-    const CleanFields f = clean(fields);
+    const CleanField<8> date(fields + at::date);
+    const CleanField<5> time(fields + at::time);
+    const CleanField<7> number(fields + at::number);
+    const CleanField<25> addressee(fields + at::addressee);
+    const CleanField<7> reference(fields + at::reference);
+    const CleanField<25> sender(fields + at::sender);
+    const CleanField<25> subject(fields + at::subject);
+
     char* out = out_start;
     out = put_literal(out, "\nDate: ");
-    out = put_field<8>(out, f, at::date, 8);
+    out = date.put(out, 8);
     out = put_literal(out, " (");
-    out = put_field<5>(out, f, at::time, 5);
+    out = time.put(out, 5);
     out = put_literal(out, ")              Number: ");
-    out = put_field<7>(out, f, at::number, f.cut(at::number, 7));
+    out = number.put(out, number.cut());
     out = put_literal(out, "\n  To: ");
     // A reference of "0" is no reference.
-    const int reference_length = f.cut(at::reference, 7);
-    if (reference_length == 0 || (reference_length == 1 && f.bytes[at::reference] == '0')) {
-        out = put_field<25>(out, f, at::addressee, f.cut(at::addressee, 25));
+    const int reference_length = reference.cut();
+    if (reference_length == 0 || (reference_length == 1 && fields[at::reference] == '0')) {
+        out = addressee.put(out, addressee.cut());
     } else {
-        out = put_field<25>(out, f, at::addressee, 25);
+        out = addressee.put(out, 25);
         out = put_literal(out, "     Refer#: ");
-        out = put_field<7>(out, f, at::reference, reference_length);
+        out = reference.put(out, reference_length);
     }
     out = put_literal(out, "\nFrom: ");
-    out = put_field<25>(out, f, at::sender, f.cut(at::sender, 25));
+    out = sender.put(out, sender.cut());
     out = put_literal(out, "\nSubj: ");
-    out = put_field<25>(out, f, at::subject, f.cut(at::subject, 25));
+    out = subject.put(out, subject.cut());
     out = put_literal(out, "\n\n");
     return static_cast<std::size_t>(out - out_start);
 }
