@@ -47,7 +47,23 @@ inline constexpr int filter_action_count = 14; // undefined included
 using CharClassTable = std::array<CharClass, 256>;
 
 // The class of every byte value.
-CharClassTable build_char_class_table();
+constexpr CharClassTable build_char_class_table()
+{
+    CharClassTable table{};
+    table.fill(CharClass::Plain);
+    table['['] = CharClass::Bracket;
+    for (int c = '0'; c <= '9'; ++c)
+        table[c] = CharClass::Param;
+    table[';'] = CharClass::Param;
+    table['@'] = CharClass::At;
+    table[0x0A] = CharClass::LineEnd;
+    table[0xE3] = CharClass::LineEnd;
+    table[0x0D] = CharClass::Cr;
+    table[0x00] = CharClass::Nul;
+    table[0x1B] = CharClass::Esc;
+    return table;
+}
+inline constexpr CharClassTable char_class_table = build_char_class_table();
 
 using FilterActionTable = std::array<FilterAction, filter_state_count * char_class_count>;
 

@@ -30,7 +30,7 @@ bool find_first_header(PacketInput& input, MessageHeader& header)
             return false;
         const auto b = static_cast<std::uint8_t>(c);
         ring.store(b);
-        if (b == MessageHeader::active_flag && ring.since_line_start() >= min_flag_distance) {
+        if (b == HeaderRecord::active_flag && ring.since_line_start() >= min_flag_distance) {
             for (int i = 0; i < bytes_after_flag; ++i) {
                 const int more = input.get_byte();
                 if (more < 0)

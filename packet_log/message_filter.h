@@ -18,6 +18,15 @@ namespace packet_log {
 //
 // Calls come in the order begin_message, feed (any number of times, with the text
 // split anywhere), end_message, for one message at a time.
+// The filter's counters and state while a loop runs: a copy of its own, kept in
+// registers (stores into the buffer could otherwise be taken to change them).
+struct FilterCursor {
+    int pos;
+    int line_mark;
+    int code_mark;
+    FilterState state;
+};
+
 class MessageFilter {
 public:
     static constexpr int buffer_size = 4352;
@@ -27,55 +36,27 @@ public:
     explicit MessageFilter(LogFailures& failures);
 
     void begin_message(const HeadingFields& fields, LogTarget target);
+    // The same with the fields where they lie in a header record (the layout of
+    // HeadingFields): they are read before begin_message returns.
+    void begin_message(const std::uint8_t* heading_fields, LogTarget target);
     void feed(const std::uint8_t* bytes, std::size_t n);
     void end_message();
 
     FilterState state() const { return state_; }
 
 private:
-    using Routine = void (MessageFilter::*)();
-    struct Routines; // the routine of each FilterAction
-
-    void put(std::uint8_t b) { buffer_[pos_++] = static_cast<char>(b); }
-    const std::uint8_t* take_spans(const std::uint8_t* p, const std::uint8_t* end);
-    void end_line_rule();
-    void flush_piece();
+    FilterCursor run(const std::uint8_t* p, const std::uint8_t* end, FilterCursor c);
+    FilterCursor flush_piece(FilterCursor c);
     void write_out(int n);
-
-    void append();
-    void append_and_leave();
-    void append_check_code();
-    void begin_code();
-    void end_line();
-    void ignore();
-    void hold_escape();
-    void enter_sequence();
-    void leave();
-    void emit_escape();
-    void emit_escape_and_byte();
-    void emit_escape_begin_code();
-    void emit_escape_end_line();
+    FilterCursor cursor() const { return {pos_, line_mark_, code_mark_, state_}; }
+    void keep(const FilterCursor& c);
 
     LogFailures& failures_;
     LogTarget target_;
-    CharClassTable classes_;
-    // What each state does with each byte: copies it (`append`), drops it
-    // (`ignore`), or takes it through the action table; from the two tables.
-    enum class SpanKind : std::uint8_t { copied, dropped, other };
-    std::array<std::array<SpanKind, 256>, filter_state_count> spans_{};
-    // The few bytes that end a copied span in a state, each repeated over sixteen
-    // bytes, so that a span is found sixteen bytes at a time; count 0 where there
-    // are more than eight.
-    struct SpanStops {
-        std::uint8_t count = 0;
-        alignas(16) std::array<std::array<std::uint8_t, 16>, 8> repeated{};
-    };
-    std::array<SpanStops, filter_state_count> copied_stops_{};
     std::array<char, buffer_size> buffer_{};
     std::int16_t pos_ = 0;
     std::int16_t line_mark_ = 0; // just after the last line feed put: where the current line begins
     std::int16_t code_mark_ = 0; // the '@' of a possible @X code
-    std::uint8_t current_ = 0;
     FilterState state_ = FilterState::Normal;
 };
 

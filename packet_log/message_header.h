@@ -7,15 +7,17 @@
 
 namespace packet_log {
 
-// One 128-byte message header record of MESSAGES.DAT.
-struct MessageHeader {
+// One 128-byte message header record of MESSAGES.DAT, looked at where it lies: in
+// the input's buffer, or in a MessageHeader.
+class HeaderRecord {
+public:
     static constexpr std::size_t size = 128;
     static constexpr std::size_t active_flag_offset = 122;
     static constexpr std::uint8_t active_flag = 0xE1;
 
-    std::array<std::uint8_t, size> bytes{};
+    explicit HeaderRecord(const std::uint8_t* bytes) : bytes_(bytes) {}
 
-    bool is_active() const { return bytes[active_flag_offset] == active_flag; }
+    bool is_active() const { return bytes_[active_flag_offset] == active_flag; }
 
     // The conference number: the little-endian word at 123-124, read from the low
     // byte alone when the high byte is 0 or a space (as old doors wrote it); 0 to 65535.
@@ -29,7 +31,25 @@ struct MessageHeader {
     // after its leading spaces, up to the first byte that is not one; 0 to 999999.
     int block_count() const;
 
-    HeadingFields heading_fields() const;
+    // The heading fields where they lie in the record, from its offset 1 on: number
+    // at 1, date at 8, time at 16, addressee at 21, sender at 46, subject at 71,
+    // password at 96 and reference at 108, as HeadingFields has them.
+    const std::uint8_t* heading_fields() const { return bytes_ + heading_fields_offset; }
+
+private:
+    static constexpr std::size_t heading_fields_offset = 1;
+    static_assert(heading_fields_offset + heading_layout::size <= 116, "the fields end before the block count");
+
+    const std::uint8_t* bytes_;
+};
+
+// A header record kept in a place of its own.
+struct MessageHeader {
+    static constexpr std::size_t size = HeaderRecord::size;
+
+    std::array<std::uint8_t, size> bytes{};
+
+    HeaderRecord record() const { return HeaderRecord(bytes.data()); }
 };
 
 } // namespace packet_log

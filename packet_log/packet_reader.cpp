@@ -14,7 +14,7 @@ namespace packet_log {
 
 namespace {
 constexpr int records_per_read = 16;
-constexpr std::size_t record_size = 128;
+constexpr std::size_t record_size = HeaderRecord::size;
 
 // Everything a run holds, in one place of fixed size.
 struct Converter {
@@ -30,17 +30,19 @@ struct Converter {
     MessageFilter filter;
     bool all_conferences;
 
-    int conference_of(const MessageHeader& header) const
+    int conference_of(const HeaderRecord& header) const
     {
         return all_conferences ? header.full_conference() : header.conference();
     }
 
     // Runs one message through the filter; false when the input ended in its text.
-    bool convert_message(const MessageHeader& header)
+    // Everything is taken from the header before the text is read: a header in the
+    // input's buffer lasts only until the next read.
+    bool convert_message(const HeaderRecord& header)
     {
+        int remaining = header.block_count() - 1;
         filter.begin_message(header.heading_fields(), router.target_for(conference_of(header)));
         bool input_left = true;
-        int remaining = header.block_count() - 1;
         while (remaining > 0) {
             const std::size_t want = static_cast<std::size_t>(std::min(remaining, records_per_read)) * record_size;
             // The text is fed where it lies in the input's buffer; the filter takes
@@ -63,6 +65,23 @@ struct Converter {
         filter.end_message();
         return input_left;
     }
+
+    // The next record as a header: where it lies in the input's buffer, or kept in
+    // `kept` when the buffer ends inside it. False when the input ends first.
+    bool next_header(MessageHeader& kept, HeaderRecord& header)
+    {
+        const std::uint8_t* in_place = nullptr;
+        const std::size_t n = input.take_in_place(HeaderRecord::size, in_place);
+        if (n == HeaderRecord::size) {
+            header = HeaderRecord(in_place);
+            return true;
+        }
+        std::copy_n(in_place, n, kept.bytes.begin());
+        if (n == 0 || input.read_raw(kept.bytes.data() + n, HeaderRecord::size - n) != HeaderRecord::size - n)
+            return false;
+        header = kept.record();
+        return true;
+    }
 };
 } // namespace
 
@@ -72,12 +91,13 @@ PacketRun convert_packet(PacketInput& input, const std::string& prefix, LogFailu
     // The fixed buffers are kept off the stack.
     auto converter = std::make_unique<Converter>(input, prefix, failures, options);
     PacketRun run;
-    MessageHeader header;
-    run.header_found = find_first_header(converter->input, header);
+    MessageHeader found;
+    run.header_found = find_first_header(converter->input, found);
     if (run.header_found) {
+        MessageHeader kept;
+        HeaderRecord header = found.record();
         while (converter->convert_message(header)) {
-            if (!converter->input.read_item(header.bytes.data(), MessageHeader::size) ||
-                !header.is_active())
+            if (!converter->next_header(kept, header) || !header.is_active())
                 break;
         }
     }
