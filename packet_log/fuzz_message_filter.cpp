@@ -1,11 +1,13 @@
-// Any heading fields and any text: the filter must stay inside its buffer, and the
-// log must be the same whether the text comes in one piece or split anywhere. The
+// Any heading fields and any text: the filter must stay inside its buffer, the log
+// must be what the plain byte-by-byte filter writes, in the same writes, and the
+// same whether the text comes in one piece or split anywhere. The
 // last byte of the input also chooses whether the text goes on through a log file
 // (bit 0 DOS text, bit 1 UTF-8), which must then hold that same text.
 #include "packet_log/conference_log.h"
 #include "packet_log/message_filter.h"
 #include "packet_log/testing/fuzz_log_folder.h"
 #include "packet_log/testing/memory_log_writer.h"
+#include "packet_log/testing/plain_filter.h"
 
 #include "dos_runtime/cp437_glyphs.h"
 
@@ -37,14 +39,21 @@ HeadingFields read_fields(const std::uint8_t* data)
     return f;
 }
 
+// What each of two messages wrote: its log, and the sizes of its writes.
+struct Logs {
+    std::vector<std::string> bytes;
+    std::vector<std::vector<std::size_t>> write_sizes;
+    bool operator==(const Logs&) const = default;
+};
+
 // Two messages through one filter object, the text given in the pieces the split
-// points make; returns each message's log.
-std::vector<std::string> run(const HeadingFields& fields, const std::uint8_t* text, std::size_t n,
+// points make.
+Logs run(const HeadingFields& fields, const std::uint8_t* text, std::size_t n,
                              const std::vector<std::size_t>& splits)
 {
     LogFailures failures(-1);
     MessageFilter filter(failures);
-    std::vector<std::string> logs;
+    Logs logs;
     for (int message = 0; message < 2; ++message) {
         MemoryLogWriter log;
         bool writable = true;
@@ -61,7 +70,24 @@ std::vector<std::string> run(const HeadingFields& fields, const std::uint8_t* te
         for (std::size_t size : log.write_sizes)
             if (size == 0)
                 std::abort();
-        logs.push_back(log.bytes);
+        logs.bytes.push_back(log.bytes);
+        logs.write_sizes.push_back(log.write_sizes);
+    }
+    return logs;
+}
+
+// The same two messages through the plain filter.
+Logs run_plain(const HeadingFields& fields, const std::uint8_t* text, std::size_t n)
+{
+    packet_test::PlainFilter filter;
+    Logs logs;
+    for (int message = 0; message < 2; ++message) {
+        MemoryLogWriter log;
+        filter.begin_message(fields, &log);
+        filter.feed(text, n);
+        filter.end_message();
+        logs.bytes.push_back(log.bytes);
+        logs.write_sizes.push_back(log.write_sizes);
     }
     return logs;
 }
@@ -116,10 +142,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint8_t* text = data + heading_bytes + 1;
     const std::size_t n = size - heading_bytes - 1;
 
-    const std::vector<std::string> whole = run(fields, text, n, {});
-    if (whole[0] != whole[1])
+    const Logs whole = run(fields, text, n, {});
+    if (whole != run_plain(fields, text, n))
         std::abort();
-    if (whole[0].find('\0') != std::string::npos || whole[0].compare(0, 7, "\nDate: ") != 0)
+    const std::string& first_log = whole.bytes[0];
+    if (whole.bytes[0] != whole.bytes[1])
+        std::abort();
+    if (first_log.find('\0') != std::string::npos || first_log.compare(0, 7, "\nDate: ") != 0)
         std::abort();
 
     std::vector<std::size_t> splits;
@@ -135,7 +164,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (log_choice != 0) {
         const bool utf8 = log_choice & 2;
         const std::string stored = run_through_file(fields, text, n, utf8);
-        if (stored != as_stored(whole[0], utf8) || (utf8 && !packet_test::is_safe_utf8(stored)))
+        if (stored != as_stored(first_log, utf8) || (utf8 && !packet_test::is_safe_utf8(stored)))
             std::abort();
     }
     return 0;
