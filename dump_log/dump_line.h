@@ -1,9 +1,8 @@
 #pragma once
 #include "dos_runtime/text_line_input.h"
+#include "dos_runtime/text_line_scan.h"
 
-#include <bit>
 #include <cstddef>
-#include <cstdint>
 #include <cstring>
 
 namespace dump_log {
@@ -51,33 +50,21 @@ inline std::size_t content_end(const dos::TextLine& line)
 
 // The characters before the first line feed or NUL, less the spaces (only 0x20) at the
 // end. Leading and inner spaces stay; a tab is content. The general rule, for every
-// line; a line that is not blank takes the quicker one below.
+// line; most lines take the quicker one below.
 inline std::size_t content_length(const dos::TextLine& line)
 {
     if (line.size == 0)
         return 0;
-    std::size_t end = content_end(line);
-    while (end > 0 && line.text[end - 1] == ' ')
-        --end;
-    return end;
-}
-
-// How many of the eight bytes of a little-endian word, counted from its last (top)
-// one, are spaces, up to the first that is not: 8 when all are.
-inline std::size_t trailing_spaces_in_word(std::uint64_t word)
-{
-    constexpr std::uint64_t low7 = 0x7F7F7F7F7F7F7F7Full;
-    const std::uint64_t x = word ^ 0x2020202020202020ull; // a space becomes 0
-    // The top bit of each byte of `other` is set exactly when that byte is not a space.
-    const std::uint64_t other = (((x & low7) + low7) | x) & ~low7;
-    return other == 0 ? 8 : static_cast<std::size_t>(std::countl_zero(other)) / 8;
+    const std::size_t end = content_end(line);
+    return end - dos::text_scan::trailing_blanks(line.text + end, end);
 }
 
 // Most lines of a dump: at least 9 characters (so that the "SEEN-BY: " test reads no
 // byte past them) and with some character other than a space among the last 8 of the
 // content. For such a line, whether it is dropped and, if not, its content length, which
 // is never 0 (so the line is always written); for any other line, nothing: the general
-// rules apply. Without a loop, so that where a line ends decides no branch.
+// rules apply. The last 8 bytes are looked at once, so that where a line ends decides
+// no branch.
 struct LongLine {
     bool applies = false;
     bool seen_by = false;
@@ -89,8 +76,6 @@ inline constexpr std::size_t long_line_size = sizeof line_prefix::seen_by - 1;
 inline LongLine classify_long_line(const dos::TextLine& line)
 {
     LongLine result;
-    if constexpr (std::endian::native != std::endian::little)
-        return result;
     if (line.size < long_line_size)
         return result;
     if (is_seen_by_line(line.text, line.size)) {
@@ -101,9 +86,7 @@ inline LongLine classify_long_line(const dos::TextLine& line)
     const std::size_t end = content_end(line);
     if (end < 8) [[unlikely]]
         return result; // a NUL near the start
-    std::uint64_t tail;
-    std::memcpy(&tail, line.text + end - 8, 8);
-    const std::size_t spaces = trailing_spaces_in_word(tail);
+    const std::size_t spaces = dos::text_scan::trailing_blanks(line.text + end, 8);
     if (spaces == 8) [[unlikely]]
         return result; // a long run of spaces at the end
     result.applies = true;
