@@ -39,13 +39,17 @@ namespace shape_dispatch {
 
 inline constexpr std::int8_t no_shape = -1;
 
-// A key as two words of four bytes, its first four and its last four (they overlap
-// in a key shorter than eight), as a line's bytes loaded into a word compare.
+// A key as three words of four bytes: its first four, the next four and its last
+// four (they overlap in a key shorter than twelve), as a line's bytes loaded into a
+// word compare. Together they cover every byte of a key of up to twelve.
 struct KeyWords {
     std::uint32_t head;
+    std::uint32_t middle;
     std::uint32_t tail;
+    std::size_t middle_at;
     std::size_t tail_at;
 };
+inline constexpr std::size_t longest_key = 12;
 
 constexpr std::uint32_t word_of(std::string_view bytes)
 {
@@ -72,9 +76,12 @@ constexpr ShapeDispatch make_dispatch()
     dispatch.inside.fill(no_shape);
     for (std::size_t i = 0; i < std::size(line_shapes); ++i) {
         const LineShape& shape = line_shapes[i];
-        if (shape.key.size() < 4)
-            throw "a key is compared as words of four bytes";
-        dispatch.keys[i] = {word_of(shape.key), word_of(shape.key.substr(shape.key.size() - 4)), shape.key.size() - 4};
+        if (shape.key.size() < 4 || shape.key.size() > longest_key)
+            throw "a key is compared as three words of four bytes";
+        const std::size_t middle_at = std::min<std::size_t>(4, shape.key.size() - 4);
+        const std::size_t tail_at = shape.key.size() - 4;
+        dispatch.keys[i] = {word_of(shape.key), word_of(shape.key.substr(middle_at)),
+                            word_of(shape.key.substr(tail_at)), middle_at, tail_at};
         const auto first = static_cast<unsigned char>(shape.key[0]);
         for (auto [counts, table] : {std::pair{shape.counts_outside_message, &dispatch.outside},
                                      std::pair{shape.counts_inside_message, &dispatch.inside}}) {
@@ -109,10 +116,11 @@ inline LineKind classify_line(const char* line, std::int16_t line_length, bool i
     if (!fits)
         return LineKind::text;
     const shape_dispatch::KeyWords& key = dispatch.keys[static_cast<std::size_t>(index)];
-    std::uint32_t head, tail;
+    std::uint32_t head, middle, tail;
     std::memcpy(&head, line, 4);
+    std::memcpy(&middle, line + key.middle_at, 4);
     std::memcpy(&tail, line + key.tail_at, 4);
-    return ((head == key.head) & (tail == key.tail)) ? shape.kind : LineKind::text;
+    return ((head == key.head) & (middle == key.middle) & (tail == key.tail)) ? shape.kind : LineKind::text;
 }
 
 // The largest conference number that can have a log (with every conference logged).

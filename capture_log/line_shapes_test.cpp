@@ -61,6 +61,26 @@ TEST(LineShapes, EachShapeCountsWhereItCounts)
     }
 }
 
+// Every byte of a key counts: a line that differs from a key at any one byte (as
+// "SEEN BY: " or "ScanXing " do) is text, in and out of a message.
+TEST(LineShapes, ALineThatDiffersFromAKeyAtAnyByteIsText)
+{
+    for (const auto& shape : capture_log::line_shapes) {
+        const std::string whole = std::string(shape.key) + (shape.whole_line ? "" : "x");
+        ASSERT_EQ(classify(whole, shape.counts_inside_message), shape.kind) << shape.key;
+        for (std::size_t i = 0; i < shape.key.size(); ++i) {
+            for (const char other : {'-', ' ', 'X', '\0'}) {
+                std::string line = whole;
+                if (line[i] == other)
+                    continue;
+                line[i] = other;
+                EXPECT_EQ(classify(line, false), LineKind::text) << "'" << line << "' outside";
+                EXPECT_EQ(classify(line, true), LineKind::text) << "'" << line << "' inside";
+            }
+        }
+    }
+}
+
 TEST(LineShapes, ConferenceFromTheFirstParenthesis)
 {
     constexpr int above_65535 = -1; // any number that has no log, with every conference logged
