@@ -10,6 +10,7 @@
 #include "dump_log/provisk_command_line.h"
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <unistd.h>
 
@@ -94,7 +95,9 @@ int run_provisk(int argc, char** argv)
         return status_usage;
     }
 
-    dos::DosTextLog log;
+    // On the heap: its two buffers are too large for a small stack.
+    const auto log_holder = std::make_unique<dos::DosTextLog>();
+    dos::DosTextLog& log = *log_holder;
     if (int error = log.open_append(command_line.log_name); error != 0) {
         // The input as the log is named, since the name is what is wrong; it ends the
         // run like a failed write, with nothing read.

@@ -84,6 +84,12 @@ private:
         rl.rlim_cur = rl.rlim_max = static_cast<rlim_t>(options.file_size_limit);
         setrlimit(RLIMIT_FSIZE, &rl);
     }
+    if (options.stack_limit >= 0) {
+        struct rlimit rl {};
+        getrlimit(RLIMIT_STACK, &rl);
+        rl.rlim_cur = static_cast<rlim_t>(options.stack_limit);
+        setrlimit(RLIMIT_STACK, &rl);
+    }
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
     for (const auto& a : args)

@@ -17,6 +17,7 @@ struct RunOptions {
     int stdin_fd = -1;              // or a descriptor the test holds (a pipe, a terminal)
     std::string working_dir;        // where the program runs; "" = the test's own
     long file_size_limit = -1;      // RLIMIT_FSIZE in bytes (SIGXFSZ ignored), -1 = none
+    long stack_limit = -1;          // RLIMIT_STACK in bytes, -1 = as inherited
     bool stdout_reader_gone = false; // standard output a pipe whose reader has closed it
     std::vector<int> closed_fds;    // standard descriptors closed before the program starts
     bool unprivileged = false;      // when the test runs as root: run as the unprivileged user
@@ -27,6 +28,12 @@ inline RunOptions stdout_reader_gone_options()
 {
     RunOptions options;
     options.stdout_reader_gone = true;
+    return options;
+}
+inline RunOptions stack_limit_options(long bytes)
+{
+    RunOptions options;
+    options.stack_limit = bytes;
     return options;
 }
 inline RunOptions closed_fds_options(std::vector<int> fds)

@@ -1,6 +1,7 @@
 // Every program does the same work, byte for byte, when its standard output is a
 // pipe whose reader went away, or when its standard output and error are closed
-// (so that the files it opens would otherwise take their numbers).
+// (so that the files it opens would otherwise take their numbers), or in a stack of
+// 256 KiB (its large buffers are not on the stack).
 #include "test_support/run_program.h"
 #include "test_support/scratch_dir.h"
 
@@ -69,10 +70,11 @@ TEST_P(StandardStreams, ChangeNothingInTheFiles)
     ScratchDir plain_dir;
     const RunResult plain = run_in(plain_dir, c, {});
 
-    for (const RunOptions& options : {stdout_reader_gone_options(), closed_fds_options({1, 2})}) {
+    for (const RunOptions& options :
+         {stdout_reader_gone_options(), closed_fds_options({1, 2}), stack_limit_options(256 * 1024)}) {
         ScratchDir dir;
         const RunResult r = run_in(dir, c, options);
-        EXPECT_EQ(r.status, plain.status) << (options.stdout_reader_gone ? "reader gone" : "closed");
+        EXPECT_EQ(r.status, plain.status) << (options.stdout_reader_gone ? "reader gone" : options.stack_limit >= 0 ? "small stack" : "closed");
         for (const std::string& file : c.files)
             EXPECT_EQ(read_file(dir / file), read_file(plain_dir / file)) << file;
     }
