@@ -335,14 +335,21 @@ void AnsiConsole::scroll_up()
 }
 
 // Spaces in the attribute from cell `first` to cell `last` of the screen, both
-// counted row by row from 0.
+// counted row by row from 0. Four cells at a time, stored from one word that holds
+// them: a loop that stores a cell at a time is compiled into one that builds its
+// pattern through memory, and a scroll fills a row at every line feed.
 void AnsiConsole::fill_cells(int first, int last, std::uint8_t attribute)
 {
     std::uint8_t* at = cell(0, 0) + static_cast<std::size_t>(first) * 2;
-    for (int n = last - first + 1; n > 0; --n, at += 2) {
-        at[0] = space;
-        at[1] = attribute;
-    }
+    const std::uint8_t blank[2] = {space, attribute};
+    std::uint16_t blank_cell;
+    std::memcpy(&blank_cell, blank, sizeof blank_cell);
+    const std::uint64_t four_cells = blank_cell * 0x0001000100010001u;
+    int n = last - first + 1;
+    for (; n >= 4; n -= 4, at += sizeof four_cells)
+        std::memcpy(at, &four_cells, sizeof four_cells);
+    for (; n > 0; --n, at += 2)
+        std::memcpy(at, blank, sizeof blank);
 }
 
 // ---- control sequences ----
