@@ -81,40 +81,44 @@ constexpr std::array<Action, 256> index_by_byte(const BytePair<Action> (&rows)[N
 // private actions.
 struct AnsiConsole::Tables {
     using ByteAction = BytePair<Command>;
+
+    // The action that calls the member function.
+    template <void (AnsiConsole::*member)()>
+    static void act(AnsiConsole& console) { (console.*member)(); }
     using ActionTable = std::array<Command, 256>;
 
     // The bytes that character output acts on; every other byte is drawn. (Ctrl-Z,
     // which ends the output in any state, is taken before any table is consulted.)
     static constexpr ByteAction control_rows[] = {
-        {carriage_return_byte, &AnsiConsole::carriage_return},
-        {line_feed_byte, &AnsiConsole::line_feed},
-        {backspace_byte, &AnsiConsole::backspace},
-        {bell_byte, &AnsiConsole::bell},
-        {tab_byte, &AnsiConsole::tab},
+        {carriage_return_byte, act<&AnsiConsole::carriage_return>},
+        {line_feed_byte, act<&AnsiConsole::line_feed>},
+        {backspace_byte, act<&AnsiConsole::backspace>},
+        {bell_byte, act<&AnsiConsole::bell>},
+        {tab_byte, act<&AnsiConsole::tab>},
     };
 
     // The final bytes of a control sequence. Any other byte that is not a digit,
     // ';', '=', '?' or a quote drops the sequence and goes to character output.
     static constexpr ByteAction final_rows[] = {
-        {'A', &AnsiConsole::cursor_up},
-        {'B', &AnsiConsole::cursor_down},
-        {'C', &AnsiConsole::cursor_right},
-        {'D', &AnsiConsole::cursor_left},
-        {'H', &AnsiConsole::cursor_position},
-        {'f', &AnsiConsole::cursor_position},
-        {'J', &AnsiConsole::erase_display},
-        {'K', &AnsiConsole::erase_line},
-        {'m', &AnsiConsole::select_graphic_rendition},
-        {'s', &AnsiConsole::save_position},
-        {'u', &AnsiConsole::restore_position},
-        {'h', &AnsiConsole::set_mode},
-        {'l', &AnsiConsole::reset_mode},
+        {'A', act<&AnsiConsole::cursor_up>},
+        {'B', act<&AnsiConsole::cursor_down>},
+        {'C', act<&AnsiConsole::cursor_right>},
+        {'D', act<&AnsiConsole::cursor_left>},
+        {'H', act<&AnsiConsole::cursor_position>},
+        {'f', act<&AnsiConsole::cursor_position>},
+        {'J', act<&AnsiConsole::erase_display>},
+        {'K', act<&AnsiConsole::erase_line>},
+        {'m', act<&AnsiConsole::select_graphic_rendition>},
+        {'s', act<&AnsiConsole::save_position>},
+        {'u', act<&AnsiConsole::restore_position>},
+        {'h', act<&AnsiConsole::set_mode>},
+        {'l', act<&AnsiConsole::reset_mode>},
         // A status report would be typed-ahead input and a key reassignment changes
         // the keyboard; neither touches the screen.
-        {'n', &AnsiConsole::consume},
-        {'R', &AnsiConsole::consume},
-        {'p', &AnsiConsole::consume},
-        {'q', &AnsiConsole::consume},
+        {'n', act<&AnsiConsole::consume>},
+        {'R', act<&AnsiConsole::consume>},
+        {'p', act<&AnsiConsole::consume>},
+        {'q', act<&AnsiConsole::consume>},
     };
 
     static constexpr ActionTable control_actions = index_by_byte(control_rows);
@@ -184,7 +188,7 @@ const std::uint8_t* AnsiConsole::take_text(const std::uint8_t* p, const std::uin
             if (state_ != ParserState::normal)
                 return p;
         } else {
-            (this->*Tables::control_actions[byte])();
+            Tables::control_actions[byte](*this);
             ++p;
         }
     }
@@ -278,7 +282,7 @@ void AnsiConsole::take_in_quotes(std::uint8_t byte)
 void AnsiConsole::output_byte(std::uint8_t byte)
 {
     if (const Command action = Tables::control_actions[byte])
-        (this->*action)();
+        action(*this);
     else
         draw(byte);
 }
@@ -373,7 +377,7 @@ void AnsiConsole::finish_sequence(std::uint8_t final_byte)
 {
     state_ = ParserState::normal;
     if (const Command action = Tables::final_actions[final_byte])
-        (this->*action)();
+        action(*this);
     else
         output_byte(final_byte); // the sequence is dropped; ESC here is drawn too
 }

@@ -37,8 +37,10 @@ private:
     enum class ParserState : std::uint8_t { normal, after_escape, sequence, quoted };
 
     // An action of a control byte or of a final byte. The tables that map bytes to
-    // actions are data in ansi_console.cpp, inside Tables.
-    using Command = void (AnsiConsole::*)();
+    // actions are data in ansi_console.cpp, inside Tables. A plain function rather
+    // than a pointer to a member: it is called for every sequence, and calling a
+    // pointer to a member costs a test and an adjustment of `this` each time.
+    using Command = void (*)(AnsiConsole&);
     struct Tables;
 
     // The parser's states: each takes what it can of [p, end) and returns where it
