@@ -196,28 +196,40 @@ const std::uint8_t* AnsiConsole::take_text(const std::uint8_t* p, const std::uin
 }
 
 // Draws the bytes from p on that text output draws as they are, and returns the
-// first that it does not. The cell and the column are kept in locals: the stores into
-// the screen could be any member, as far as the compiler knows.
+// first that it does not. A row at a time: the loop over the bytes that fit on the
+// cursor's row only draws, and the cursor's column is worked out from where it
+// stopped.
 const std::uint8_t* AnsiConsole::draw_run(const std::uint8_t* p, const std::uint8_t* end)
 {
-    const std::uint8_t attribute = attribute_;
-    std::uint8_t* at = cell(row_, column_);
-    int column = column_;
-    for (; p != end && Tables::drawn_plainly[*p]; ++p) {
-        at[0] = *p;
-        at[1] = attribute;
-        if (column < last_column) {
-            ++column;
-            at += 2;
-        } else if (line_wrap_) {
-            // No pending wrap: the cursor is on the next row at once.
-            column = 0;
-            line_feed();
-            at = cell(row_, 0);
+    const unsigned attribute_byte = static_cast<unsigned>(attribute_) << 8;
+    for (;;) {
+        std::uint8_t* const row_start = cell(row_, 0);
+        std::uint8_t* at = row_start + 2 * column_;
+        const std::uint8_t* const row_end = p + std::min<std::ptrdiff_t>(end - p, screen_columns - column_);
+        for (; p != row_end && Tables::drawn_plainly[*p]; ++p, at += 2) {
+            const unsigned drawn = *p | attribute_byte; // the cell's two bytes in one
+            at[0] = static_cast<std::uint8_t>(drawn);
+            at[1] = static_cast<std::uint8_t>(drawn >> 8);
         }
+        const int column = static_cast<int>(at - row_start) / 2;
+        if (column < screen_columns) {
+            column_ = column;
+            return p;
+        }
+        wrap_after_last_column();
     }
-    column_ = column;
-    return p;
+}
+
+// A byte was drawn in column 80. There is no pending wrap: with wrap on the cursor
+// is on the next row at once; with wrap off it stays in column 80.
+void AnsiConsole::wrap_after_last_column()
+{
+    if (line_wrap_) {
+        column_ = 0;
+        line_feed();
+    } else {
+        column_ = last_column;
+    }
 }
 
 void AnsiConsole::take_after_escape(std::uint8_t byte)
