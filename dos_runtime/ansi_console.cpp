@@ -81,40 +81,44 @@ constexpr std::array<Action, 256> index_by_byte(const BytePair<Action> (&rows)[N
 // private actions.
 struct AnsiConsole::Tables {
     using ByteAction = BytePair<Command>;
+
+    // The action that calls the member function.
+    template <void (AnsiConsole::*member)()>
+    static void act(AnsiConsole& console) { (console.*member)(); }
     using ActionTable = std::array<Command, 256>;
 
     // The bytes that character output acts on; every other byte is drawn. (Ctrl-Z,
     // which ends the output in any state, is taken before any table is consulted.)
     static constexpr ByteAction control_rows[] = {
-        {carriage_return_byte, &AnsiConsole::carriage_return},
-        {line_feed_byte, &AnsiConsole::line_feed},
-        {backspace_byte, &AnsiConsole::backspace},
-        {bell_byte, &AnsiConsole::bell},
-        {tab_byte, &AnsiConsole::tab},
+        {carriage_return_byte, act<&AnsiConsole::carriage_return>},
+        {line_feed_byte, act<&AnsiConsole::line_feed>},
+        {backspace_byte, act<&AnsiConsole::backspace>},
+        {bell_byte, act<&AnsiConsole::bell>},
+        {tab_byte, act<&AnsiConsole::tab>},
     };
 
     // The final bytes of a control sequence. Any other byte that is not a digit,
     // ';', '=', '?' or a quote drops the sequence and goes to character output.
     static constexpr ByteAction final_rows[] = {
-        {'A', &AnsiConsole::cursor_up},
-        {'B', &AnsiConsole::cursor_down},
-        {'C', &AnsiConsole::cursor_right},
-        {'D', &AnsiConsole::cursor_left},
-        {'H', &AnsiConsole::cursor_position},
-        {'f', &AnsiConsole::cursor_position},
-        {'J', &AnsiConsole::erase_display},
-        {'K', &AnsiConsole::erase_line},
-        {'m', &AnsiConsole::select_graphic_rendition},
-        {'s', &AnsiConsole::save_position},
-        {'u', &AnsiConsole::restore_position},
-        {'h', &AnsiConsole::set_mode},
-        {'l', &AnsiConsole::reset_mode},
+        {'A', act<&AnsiConsole::cursor_up>},
+        {'B', act<&AnsiConsole::cursor_down>},
+        {'C', act<&AnsiConsole::cursor_right>},
+        {'D', act<&AnsiConsole::cursor_left>},
+        {'H', act<&AnsiConsole::cursor_position>},
+        {'f', act<&AnsiConsole::cursor_position>},
+        {'J', act<&AnsiConsole::erase_display>},
+        {'K', act<&AnsiConsole::erase_line>},
+        {'m', act<&AnsiConsole::select_graphic_rendition>},
+        {'s', act<&AnsiConsole::save_position>},
+        {'u', act<&AnsiConsole::restore_position>},
+        {'h', act<&AnsiConsole::set_mode>},
+        {'l', act<&AnsiConsole::reset_mode>},
         // A status report would be typed-ahead input and a key reassignment changes
         // the keyboard; neither touches the screen.
-        {'n', &AnsiConsole::consume},
-        {'R', &AnsiConsole::consume},
-        {'p', &AnsiConsole::consume},
-        {'q', &AnsiConsole::consume},
+        {'n', act<&AnsiConsole::consume>},
+        {'R', act<&AnsiConsole::consume>},
+        {'p', act<&AnsiConsole::consume>},
+        {'q', act<&AnsiConsole::consume>},
     };
 
     static constexpr ActionTable control_actions = index_by_byte(control_rows);
@@ -184,7 +188,7 @@ const std::uint8_t* AnsiConsole::take_text(const std::uint8_t* p, const std::uin
             if (state_ != ParserState::normal)
                 return p;
         } else {
-            (this->*Tables::control_actions[byte])();
+            Tables::control_actions[byte](*this);
             ++p;
         }
     }
@@ -192,28 +196,40 @@ const std::uint8_t* AnsiConsole::take_text(const std::uint8_t* p, const std::uin
 }
 
 // Draws the bytes from p on that text output draws as they are, and returns the
-// first that it does not. The cell and the column are kept in locals: the stores into
-// the screen could be any member, as far as the compiler knows.
+// first that it does not. A row at a time: the loop over the bytes that fit on the
+// cursor's row only draws, and the cursor's column is worked out from where it
+// stopped.
 const std::uint8_t* AnsiConsole::draw_run(const std::uint8_t* p, const std::uint8_t* end)
 {
-    const std::uint8_t attribute = attribute_;
-    std::uint8_t* at = cell(row_, column_);
-    int column = column_;
-    for (; p != end && Tables::drawn_plainly[*p]; ++p) {
-        at[0] = *p;
-        at[1] = attribute;
-        if (column < last_column) {
-            ++column;
-            at += 2;
-        } else if (line_wrap_) {
-            // No pending wrap: the cursor is on the next row at once.
-            column = 0;
-            line_feed();
-            at = cell(row_, 0);
+    const unsigned attribute_byte = static_cast<unsigned>(attribute_) << 8;
+    for (;;) {
+        std::uint8_t* const row_start = cell(row_, 0);
+        std::uint8_t* at = row_start + 2 * column_;
+        const std::uint8_t* const row_end = p + std::min<std::ptrdiff_t>(end - p, screen_columns - column_);
+        for (; p != row_end && Tables::drawn_plainly[*p]; ++p, at += 2) {
+            const unsigned drawn = *p | attribute_byte; // the cell's two bytes in one
+            at[0] = static_cast<std::uint8_t>(drawn);
+            at[1] = static_cast<std::uint8_t>(drawn >> 8);
         }
+        const int column = static_cast<int>(at - row_start) / 2;
+        if (column < screen_columns) {
+            column_ = column;
+            return p;
+        }
+        wrap_after_last_column();
     }
-    column_ = column;
-    return p;
+}
+
+// A byte was drawn in column 80. There is no pending wrap: with wrap on the cursor
+// is on the next row at once; with wrap off it stays in column 80.
+void AnsiConsole::wrap_after_last_column()
+{
+    if (line_wrap_) {
+        column_ = 0;
+        line_feed();
+    } else {
+        column_ = last_column;
+    }
 }
 
 void AnsiConsole::take_after_escape(std::uint8_t byte)
@@ -278,7 +294,7 @@ void AnsiConsole::take_in_quotes(std::uint8_t byte)
 void AnsiConsole::output_byte(std::uint8_t byte)
 {
     if (const Command action = Tables::control_actions[byte])
-        (this->*action)();
+        action(*this);
     else
         draw(byte);
 }
@@ -335,14 +351,21 @@ void AnsiConsole::scroll_up()
 }
 
 // Spaces in the attribute from cell `first` to cell `last` of the screen, both
-// counted row by row from 0.
+// counted row by row from 0. Four cells at a time, stored from one word that holds
+// them: a loop that stores a cell at a time is compiled into one that builds its
+// pattern through memory, and a scroll fills a row at every line feed.
 void AnsiConsole::fill_cells(int first, int last, std::uint8_t attribute)
 {
     std::uint8_t* at = cell(0, 0) + static_cast<std::size_t>(first) * 2;
-    for (int n = last - first + 1; n > 0; --n, at += 2) {
-        at[0] = space;
-        at[1] = attribute;
-    }
+    const std::uint8_t blank[2] = {space, attribute};
+    std::uint16_t blank_cell;
+    std::memcpy(&blank_cell, blank, sizeof blank_cell);
+    const std::uint64_t four_cells = blank_cell * 0x0001000100010001u;
+    int n = last - first + 1;
+    for (; n >= 4; n -= 4, at += sizeof four_cells)
+        std::memcpy(at, &four_cells, sizeof four_cells);
+    for (; n > 0; --n, at += 2)
+        std::memcpy(at, blank, sizeof blank);
 }
 
 // ---- control sequences ----
@@ -366,7 +389,7 @@ void AnsiConsole::finish_sequence(std::uint8_t final_byte)
 {
     state_ = ParserState::normal;
     if (const Command action = Tables::final_actions[final_byte])
-        (this->*action)();
+        action(*this);
     else
         output_byte(final_byte); // the sequence is dropped; ESC here is drawn too
 }

@@ -37,21 +37,28 @@ private:
     enum class ParserState : std::uint8_t { normal, after_escape, sequence, quoted };
 
     // An action of a control byte or of a final byte. The tables that map bytes to
-    // actions are data in ansi_console.cpp, inside Tables.
-    using Command = void (AnsiConsole::*)();
+    // actions are data in ansi_console.cpp, inside Tables. A plain function rather
+    // than a pointer to a member: it is called for every sequence, and calling a
+    // pointer to a member costs a test and an adjustment of `this` each time.
+    using Command = void (*)(AnsiConsole&);
     struct Tables;
 
     // The parser's states: each takes what it can of [p, end) and returns where it
-    // stopped.
+    // stopped. Text runs and sequences are short and come by the million: the two
+    // functions that take them are always inlined into take_text, to save a call
+    // and the reloading of the console's state around it on each one.
     const std::uint8_t* take_text(const std::uint8_t* p, const std::uint8_t* end);
-    const std::uint8_t* draw_run(const std::uint8_t* p, const std::uint8_t* end);
+    [[gnu::always_inline]] inline const std::uint8_t* draw_run(const std::uint8_t* p,
+                                                               const std::uint8_t* end);
     void take_after_escape(std::uint8_t byte);
-    const std::uint8_t* take_sequence(const std::uint8_t* p, const std::uint8_t* end);
+    [[gnu::always_inline]] inline const std::uint8_t* take_sequence(const std::uint8_t* p,
+                                                                    const std::uint8_t* end);
     void take_in_quotes(std::uint8_t byte);
 
     // Plain bytes and the drawing they lead to.
     void output_byte(std::uint8_t byte);
     void draw(std::uint8_t byte);
+    void wrap_after_last_column();
     void carriage_return() { column_ = 0; }
     void line_feed();
     void backspace();
