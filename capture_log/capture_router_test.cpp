@@ -254,6 +254,22 @@ TEST(CaptureRouter, LogsKeptOpenGetTheBytesOfOneLogAtATime)
     }
 }
 
+// A log takes the large buffer only after a run of messages: one that gets a
+// message now and then keeps a small one (so that a capture changing conference at
+// every message never touches the large buffer's memory).
+TEST(CaptureRouter, OnlyARunOfMessagesTakesTheLargeBuffer)
+{
+    Router router;
+    auto& logs = router.state().logs;
+    router.lines(capture_of({1, 2, 3, 1, 2, 3, 1}));
+    for (const int conference : {1, 2, 3})
+        EXPECT_FALSE(logs.in_large_place(*logs.find(conference))) << conference;
+    router.lines(capture_of(std::vector<int>(10, 4)));
+    EXPECT_TRUE(logs.in_large_place(*logs.find(4)));
+    router.end();
+    EXPECT_EQ(router.reports(), "");
+}
+
 // With room for two, the third conference closes the least recently used log,
 // which so hands its text over; the other stays open.
 TEST(CaptureRouter, TheLeastRecentlyUsedLogIsClosedForANewOne)
@@ -452,7 +468,7 @@ TEST(CaptureRouter, FullDeviceReportedOnceWhereverItShows)
 TEST(CaptureRouter, FullDeviceOnAKeptOpenLogStopsTheRun)
 {
     Router router;
-    router.lines("Scanning (5)\nDate: first\n<<<>>>\n"); // 5 has the large buffer
+    router.lines("Scanning (5)\nDate: first\n<<<>>>\n"); // another log open beside them
     std::filesystem::create_symlink("/dev/full", router.folder() / "R01.log");
     const std::string text(200, 'x');
     int messages = 0;

@@ -88,8 +88,8 @@ TEST(CaptureScanner, RoutesFromTheFirstScanHeaderOn)
 }
 
 // Lines of `text_length` characters in conference 1 whose log is a full device:
-// the write that hands the log's first full buffer over fails, exactly one more
-// line is read, and nothing after it.
+// the write that hands the log's first full buffer over fails (a small buffer: one
+// message is no run of messages), exactly one more line is read, and nothing after it.
 TEST(CaptureScanner, FailedWriteEndsTheRunOneLineLater)
 {
     for (std::size_t text_length : {1u, 98u, 99u, 254u}) {
@@ -100,10 +100,10 @@ TEST(CaptureScanner, FailedWriteEndsTheRunOneLineLater)
         std::vector<std::string> lines = {"Scanning (1)\n", "Date: a\n"};
         std::size_t logged = 9; // "Date: a" CR LF
         std::size_t failing_line = 0;
-        while (logged <= 2 * capture_log::ConferenceLogs::large_buffer_size) {
+        while (logged <= 2 * capture_log::ConferenceLogs::small_buffer_size) {
             lines.push_back(std::string(text_length, 'x') + "\n");
             logged += text_length + 2;
-            if (failing_line == 0 && logged > capture_log::ConferenceLogs::large_buffer_size)
+            if (failing_line == 0 && logged > capture_log::ConferenceLogs::small_buffer_size)
                 failing_line = lines.size(); // the read that delivered it, counted from 1
         }
         ASSERT_NE(failing_line, 0u);

@@ -42,21 +42,30 @@ ConferenceLogs::Log* ConferenceLogs::find(std::int32_t conference)
     return log;
 }
 
-// The large place first (it is made first), then the small ones.
+// A small place, made if need be; the large one (made first, and left untouched
+// until a log is opened in it) only when no small place is left.
 ConferenceLogs::Log* ConferenceLogs::free_place()
 {
-    for (const auto& place : places_) {
-        if (place->conference < 0)
-            return place.get();
+    if (places_.empty())
+        make_place(large_buffer_size);
+    for (std::size_t i = 1; i < places_.size(); ++i) {
+        if (places_[i]->conference < 0)
+            return places_[i].get();
     }
-    if (places_.size() == capacity_)
-        return nullptr;
+    if (places_.size() < capacity_)
+        return &make_place(small_buffer_size);
+    Log& large = *places_.front();
+    return large.conference < 0 ? &large : nullptr;
+}
+
+ConferenceLogs::Log& ConferenceLogs::make_place(std::size_t buffer_size)
+{
     // Default-initialised: the buffer's pages are touched only as text fills them.
     places_.push_back(std::unique_ptr<Log>(new Log));
     Log& log = *places_.back();
-    log.file.set_buffer_size(places_.size() == 1 ? large_buffer_size : small_buffer_size);
+    log.file.set_buffer_size(buffer_size);
     log.file.set_utf8(utf8_);
-    return &log;
+    return log;
 }
 
 ConferenceLogs::Log* ConferenceLogs::least_recently_used()

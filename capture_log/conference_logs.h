@@ -17,8 +17,10 @@ namespace capture_log {
 //
 // One place has a large buffer, the others a small one, so that a hundred open logs
 // take little memory while a log that gets long runs of messages is written in
-// large pieces: a log is opened in the large place when it is free, and moved
-// there (closed and opened again) when it is asked to.
+// large pieces: a log is opened in a small place, and moved to the large one
+// (closed and opened again) when it is asked to. The large place takes a log that
+// was not asked for only when no small place is left, so that a capture that
+// changes conference at nearly every message never touches its memory.
 //
 // Two conference names may be one file (links): such logs know it from the file's
 // device and inode, and before text goes to one of them the others hand theirs
@@ -26,10 +28,10 @@ namespace capture_log {
 class ConferenceLogs {
 public:
     static constexpr std::size_t most_open = 128;
-    // The large place's buffer, and the others': a hundred small ones take little
-    // memory.
+    // The large place's buffer, and the others': a small log's two buffers and its
+    // own fields fit in three pages of memory, so that a hundred of them take little.
     static constexpr std::size_t large_buffer_size = dos::DosTextLog::buffer_size;
-    static constexpr std::size_t small_buffer_size = 4096;
+    static constexpr std::size_t small_buffer_size = (3 * 4096 - 256) / 2;
 
     // most_open, or fewer when the limit on open files leaves less room.
     static std::size_t open_limit();
@@ -87,6 +89,7 @@ public:
 
 private:
     Log* free_place();
+    Log& make_place(std::size_t buffer_size);
     int open_in(Log& log, std::int32_t conference, const char* name);
     Log* least_recently_used();
 
