@@ -30,14 +30,6 @@ public:
         return block;
     }
 
-    // The n bytes at p (n below 16), then zeros: nothing past p + n is read.
-    static ByteBlock load_partial(const std::uint8_t* p, std::size_t n)
-    {
-        std::array<std::uint8_t, size> copy{};
-        std::memcpy(copy.data(), p, n);
-        return load(copy.data());
-    }
-
     // Stores all sixteen bytes at `to`.
     void store(char* to) const
     {
@@ -46,6 +38,26 @@ public:
 #else
         std::memcpy(to, bytes_.data(), size);
 #endif
+    }
+
+    // The same bytes with every NUL made a space.
+    ByteBlock with_nuls_as_spaces() const
+    {
+        ByteBlock block;
+#if defined(__SSE2__)
+        const __m128i nuls = _mm_cmpeq_epi8(bytes_, _mm_setzero_si128());
+        block.bytes_ = _mm_or_si128(bytes_, _mm_and_si128(nuls, _mm_set1_epi8(' ')));
+#else
+        for (std::size_t i = 0; i < size; ++i)
+            block.bytes_[i] = bytes_[i] == 0 ? ' ' : bytes_[i];
+#endif
+        return block;
+    }
+
+    // Bit i is set when byte i is not `value`.
+    unsigned positions_other_than(std::uint8_t value) const
+    {
+        return ~positions_of(std::array<std::uint8_t, 1>{value}) & 0xFFFFu;
     }
 
     // Bit i is set when byte i is one of the values.

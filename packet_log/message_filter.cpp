@@ -134,7 +134,6 @@ void copy_in_blocks(char* to, const std::uint8_t* from, int n, const std::uint8_
         ByteBlock::load(from + i).store(to + i);
 }
 
-
 void put(FilterCursor& c, char* buffer, std::uint8_t b)
 {
     buffer[c.pos++] = static_cast<char>(b);

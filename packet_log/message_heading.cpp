@@ -1,12 +1,9 @@
 #include "packet_log/message_heading.h"
 
-#include <array>
+#include "packet_log/byte_block.h"
+
 #include <cstdint>
 #include <cstring>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace packet_log {
 
@@ -17,40 +14,14 @@ namespace {
 // (bit i set when byte i is not a space). Taken straight from the record and
 // stored straight into the heading: a copy in between would be read back slowly.
 struct CleanBlock {
-#if defined(__SSE2__)
-    __m128i bytes;
-#else
-    std::array<char, 16> bytes;
-#endif
+    ByteBlock bytes;
     unsigned text;
 };
 
 CleanBlock clean_block(const std::uint8_t* at)
 {
-    CleanBlock block;
-#if defined(__SSE2__)
-    const __m128i space = _mm_set1_epi8(' ');
-    const __m128i raw = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-    block.bytes = _mm_or_si128(raw, _mm_and_si128(_mm_cmpeq_epi8(raw, _mm_setzero_si128()), space));
-    block.text = ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block.bytes, space))) & 0xFFFFu;
-#else
-    block.text = 0;
-    for (std::size_t i = 0; i < block.bytes.size(); ++i) {
-        block.bytes[i] = at[i] == 0 ? ' ' : static_cast<char>(at[i]);
-        if (block.bytes[i] != ' ')
-            block.text |= 1u << i;
-    }
-#endif
-    return block;
-}
-
-void store(char* out, const CleanBlock& block)
-{
-#if defined(__SSE2__)
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), block.bytes);
-#else
-    std::memcpy(out, block.bytes.data(), block.bytes.size());
-#endif
+    const ByteBlock bytes = ByteBlock::load(at).with_nuls_as_spaces();
+    return {bytes, bytes.positions_other_than(' ')};
 }
 
 // A field of up to 32 bytes, cleaned: one block, or two that overlap.
@@ -79,9 +50,9 @@ struct CleanField {
     // past n is overwritten by the next piece.
     char* put(char* out, int n) const
     {
-        store(out, first);
+        first.bytes.store(out);
         if constexpr (Width > 16)
-            store(out + Width - 16, last);
+            last.bytes.store(out + Width - 16);
         return out + n;
     }
 };
