@@ -60,7 +60,14 @@ private:
 [[noreturn]] void exec_child(const std::string& program, const std::vector<std::string>& args,
                              const RunOptions& options, int in_fd, int out_fd, int err_fd)
 {
-    signal(SIGPIPE, SIG_DFL);
+    // The program starts as a user's shell starts it: every signal at its default action and
+    // none blocked, so what a program must do about a signal it has to do itself.
+    for (int sig = 1; sig < NSIG; ++sig)
+        if (sig != SIGKILL && sig != SIGSTOP)
+            signal(sig, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
     dup2(in_fd, 0);
     dup2(out_fd, 1);
     dup2(err_fd, 2);
@@ -79,7 +86,6 @@ private:
     if (!options.working_dir.empty() && chdir(options.working_dir.c_str()) != 0)
         _exit(126);
     if (options.file_size_limit >= 0) {
-        signal(SIGXFSZ, SIG_IGN);
         struct rlimit rl {};
         rl.rlim_cur = rl.rlim_max = static_cast<rlim_t>(options.file_size_limit);
         setrlimit(RLIMIT_FSIZE, &rl);

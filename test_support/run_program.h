@@ -16,7 +16,7 @@ struct RunOptions {
     std::string stdin_path;         // a file (or directory) opened as standard input
     int stdin_fd = -1;              // or a descriptor the test holds (a pipe, a terminal)
     std::string working_dir;        // where the program runs; "" = the test's own
-    long file_size_limit = -1;      // RLIMIT_FSIZE in bytes (SIGXFSZ ignored), -1 = none
+    long file_size_limit = -1;      // RLIMIT_FSIZE in bytes (SIGXFSZ left at its default), -1 = none
     long stack_limit = -1;          // RLIMIT_STACK in bytes, -1 = as inherited
     bool stdout_reader_gone = false; // standard output a pipe whose reader has closed it
     std::vector<int> closed_fds;    // standard descriptors closed before the program starts
