@@ -338,6 +338,8 @@ void AnsiConsole::tab()
 
 void AnsiConsole::scroll_up()
 {
+    if (keeper_)
+        keeper_->keep_row(cell(0, 0));
     if (top_ + screen_rows == stored_rows) {
         // The rows below the top one go back to the start of the storage.
         std::copy(cells_.begin() + static_cast<std::ptrdiff_t>((top_ + 1) * row_bytes),

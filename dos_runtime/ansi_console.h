@@ -7,6 +7,16 @@
 
 namespace dos {
 
+// Is given each row as it scrolls off the top of the screen: 80 cells, character and
+// attribute bytes as in a ScreenImage, valid only during the call.
+class ScrolledRowKeeper {
+public:
+    virtual void keep_row(const std::uint8_t* cells) = 0;
+
+protected:
+    ~ScrolledRowKeeper() = default;
+};
+
 // The 80x25 console with its ANSI driver, emulated: bytes in, the screen that video
 // memory would hold out. It accepts any byte stream in any split (a sequence may
 // arrive across two writes), never touches memory outside its own fixed state, and
@@ -28,6 +38,8 @@ public:
     bool line_wrap() const { return line_wrap_; }
     // Rows that have scrolled off the top since the start (a clear does not count).
     long long rows_scrolled() const { return rows_scrolled_; }
+    // From now on each row that scrolls off the top goes to the keeper (nullptr: none).
+    void keep_scrolled_rows(ScrolledRowKeeper* keeper) { keeper_ = keeper; }
 
     // The driver keeps this many parameters of one sequence; later ones overwrite
     // the last slot.
@@ -107,6 +119,7 @@ private:
     int saved_column_ = 0;
     bool ended_ = false;
     long long rows_scrolled_ = 0;
+    ScrolledRowKeeper* keeper_ = nullptr;
 
     ParserState state_ = ParserState::normal;
     std::array<std::uint8_t, parameter_slots> parameters_{};

@@ -28,22 +28,30 @@ const char usage_text[] =
     "                 (under Desqview use DVANSI.COM or an equivalent)\n";
 
 const char help_text[] =
-    "Usage: veldran -B [-V] INPUT OUTBASE\n"
-    "       veldran -T [-U] [-V] INPUT OUTBASE\n"
+    "Usage: veldran -B [-V] [--utf8] [--ice] INPUT OUTBASE\n"
+    "       veldran -T [-P] [-U] [-V] [--utf8] [--ice] INPUT OUTBASE\n"
     "Turns 80x25 text screens into compact ANSI files OUTBASE.001, OUTBASE.002, ...\n"
     "\n"
-    "Options (upper or lower case, before or after the names):\n"
+    "Options (the letters in upper or lower case; all before or after the names):\n"
     "  -B         INPUT holds raw 4000-byte screen images, one output file each\n"
     "  -T         INPUT is ANSI text; OUTBASE.001 gets the screen it leaves\n"
+    "  -P         with -T: keep the rows that scroll off the top too, and write\n"
+    "             the whole picture as pages of 23 rows, OUTBASE.001, .002, ...\n"
     "  -U         with -T: play each line feed as carriage return and line feed\n"
     "  -V         visit the cells column by column instead of row by row\n"
+    "  --utf8     write each output as UTF-8 text with colours, for cat or less -R\n"
+    "  --ice      the attribute's top bit is a bright background, not blink (UTF-8\n"
+    "             text and the picture on a terminal; set by a SAUCE record too)\n"
     "  -h, --help show this help\n"
     "  --version  show the version\n"
+    "OUTBASE - writes the outputs to standard output, one after another.\n"
     "\n"
     "Examples:\n"
     "  veldran -B screens.bin out/screen    out/screen.001, out/screen.002, ...\n"
     "  veldran -T art.ans art               art.001 redraws what art.ans leaves\n"
     "  veldran -T -U unix-art.ans art       the same for a file with Unix line ends\n"
+    "  veldran -T -P tall.ans tall          tall.001, tall.002, ...: all of it\n"
+    "  veldran -T -P --utf8 tall.ans - | less -R     all of it in a terminal\n"
     "\n"
     "Exit status:\n"
     "  0          success\n"
@@ -66,11 +74,24 @@ struct OptionSeen {
     bool ansi_text = false;
     bool vertical = false;
     const char* unix_line_ends = nullptr; // the -U argument as given
+    const char* pages = nullptr;          // the -P argument as given
+    bool utf8_text = false;
+    bool ice_colours = false;
 };
 
-// An option is exactly '-' and one letter, in either case.
+constexpr char standard_output_base[] = "-";
+
+// An option is exactly '-' and one letter, in either case, or one of the two words.
 bool take_option(const char* argument, OptionSeen& seen)
 {
+    if (std::strcmp(argument, "--utf8") == 0) {
+        seen.utf8_text = true;
+        return true;
+    }
+    if (std::strcmp(argument, "--ice") == 0) {
+        seen.ice_colours = true;
+        return true;
+    }
     if (argument[1] == '\0' || argument[2] != '\0')
         return false;
     switch (argument[1]) {
@@ -78,6 +99,7 @@ bool take_option(const char* argument, OptionSeen& seen)
     case 'B': case 'b': seen.binary_screens = true; return true;
     case 'T': case 't': seen.ansi_text = true; return true;
     case 'U': case 'u': seen.unix_line_ends = argument; return true;
+    case 'P': case 'p': seen.pages = argument; return true;
     default: return false;
     }
 }
@@ -90,6 +112,11 @@ void report_invalid(const char* argument)
 
 } // namespace
 
+bool CommandLine::outputs_to_standard_output() const
+{
+    return output_base != nullptr && std::strcmp(output_base, standard_output_base) == 0;
+}
+
 int parse_command_line(int argc, char** argv, CommandLine& line)
 {
     const char* positional[positional_arguments] = {nullptr, nullptr};
@@ -99,7 +126,9 @@ int parse_command_line(int argc, char** argv, CommandLine& line)
     for (int i = 1; i < argc; ++i) {
         const char* argument = argv[i];
         bool valid;
-        if (argument[0] != '-') {
+        // A lone "-" is an output base (standard output), never an input path.
+        const bool standard_output = std::strcmp(argument, standard_output_base) == 0;
+        if (argument[0] != '-' || (standard_output && positional_count == 1)) {
             valid = positional_count < positional_arguments;
             if (valid)
                 positional[positional_count++] = argument;
@@ -111,11 +140,13 @@ int parse_command_line(int argc, char** argv, CommandLine& line)
             ++error_count;
         }
     }
-    // -U only means something to ANSI text; beside -B it is invalid, as any unknown
-    // option is.
-    if (seen.unix_line_ends && !seen.ansi_text) {
-        report_invalid(seen.unix_line_ends);
-        ++error_count;
+    // -U and -P only mean something to ANSI text; beside -B they are invalid, as any
+    // unknown option is.
+    for (const char* text_only : {seen.unix_line_ends, seen.pages}) {
+        if (text_only && !seen.ansi_text) {
+            report_invalid(text_only);
+            ++error_count;
+        }
     }
     if (seen.binary_screens == seen.ansi_text || positional_count != positional_arguments ||
         error_count != 0) {
@@ -125,6 +156,9 @@ int parse_command_line(int argc, char** argv, CommandLine& line)
     line.input_mode = seen.binary_screens ? InputMode::binary_screens : InputMode::ansi_text;
     line.scan_order = seen.vertical ? vertical_scan : horizontal_scan;
     line.line_feed_as_cr_lf = seen.unix_line_ends != nullptr;
+    line.pages = seen.pages != nullptr;
+    line.utf8_text = seen.utf8_text;
+    line.ice_colours = seen.ice_colours;
     line.input_path = positional[0];
     line.output_base = positional[1];
     return 0;

@@ -10,8 +10,14 @@ struct CommandLine {
     InputMode input_mode = InputMode::binary_screens;
     ScanOrder scan_order = horizontal_scan;
     bool line_feed_as_cr_lf = false;   // -U, ANSI text only: each LF played as CR LF
+    bool pages = false;                // -P, ANSI text only: the whole picture, as pages
+    bool utf8_text = false;            // --utf8: each output as UTF-8 text, not ANSI
+    bool ice_colours = false;          // --ice: the attribute's top bit a bright background
     const char* input_path = nullptr;  // the first positional argument, unchanged
     const char* output_base = nullptr; // the second; output files are "<base>.001" and on
+
+    // OUTBASE "-": the outputs go to standard output one after another.
+    bool outputs_to_standard_output() const;
 };
 
 // The banner (a blank line and two notice lines) followed by the usage proper, as the

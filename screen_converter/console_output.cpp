@@ -33,7 +33,7 @@ TerminalSize terminal_size(int fd)
     return size;
 }
 
-ConsoleOutput::ConsoleOutput(int fd) : ConsoleOutput(fd, isatty(fd) == 1) {}
+ConsoleOutput::ConsoleOutput(int fd) : ConsoleOutput(fd, fd >= 0 && isatty(fd) == 1) {}
 
 ConsoleOutput::ConsoleOutput(int fd, bool terminal) : fd_(fd)
 {
@@ -48,8 +48,16 @@ ConsoleOutput::~ConsoleOutput()
     flush();
 }
 
+void ConsoleOutput::use_ice_colours()
+{
+    if (view_)
+        view_->use_ice_colours(true);
+}
+
 void ConsoleOutput::write(const std::uint8_t* bytes, std::size_t count)
 {
+    if (stop_status_ != 0)
+        return;
     console_.write(bytes, count);
     if (view_)
         view_->show(console_.screen());
@@ -67,6 +75,8 @@ void ConsoleOutput::echo(const std::uint8_t* bytes, std::size_t count)
 
 void ConsoleOutput::copy(const std::uint8_t* bytes, std::size_t count)
 {
+    if (fd_ < 0)
+        return;
     if (count > buffer_bytes - fill_)
         flush();
     if (count >= buffer_bytes) {

@@ -21,7 +21,9 @@ TerminalSize terminal_size(int fd);
 
 class ConsoleOutput {
 public:
-    explicit ConsoleOutput(int fd); // a terminal is told from anything else by isatty
+    // A terminal is told from anything else by isatty. With fd -1 the console is only
+    // played: nothing is written anywhere.
+    explicit ConsoleOutput(int fd);
     ConsoleOutput(int fd, bool terminal); // on a terminal, its size is read from fd
     ~ConsoleOutput();
     ConsoleOutput(const ConsoleOutput&) = delete;
@@ -37,6 +39,15 @@ public:
 
     dos::ScreenImage screen() const { return console_.screen(); }
     long long rows_scrolled() const { return console_.rows_scrolled(); }
+    void keep_scrolled_rows(dos::ScrolledRowKeeper* keeper) { console_.keep_scrolled_rows(keeper); }
+
+    // The picture on a terminal draws the attribute's top bit as a bright background.
+    void use_ice_colours();
+
+    // Something that the playing feeds failed with the status (reported): later
+    // writes are not played, and whoever plays stops when it sees the status.
+    void stop_playing(int status) { stop_status_ = status; }
+    int stop_status() const { return stop_status_; }
 
     // Before a message on standard error and at the end of the run: standard output
     // gets what is still gathered, and on a terminal the picture is closed
@@ -52,6 +63,7 @@ private:
     void flush();
 
     int fd_;
+    int stop_status_ = 0;
     std::size_t fill_ = 0;
     std::uint8_t buffer_[buffer_bytes]; // bytes for standard output off a terminal
     dos::AnsiConsole console_;

@@ -11,6 +11,10 @@ add_library(veldran_driver STATIC
   ${CMAKE_CURRENT_SOURCE_DIR}/screen_files.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/file_chunks.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/veldran_program.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/colour_sequence.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/utf8_screen.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/picture_pages.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/unfinished_output.cpp
 )
 target_link_libraries(veldran_driver PUBLIC veldran_encoder dos_runtime)
 target_include_directories(veldran_driver PUBLIC ${PROJECT_SOURCE_DIR})

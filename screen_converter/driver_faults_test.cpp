@@ -240,8 +240,9 @@ TEST(VeldranFaults, ReadFailingAfterPartOfAScreen)
 }
 
 // The file size limit is reached in the middle of the fourth of six screens: the
-// first three are as a run without a limit writes them, the fourth holds what
-// fitted, and the sixth, already there, is untouched.
+// first three are as a run without a limit writes them, the fourth, which could not
+// be written whole, is removed (it used to be left holding what fitted), and the
+// sixth, already there, is untouched.
 TEST(VeldranFaults, FileSizeLimitMidRun)
 {
     ScratchDir reference;
@@ -255,11 +256,12 @@ TEST(VeldranFaults, FileSizeLimitMidRun)
     write_file(dir / "in.bin", screens(6));
     write_file(dir / "OUT.006", kept);
     const RunResult r = veldran({"-B", "in.bin", "OUT"}, dir, limit);
-    EXPECT_EQ(r.err, "\nError writing 'OUT.004': File too large\n\n");
+    EXPECT_EQ(r.err, "\nError writing 'OUT.004': File too large\n\n"
+                     "'OUT.004' is removed: it could not be written whole.\n");
     EXPECT_EQ(r.status, 27);
     for (const char* name : {"OUT.001", "OUT.002", "OUT.003"})
         EXPECT_EQ(read_file(dir / name), read_file(reference / name)) << name;
-    EXPECT_EQ(read_file(dir / "OUT.004"), read_file(reference / "OUT.004").substr(0, limit));
+    EXPECT_FALSE(file_exists(dir / "OUT.004"));
     EXPECT_FALSE(file_exists(dir / "OUT.005"));
     EXPECT_EQ(read_file(dir / "OUT.006"), kept);
 

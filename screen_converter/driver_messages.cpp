@@ -54,10 +54,33 @@ std::string played_picture_notes(const char* input_path, long long rows_scrolled
         notes += input + "scrolled " + std::to_string(rows_scrolled) +
                  (rows_scrolled == 1 ? " row" : " rows") +
                  " off the top of the screen; the output holds rows 1 to 23 of the last"
-                 " screen only.\n";
+                 " screen only (-P keeps them all, as pages).\n";
     if (blank)
         notes += input + "ends on a blank screen; the output draws nothing.\n";
     return notes;
+}
+
+std::string removal_note(const char* output_name, Removal removal)
+{
+    const std::string file = "'" + std::string(output_name) + "'";
+    switch (removal) {
+    case Removal::removed: return file + " is removed: it could not be written whole.\n";
+    case Removal::emptied: return file + " is cut to nothing: it could not be written whole.\n";
+    case Removal::none: break;
+    }
+    return {};
+}
+
+std::string unix_line_ends_note(const char* input_path)
+{
+    return "Note: '" + std::string(input_path) +
+           "' has line feeds and no carriage return (Unix line ends); -U plays each line"
+           " feed as carriage return and line feed.\n";
+}
+
+std::string blank_picture_note(const char* input_path)
+{
+    return "Note: '" + std::string(input_path) + "' shows nothing; the one page draws nothing.\n";
 }
 
 void report_notes(ConsoleOutput& console, const std::string& notes)

@@ -1,6 +1,7 @@
 #pragma once
 // The driver's failure messages, all on standard error.
 #include "screen_converter/console_output.h"
+#include "screen_converter/unfinished_output.h"
 
 #include <string>
 
@@ -27,6 +28,16 @@ void report_failure(ConsoleOutput& console, Failure failure, const char* file_na
 // The notes after an ANSI text was played and its screen saved: when rows scrolled off
 // the top, how many; when the screen ends with nothing to draw, that. "" for neither.
 std::string played_picture_notes(const char* input_path, long long rows_scrolled, bool blank);
+
+// After a failed write: what became of the file. "" when nothing did.
+std::string removal_note(const char* output_name, Removal removal);
+
+// When the text played has line feeds and not one carriage return, and -U was not
+// given: the hint that names -U.
+std::string unix_line_ends_note(const char* input_path);
+
+// With -P: when the picture ends with nothing to draw, that.
+std::string blank_picture_note(const char* input_path);
 
 // Writes the text on standard error below the picture, if there is any text.
 void report_notes(ConsoleOutput& console, const std::string& notes);

@@ -93,8 +93,10 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"neither_mode", {"-V", "in", "OUT"}, ""},
         UsageCase{"one_path", {"-B", "in"}, ""},
         UsageCase{"no_path", {"-T"}, ""},
+        // A lone "-" after the input path is now the output base (standard output), so
+        // it stands before the input path here, where it is still invalid.
         UsageCase{"each_invalid_argument_reported_in_order",
-                  {"-x", "in", "-", "-B", "-BT", "OUT", "third", "-VB"},
+                  {"-x", "-", "in", "-B", "-BT", "OUT", "third", "-VB"},
                   "Invalid argument: '-x'\nInvalid argument: '-'\nInvalid argument: '-BT'\n"
                   "Invalid argument: 'third'\nInvalid argument: '-VB'\n"},
         UsageCase{"invalid_even_when_the_rest_is_right", {"-B", "in", "OUT", "-q"},
@@ -136,13 +138,16 @@ TEST(Veldran, HelpIsALinuxHelp)
     const std::vector<std::string> lines = lines_of(help.out);
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines[0].rfind("Usage: veldran ", 0), 0u) << lines[0];
-    for (const char* option : {"  -B ", "  -T ", "  -U ", "  -V ", "  -h, --help ", "  --version "})
+    for (const char* option : {"  -B ", "  -T ", "  -P ", "  -U ", "  -V ", "  --utf8 ", "  --ice ",
+                               "  -h, --help ", "  --version "})
         EXPECT_TRUE(has_line_starting(lines, option)) << option;
+    // Pages and UTF-8 text brought two more examples (one of them the way to look at a
+    // picture in a terminal): from two or three to as many as five.
     int examples = 0;
     for (const std::string& line : lines)
         examples += line.rfind("  veldran ", 0) == 0;
     EXPECT_GE(examples, 2);
-    EXPECT_LE(examples, 3);
+    EXPECT_LE(examples, 5);
     for (const char* status : {"  0 ", "  1 ", "  3 ", "  11 ", "  21 ", "  other "})
         EXPECT_TRUE(has_line_starting(lines, status)) << status;
     EXPECT_NE(help.out.find("man veldran"), std::string::npos);
@@ -412,7 +417,8 @@ const std::string blank_note = "Note: 'in.ans' ends on a blank screen; the outpu
 std::string scroll_note(long long rows)
 {
     return "Note: 'in.ans' scrolled " + std::to_string(rows) + (rows == 1 ? " row" : " rows") +
-           " off the top of the screen; the output holds rows 1 to 23 of the last screen only.\n";
+           " off the top of the screen; the output holds rows 1 to 23 of the last screen only"
+           " (-P keeps them all, as pages).\n"; // the note names -P since -P came
 }
 
 // For text of lines shorter than the screen, starting at the top: every line feed

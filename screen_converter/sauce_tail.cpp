@@ -13,6 +13,7 @@ namespace {
 constexpr char record_id[] = "SAUCE00";
 constexpr char comment_id[] = "COMNT";
 constexpr std::size_t comment_count_at = 104; // within the record
+constexpr std::size_t flags_at = 105;
 constexpr std::uint8_t end_of_file_mark = 0x1A;
 
 bool starts_with(const std::uint8_t* bytes, const char* id)
@@ -36,7 +37,7 @@ SauceTail sauce_tail_ending(const std::uint8_t* bytes, std::size_t count)
             return {}; // the record promises comments that are not there
         tail += block;
     }
-    return {tail, count > tail && bytes[count - tail - 1] == end_of_file_mark};
+    return {tail, count > tail && bytes[count - tail - 1] == end_of_file_mark, record[flags_at]};
 }
 
 bool is_sauce_tail(const std::uint8_t* bytes, std::size_t count)

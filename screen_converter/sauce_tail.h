@@ -18,7 +18,11 @@ inline constexpr std::size_t longest_sauce_tail =
 struct SauceTail {
     std::size_t bytes = 0;       // the record and its comment block; 0: no tail
     bool after_mark = false;     // an end-of-file mark stands just before them
+    std::uint8_t flags = 0;      // the record's byte 105: bit 0 set, iCE colours
 };
+
+// With iCE colours the attribute's top bit is a bright background, not blink.
+inline constexpr std::uint8_t sauce_ice_colours = 0x01;
 
 // The tail that ends these bytes, which end where the input ends.
 SauceTail sauce_tail_ending(const std::uint8_t* bytes, std::size_t count);

@@ -1,10 +1,14 @@
 #include "screen_converter/screen_files.h"
 
 #include "screen_converter/driver_messages.h"
+#include "screen_converter/unfinished_output.h"
+#include "screen_converter/utf8_screen.h"
 
 #include "dos_runtime/fd_io.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -31,9 +35,9 @@ private:
     ScreenFileWriter& writer_;
 };
 
-ScreenFileWriter::ScreenFileWriter(const char* output_base, ScanOrder order,
+ScreenFileWriter::ScreenFileWriter(const char* output_base, const OutputStyle& style,
                                    ConsoleOutput& console, int& output_handle, int input_fd)
-    : output_base_(output_base), order_(order), console_(console), output_handle_(output_handle)
+    : output_base_(output_base), style_(style), console_(console), output_handle_(output_handle)
 {
     struct stat input {};
     if (fstat(input_fd, &input) == 0) {
@@ -62,28 +66,74 @@ int ScreenFileWriter::open_output_file()
         error = errno;
     if (error != 0)
         report_failure(console_, Failure::opening_output, output_name_.c_str(), error);
+    else
+        writing_output(output_handle_, output_name_.c_str());
     return error;
 }
 
 int ScreenFileWriter::write_screen_file(const ScreenImage& image)
 {
     ++screen_counter_;
+    if (style_.to_standard_output) {
+        output_name_ = "-";
+        output_fd_ = STDOUT_FILENO;
+        return fill_output(image);
+    }
     output_name_ = output_file_name(output_base_, screen_counter_);
     if (const int status = open_output_file())
         return status;
-    FileSink sink(*this);
-    if (const int status = encode_screen(image, order_, sink))
+    output_fd_ = output_handle_;
+    if (const int status = fill_output(image))
         return status;
+    return close_output_file();
+}
+
+// The encoded stream, or the text, through the chunks to the output. A failed write
+// has been reported (and its file removed).
+int ScreenFileWriter::fill_output(const ScreenImage& image)
+{
+    FileSink sink(*this);
+    if (style_.utf8_text) {
+        const std::string text = utf8_screen_text(image, style_.ice_colours);
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+        constexpr std::size_t piece = 4096;
+        for (std::size_t at = 0; at < text.size(); at += piece)
+            if (const int status = sink.take(bytes + at, std::min(piece, text.size() - at)))
+                return status;
+    } else if (const int status = encode_screen(image, style_.order, sink)) {
+        return status;
+    }
     if (const int error = write_chunks())
         return error;
+    return 0;
+}
+
+// A close that fails is a failed write. The stop signals wait meanwhile, so that a
+// file that closed whole is never taken for one being written.
+int ScreenFileWriter::close_output_file()
+{
+    sigset_t stop_signals, before;
+    sigemptyset(&stop_signals);
+    for (const int signal_number : {SIGINT, SIGTERM, SIGHUP})
+        sigaddset(&stop_signals, signal_number);
+    sigprocmask(SIG_BLOCK, &stop_signals, &before);
     const int fd = output_handle_;
     output_handle_ = -1;
-    if (::close(fd) != 0) {
-        const int error = errno;
-        report_failure(console_, Failure::writing_output, output_name_.c_str(), error);
-        return error;
-    }
-    return 0;
+    const int error = ::close(fd) != 0 ? errno : 0;
+    if (error == 0)
+        finished_output();
+    else
+        failed_write(error);
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+    return error;
+}
+
+int ScreenFileWriter::failed_write(int error)
+{
+    const Removal removal = remove_unfinished_output();
+    report_failure(console_, Failure::writing_output, output_name_.c_str(), error);
+    report_notes(console_, removal_note(output_name_.c_str(), removal));
+    return error;
 }
 
 // The encoder's chunks are gathered and reach the file in few writes; the console
@@ -99,12 +149,11 @@ int ScreenFileWriter::flush_output(const std::uint8_t* bytes, std::size_t count)
 
 int ScreenFileWriter::write_chunks()
 {
-    const int error = chunks_.write_to(output_handle_, [this](const std::uint8_t* bytes, std::size_t count) {
-        console_.echo(bytes, count);
+    const int error = chunks_.write_to(output_fd_, [this](const std::uint8_t* bytes, std::size_t count) {
+        if (style_.echo)
+            console_.echo(bytes, count);
     });
-    if (error != 0)
-        report_failure(console_, Failure::writing_output, output_name_.c_str(), error);
-    return error;
+    return error != 0 ? failed_write(error) : 0;
 }
 
 } // namespace veldran

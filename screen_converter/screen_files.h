@@ -1,6 +1,8 @@
 #pragma once
 // The numbered output files: one per screen, named "<base>.001", "<base>.002", ...,
-// each filled by the encoder while every chunk is shown on the console as well.
+// each filled by the encoder (or, for UTF-8 text, with the screen's text) while
+// every encoded chunk is shown on the console as well, when asked to. With the base
+// "-" the outputs go to standard output one after another instead.
 #include "screen_converter/console_output.h"
 #include "screen_converter/file_chunks.h"
 #include "screen_converter/screen_encoder.h"
@@ -14,17 +16,27 @@ namespace veldran {
 // however long the base and however large the number.
 std::string output_file_name(const std::string& base, long number);
 
+// What goes into each output and where.
+struct OutputStyle {
+    ScanOrder order = horizontal_scan;
+    bool utf8_text = false;          // the screen as UTF-8 text rather than encoded
+    bool ice_colours = false;        // for UTF-8 text: the top bit a bright background
+    bool echo = true;                // each encoded chunk shown on the console too
+    bool to_standard_output = false; // no files: standard output gets every output
+};
+
 class ScreenFileWriter {
 public:
     // `output_handle` is where the open output file is kept, for the exit handler;
     // `input_fd` is the input, which no output file may be.
-    ScreenFileWriter(const char* output_base, ScanOrder order, ConsoleOutput& console,
+    ScreenFileWriter(const char* output_base, const OutputStyle& style, ConsoleOutput& console,
                      int& output_handle, int input_fd);
 
     // Names, creates (or truncates) and fills the next file. Returns 0, or the error
-    // number of the failed open, write or close, which it has reported. After a
-    // failed write the file stays open for the exit handler. A file that is the input
-    // is left as it is, and output_is_input_status returned.
+    // number of the failed open, write or close, which it has reported. A file whose
+    // write or close failed is removed (the message says so) and stays open for the
+    // exit handler. A file that is the input is left as it is, and
+    // output_is_input_status returned.
     int write_screen_file(const ScreenImage& image);
 
     static constexpr int output_is_input_status = 3;
@@ -34,13 +46,17 @@ private:
     int flush_output(const std::uint8_t* bytes, std::size_t count);
     int write_chunks();
     int open_output_file();
+    int fill_output(const ScreenImage& image);
+    int close_output_file();
+    int failed_write(int error);
 
     const char* output_base_;
-    ScanOrder order_;
+    OutputStyle style_;
     ConsoleOutput& console_;
     int& output_handle_;
     long screen_counter_ = 0; // wide enough never to wrap
     std::string output_name_;
+    int output_fd_ = -1; // the output being filled: output_handle_, or standard output
     bool input_known_ = false;
     dev_t input_device_ = 0;
     ino_t input_inode_ = 0;

@@ -114,6 +114,8 @@ int ScreenReader::play_ansi_text(ScreenImage& image)
                  : count;
         if (playable > 0)
             play(image.data(), playable);
+        if (const int status = console_.stop_status())
+            return status;
         if (mark) {
             last_read_count_ = 0;
             break;
@@ -127,6 +129,10 @@ int ScreenReader::play_ansi_text(ScreenImage& image)
 
 void ScreenReader::play(const std::uint8_t* bytes, std::size_t count)
 {
+    if (!carriage_return_played_) {
+        carriage_return_played_ = std::memchr(bytes, carriage_return, count) != nullptr;
+        line_feed_played_ = line_feed_played_ || std::memchr(bytes, line_feed, count) != nullptr;
+    }
     if (!line_feed_as_cr_lf_) {
         console_.write(bytes, count);
         return;
@@ -145,6 +151,7 @@ void ScreenReader::capture_console_screen(ScreenImage& image)
     image = console_.screen();
     played_.rows_scrolled = console_.rows_scrolled();
     played_.blank = nothing_to_draw(image);
+    played_.unix_line_ends = line_feed_played_ && !carriage_return_played_ && !line_feed_as_cr_lf_;
 }
 
 } // namespace veldran

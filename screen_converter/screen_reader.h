@@ -13,6 +13,7 @@ namespace veldran {
 struct PlayedPicture {
     long long rows_scrolled = 0; // rows that went off the top of the screen
     bool blank = false;          // nothing on the screen's rows 1-23 to draw
+    bool unix_line_ends = false; // line feeds and not one carriage return played
 };
 
 class ScreenReader {
@@ -53,6 +54,8 @@ private:
     bool picture_end_known_ = false;
     off_t input_left_ = -1; // bytes of the picture still unread; -1: up to the input's end
     PlayedPicture played_;
+    bool line_feed_played_ = false;
+    bool carriage_return_played_ = false;
     std::array<std::uint8_t, 2 * dos::screen_bytes> cr_lf_chunk_; // a chunk, CR before each LF
 };
 

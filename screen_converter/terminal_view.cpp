@@ -1,7 +1,8 @@
 #include "screen_converter/terminal_view.h"
 
+#include "screen_converter/colour_sequence.h"
+
 #include "dos_runtime/cp437_glyphs.h"
-#include "dos_runtime/pc_colours.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -123,12 +124,8 @@ void TerminalView::set_attribute(std::uint8_t attribute)
 {
     if (attribute == attribute_)
         return;
-    const bool bright = (attribute & 0x08) != 0;
-    const bool blink = (attribute & 0x80) != 0;
-    char sequence[24];
-    std::snprintf(sequence, sizeof sequence, "\x1b[0;%c%c;4%c%sm", bright ? '9' : '3',
-                  dos::ansi_colour_digit(attribute & 0x07),
-                  dos::ansi_colour_digit((attribute >> 4) & 0x07), blink ? ";5" : "");
+    char sequence[longest_colour_sequence + 1];
+    colour_sequence(attribute, ice_colours_, sequence);
     append(sequence);
     attribute_ = attribute;
 }

@@ -57,6 +57,10 @@ public:
 
     bool showing() const { return started_; }
 
+    // With iCE colours the attribute's top bit is drawn as a bright background, not
+    // as blink. Set before the first show().
+    void use_ice_colours(bool ice) { ice_colours_ = ice; }
+
     static constexpr std::size_t buffer_bytes = 4096;
 
 private:
@@ -76,6 +80,7 @@ private:
     int row_ = 0;        // the terminal's cursor, counted from the picture's top row
     int column_ = 0;     // 0..picture_columns_; the latter after drawing the picture's last column
     int attribute_ = -1; // the colours last sent, -1 when unknown
+    bool ice_colours_ = false;
     std::size_t fill_ = 0;
     char buffer_[buffer_bytes];
 };

@@ -4,8 +4,11 @@
 #include "screen_converter/console_output.h"
 #include "screen_converter/driver_messages.h"
 #include "screen_converter/open_files.h"
+#include "screen_converter/picture_pages.h"
+#include "screen_converter/sauce_tail.h"
 #include "screen_converter/screen_files.h"
 #include "screen_converter/screen_reader.h"
+#include "screen_converter/unfinished_output.h"
 
 #include "dos_runtime/fd_io.h"
 #include "dos_runtime/standard_options.h"
@@ -26,15 +29,57 @@ void say(const char* text)
     dos::write_all(STDOUT_FILENO, text, std::strlen(text));
 }
 
+// The encoded outputs are shown on the console as they are written, as the DOS
+// program showed them, except where that cannot be: UTF-8 text is no console input,
+// pages are written while the text still plays, and with OUTBASE "-" standard output
+// holds the outputs alone.
+OutputStyle output_style(const CommandLine& line, bool ice_colours)
+{
+    OutputStyle style;
+    style.order = line.scan_order;
+    style.utf8_text = line.utf8_text;
+    style.ice_colours = ice_colours;
+    style.to_standard_output = line.outputs_to_standard_output();
+    style.echo = !line.utf8_text && !line.pages && !style.to_standard_output;
+    return style;
+}
+
+void report_played_notes(const CommandLine& line, ConsoleOutput& console,
+                         const PlayedPicture& picture, bool blank_pages)
+{
+    std::string notes;
+    if (line.pages) {
+        if (blank_pages)
+            notes = blank_picture_note(line.input_path);
+    } else {
+        notes = played_picture_notes(line.input_path, picture.rows_scrolled, picture.blank);
+    }
+    if (picture.unix_line_ends)
+        notes += unix_line_ends_note(line.input_path);
+    report_notes(console, notes);
+}
+
 // Reads screen after screen and writes a file for each, until the input ends or
 // something fails.
-int convert_screens(const CommandLine& line, ConsoleOutput& console)
+int convert_screens(const CommandLine& line, ConsoleOutput& console, bool ice_colours)
 {
     ScreenReader reader(open_files.input, line.input_path, line.input_mode,
                         line.line_feed_as_cr_lf, console);
-    ScreenFileWriter writer(line.output_base, line.scan_order, console, open_files.output,
-                            open_files.input);
+    ScreenFileWriter writer(line.output_base, output_style(line, ice_colours), console,
+                            open_files.output, open_files.input);
     ScreenImage image{};
+    if (line.pages) {
+        PicturePages pages(writer, console);
+        console.keep_scrolled_rows(&pages);
+        const int status = reader.read_next_screen(image);
+        console.keep_scrolled_rows(nullptr);
+        if (status != 0)
+            return status;
+        if (const int page_status = pages.finish(image))
+            return page_status;
+        report_played_notes(line, console, reader.played_picture(), pages.blank());
+        return 0;
+    }
     do {
         if (const int status = reader.read_next_screen(image))
             return status;
@@ -43,11 +88,8 @@ int convert_screens(const CommandLine& line, ConsoleOutput& console)
         if (const int status = writer.write_screen_file(image))
             return status;
     } while (!reader.input_ended());
-    if (line.input_mode == InputMode::ansi_text) {
-        const PlayedPicture& picture = reader.played_picture();
-        report_notes(console, played_picture_notes(line.input_path, picture.rows_scrolled,
-                                                   picture.blank));
-    }
+    if (line.input_mode == InputMode::ansi_text)
+        report_played_notes(line, console, reader.played_picture(), false);
     return 0;
 }
 
@@ -76,10 +118,13 @@ int run_veldran(int argc, char** argv)
     CommandLine line;
     if (parse_command_line(argc, argv, line) != 0)
         return 1;
+    catch_stop_signals();
 
     // The console only shows the conversion: a reader that went away does not end it
-    // (SIGPIPE is ignored from the start).
-    ConsoleOutput console(STDOUT_FILENO);
+    // (SIGPIPE is ignored from the start). When the outputs go to standard output, the
+    // console is played and shown nowhere.
+    const bool to_standard_output = line.outputs_to_standard_output();
+    ConsoleOutput console(to_standard_output ? -1 : STDOUT_FILENO);
 
     open_files.input = ::open(line.input_path, O_RDONLY | O_CLOEXEC);
     if (open_files.input < 0) {
@@ -87,11 +132,16 @@ int run_veldran(int argc, char** argv)
         report_failure(console, Failure::opening_input, line.input_path, error);
         return error;
     }
-    if (output_base_is_folder(line.output_base)) {
+    if (!to_standard_output && output_base_is_folder(line.output_base)) {
         report_failure(console, Failure::output_is_folder, line.output_base, 0);
         return EISDIR;
     }
-    const int status = convert_screens(line, console);
+    // A picture drawn for iCE colours says so in its SAUCE record.
+    const bool ice_colours =
+        line.ice_colours || (sauce_tail_of_file(open_files.input).tail.flags & sauce_ice_colours) != 0;
+    if (ice_colours)
+        console.use_ice_colours();
+    const int status = convert_screens(line, console, ice_colours);
     console.finish();
     return status;
 }
