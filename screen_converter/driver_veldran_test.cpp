@@ -108,7 +108,15 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"line_ends_option_beside_screen_images", {"-u", "-B", "in", "OUT"},
                   "Invalid argument: '-u'\n"},
         UsageCase{"line_ends_option_without_a_mode", {"in", "OUT", "-U"},
-                  "Invalid argument: '-U'\n"}),
+                  "Invalid argument: '-U'\n"},
+        UsageCase{"pages_beside_screen_images", {"-B", "-P", "in", "OUT"},
+                  "Invalid argument: '-P'\n"},
+        UsageCase{"pages_without_a_mode", {"-p", "--utf8", "in", "OUT"}, "Invalid argument: '-p'\n"},
+        UsageCase{"long_words_are_exact", {"-T", "--UTF8", "--ice=1", "-utf8", "in", "OUT"},
+                  "Invalid argument: '--UTF8'\nInvalid argument: '--ice=1'\n"
+                  "Invalid argument: '-utf8'\n"},
+        UsageCase{"standard_output_is_no_input", {"-T", "-", "OUT"}, "Invalid argument: '-'\n"},
+        UsageCase{"standard_output_once", {"-T", "in", "-", "-"}, "Invalid argument: '-'\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 std::vector<std::string> lines_of(const std::string& text)

@@ -1,0 +1,287 @@
+// veldran -T -P run for real: the whole picture as pages of 23 rows, held against a
+// model of the rows that scroll off (testing/kept_rows_model.h); the notes that -P
+// and the line ends bring; and OUTBASE "-", whose standard output is the files.
+#include "screen_converter/testing/kept_rows_model.h"
+
+#include "test_support/run_program.h"
+#include "test_support/scratch_dir.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace veldran::driver_testing;
+using testing_support::file_exists;
+using testing_support::read_file;
+using testing_support::run_program;
+using testing_support::RunResult;
+using testing_support::ScratchDir;
+using testing_support::write_file;
+
+namespace fs = std::filesystem;
+
+const std::string preamble = "\x1b[0m\x1b[2J";
+
+RunResult veldran(const std::vector<std::string>& args, const ScratchDir& dir)
+{
+    testing_support::RunOptions options;
+    options.working_dir = dir.path();
+    return run_program(VELDRAN_PATH, args, options);
+}
+
+std::string numbered(const std::string& base, std::size_t k)
+{
+    char digits[32];
+    std::snprintf(digits, sizeof digits, ".%03zu", k);
+    return base + digits;
+}
+
+// "" when the folder holds pages 1 to the model's count, each redrawing its rows
+// with rows 24 and 25 blank, and no page after them.
+std::string pages_difference(const ScratchDir& dir, const std::string& base,
+                             const std::vector<PictureRow>& picture)
+{
+    const std::size_t pages = model_page_count(picture);
+    for (std::size_t k = 1; k <= pages; ++k) {
+        const std::string name = numbered(base, k);
+        if (!file_exists(dir / name))
+            return name + " is missing (of " + std::to_string(pages) + " pages)";
+        const dos::ScreenImage shown = played(read_file(dir / name));
+        const std::string rows = look_difference(model_page(picture, k), shown);
+        if (!rows.empty())
+            return name + ": " + rows;
+        const std::string bottom = blank_difference(shown, 24, 25);
+        if (!bottom.empty())
+            return name + " rows 24-25: " + bottom;
+    }
+    if (file_exists(dir / numbered(base, pages + 1)))
+        return numbered(base, pages + 1) + " is one page too many";
+    return {};
+}
+
+std::string lines(int count, const std::string& end = "\r\n")
+{
+    std::string text;
+    for (int i = 1; i <= count; ++i)
+        text += "\x1b[" + std::to_string(31 + i % 7) + "mrow " + std::to_string(i) + " \xdb\xb1" + end;
+    return text;
+}
+
+std::string repeat(const std::string& piece, int count)
+{
+    std::string text;
+    for (int i = 0; i < count; ++i)
+        text += piece;
+    return text;
+}
+
+// Rows of 80 cells with no line end: each wraps at column 80 onto the next.
+std::string wrapped_rows(int count)
+{
+    std::string text;
+    for (int i = 1; i <= count; ++i) {
+        std::string row = "wrapped " + std::to_string(i) + " ";
+        row.resize(80, static_cast<char>('a' + i % 26));
+        text += row;
+    }
+    return text;
+}
+
+// Each row written on the screen's last row, its 80th column wrapping and scrolling.
+std::string last_row_drawing(int count)
+{
+    std::string text;
+    for (int i = 1; i <= count; ++i)
+        text += "\x1b[25;1H\x1b[1;3" + std::to_string(i % 8) + "mbottom " + std::to_string(i) +
+                "\x1b[25;80H#";
+    return text;
+}
+
+struct PagesCase {
+    const char* name;
+    std::string text;
+    std::size_t pages; // what the model must give too
+    bool unix_line_ends = false;
+};
+
+void PrintTo(const PagesCase& c, std::ostream* os) { *os << c.name; }
+
+class VeldranPages : public ::testing::TestWithParam<PagesCase> {};
+
+// The console is given the text as it is played, and nothing of the pages: they are
+// written while it plays.
+TEST_P(VeldranPages, EachPageRedrawsItsRowsOfThePicture)
+{
+    const PagesCase& c = GetParam();
+    const std::vector<PictureRow> picture = model_picture(c.text, c.unix_line_ends);
+    ASSERT_EQ(model_page_count(picture), c.pages) << "the model disagrees with the case";
+    for (const char* scan : {"", "-V"}) {
+        SCOPED_TRACE(scan);
+        ScratchDir dir;
+        write_file(dir / "in.ans", c.text);
+        std::vector<std::string> args = {"-T", "-P", "in.ans", "OUT"};
+        if (c.unix_line_ends)
+            args.push_back("-U");
+        if (*scan)
+            args.push_back(scan);
+        const RunResult r = veldran(args, dir);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(pages_difference(dir, "OUT", picture), "");
+        std::string played_text = c.text;
+        if (c.unix_line_ends) {
+            played_text.clear();
+            for (const char ch : c.text)
+                played_text += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
+        }
+        EXPECT_EQ(r.out, preamble + played_text);
+        const bool blank = picture.empty();
+        EXPECT_EQ(r.err, blank ? "Note: 'in.ans' shows nothing; the one page draws nothing.\n" : "");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, VeldranPages,
+    ::testing::Values(
+        PagesCase{"rows_23_by_line_feeds", lines(23), 1},
+        PagesCase{"rows_24_by_line_feeds", lines(24), 2},
+        PagesCase{"rows_46_by_line_feeds", lines(46), 2},
+        PagesCase{"rows_47_by_line_feeds", lines(47), 3},
+        PagesCase{"rows_47_without_a_last_line_end", lines(46) + "last", 3},
+        PagesCase{"rows_23_by_wrapping", wrapped_rows(23), 1},
+        PagesCase{"rows_24_by_wrapping", wrapped_rows(24), 2},
+        PagesCase{"rows_46_by_wrapping", wrapped_rows(46), 2},
+        PagesCase{"rows_47_by_wrapping", wrapped_rows(47), 3},
+        PagesCase{"drawn_on_the_last_row", last_row_drawing(60), 4},
+        PagesCase{"unix_line_ends_with_u", lines(50, "\n"), 3, true},
+        PagesCase{"a_tall_picture", lines(500), 22},
+        PagesCase{"nothing_drawn_is_one_blank_page", repeat("\r\n", 100), 1},
+        PagesCase{"empty_text_is_one_blank_page", "", 1},
+        PagesCase{"blank_pages_inside_the_picture_are_kept", "top\r\n" + repeat("\r\n", 60) + "end", 3},
+        PagesCase{"blank_rows_after_the_picture_are_dropped", "top\r\n" + repeat("\r\n", 100), 1},
+        PagesCase{"rows_scrolled_in_a_background_colour_draw", "\x1b[44m" + repeat("\r\n", 40), 2},
+        PagesCase{"motions_above_the_top_stay_on_the_screen",
+                  lines(40) + "\x1b[1;1Hover the top\x1b[30A\x1b[5Cmore", 2}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+std::vector<fs::path> corpus_ansi_files()
+{
+    std::vector<fs::path> files;
+    const fs::path top = fs::path(SUITE_CORPUS_DIR) / "ans";
+    std::error_code error;
+    if (!fs::is_directory(top, error))
+        return files;
+    for (const auto& entry : fs::recursive_directory_iterator(top))
+        if (entry.is_regular_file())
+            files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+// Where a SAUCE tail at the end of the file starts; npos when it ends in no record.
+std::size_t sauce_tail_start(const std::string& file)
+{
+    if (file.size() < 128 || file.compare(file.size() - 128, 7, "SAUCE00") != 0)
+        return std::string::npos;
+    const std::size_t lines = static_cast<unsigned char>(file[file.size() - 128 + 104]);
+    const std::size_t start = file.size() - 128 - (lines ? 5 + 64 * lines : 0);
+    if (lines && file.compare(start, 5, "COMNT") != 0)
+        return std::string::npos;
+    return start;
+}
+
+// Every real drawing, paged: each page redraws its rows of the picture.
+TEST(VeldranPagesCorpus, EveryDrawingPaged)
+{
+    const std::vector<fs::path> files = corpus_ansi_files();
+    if (files.empty())
+        GTEST_SKIP() << "no corpus of ANSI files at " << SUITE_CORPUS_DIR << "/ans";
+    for (const fs::path& file : files) {
+        SCOPED_TRACE(file.string());
+        const std::string input = read_file(file.string());
+        const std::string shown_part = input.substr(0, std::min(input.find('\x1a'), sauce_tail_start(input)));
+        const std::vector<PictureRow> picture = model_picture(shown_part);
+        ScratchDir dir;
+        const RunResult r = veldran({"-T", "-P", file.string(), "OUT"}, dir);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(pages_difference(dir, "OUT", picture), "");
+    }
+}
+
+// Without -P the note on rows that scrolled off names -P; text with line feeds and
+// not one carriage return, played without -U, brings a note naming -U. The status
+// and the output stay as they are.
+TEST(VeldranPages, NotesNameTheOptionsThatHelp)
+{
+    ScratchDir dir;
+    write_file(dir / "unix.ans", lines(30, "\n"));
+    write_file(dir / "dos.ans", lines(30));
+    write_file(dir / "short.ans", lines(10, "\n"));
+    write_file(dir / "mixed.ans", lines(3, "\n") + "\r");
+    const std::string unix_note = "Note: 'unix.ans' has line feeds and no carriage return (Unix line"
+                                  " ends); -U plays each line feed as carriage return and line feed.\n";
+    const RunResult unix_plain = veldran({"-T", "unix.ans", "A"}, dir);
+    EXPECT_EQ(unix_plain.status, 0);
+    // The lines stair to the right and wrap: more rows scroll than there are lines.
+    const std::string scrolled = "Note: 'unix.ans' scrolled ";
+    EXPECT_EQ(unix_plain.err.substr(0, scrolled.size()), scrolled);
+    EXPECT_NE(unix_plain.err.find(" rows off the top of the screen; the output holds rows 1 to 23 of"
+                                  " the last screen only (-P keeps them all, as pages).\n" + unix_note),
+              std::string::npos) << unix_plain.err;
+    const RunResult unix_pages = veldran({"-T", "-P", "unix.ans", "B"}, dir);
+    EXPECT_EQ(unix_pages.status, 0);
+    EXPECT_EQ(unix_pages.err, unix_note) << "pages keep every row: no note of rows lost";
+    for (const std::vector<std::string>& quiet :
+         {std::vector<std::string>{"-T", "-U", "short.ans", "C"}, {"-T", "-P", "-U", "unix.ans", "D"},
+          {"-T", "mixed.ans", "E"}, {"-T", "-P", "dos.ans", "F"}}) {
+        const RunResult r = veldran(quiet, dir);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, "") << quiet[quiet.size() - 2];
+    }
+}
+
+// OUTBASE "-": standard output holds exactly what the files would, one output after
+// another, and no file is made.
+TEST(VeldranStandardOutput, HoldsTheFilesOneAfterAnother)
+{
+    std::string screens;
+    for (int n = 1; n <= 3; ++n)
+        screens += image_bytes(screen_with_text(n, n * 7, "screen " + std::to_string(n), 0x1E + n));
+    const std::vector<std::vector<std::string>> runs = {
+        {"-B", "in.bin"}, {"-B", "--utf8", "in.bin"}, {"-T", "in.ans"}, {"-T", "--utf8", "in.ans"},
+        {"-T", "-P", "in.ans"}, {"-T", "-P", "--utf8", "in.ans", "-V"}, {"-T", "-P", "--ice", "--utf8", "in.ans"}};
+    for (const std::vector<std::string>& run : runs) {
+        std::string trace;
+        for (const std::string& word : run)
+            trace += word + " ";
+        SCOPED_TRACE(trace);
+        ScratchDir dir;
+        write_file(dir / "in.bin", screens);
+        write_file(dir / "in.ans", lines(60) + "\x1b[5;47mblink");
+        std::vector<std::string> to_files = run, to_output = run;
+        to_files.push_back("OUT");
+        to_output.push_back("-");
+        const RunResult files = veldran(to_files, dir);
+        ASSERT_EQ(files.status, 0) << files.err;
+        std::string expected;
+        std::size_t count = 0;
+        while (file_exists(dir / numbered("OUT", count + 1)))
+            expected += read_file(dir / numbered("OUT", ++count));
+        ASSERT_GE(count, 1u);
+        ScratchDir other;
+        write_file(other / "in.bin", screens);
+        write_file(other / "in.ans", lines(60) + "\x1b[5;47mblink");
+        const RunResult output = veldran(to_output, other);
+        ASSERT_EQ(output.status, 0) << output.err;
+        EXPECT_EQ(output.out, expected);
+        EXPECT_EQ(output.err, files.err);
+        EXPECT_FALSE(file_exists(other / "-.001"));
+        EXPECT_FALSE(file_exists(other / "OUT.001"));
+    }
+}
+
+} // namespace
