@@ -12,7 +12,7 @@
 #   BENCH_QUICK=1 inputs ten times smaller, fewer runs
 #   BENCH_ROWS    only the rows whose name matches this extended regex
 #                 (morbit provisk taskorn-few taskorn-every veldran-screens
-#                 veldran-space-runs veldran-ansi)
+#                 veldran-space-runs veldran-ansi veldran-pages-corpus veldran-pages-tall)
 #   BENCH_RUNS, BENCH_WARMUP  timed runs and warm-up runs per command
 set -euo pipefail
 
@@ -67,6 +67,30 @@ screens=$(make_input screens.bin make_screens $((10000 / scale)) "$corpus"/bin/8
 space_runs=$(make_input space-runs.bin make_space_runs $((2500 / scale)))
 mapfile -t art < <(find "$corpus/ans" -type f -iname '*.ans' | LC_ALL=C sort)
 ansi=$(make_input art.ans make_ansi $((47 * mb / scale)) "${art[@]}")
+
+# Every file of the corpus's ans/ cut at its first Ctrl-Z, one after another, and the
+# lot twenty times (twice with BENCH_QUICK): the corpus played as one input.
+played_corpus=$inputs/corpus-played.ans
+if [ ! -s "$played_corpus" ]; then
+  mapfile -t every_art < <(find "$corpus/ans" -type f | LC_ALL=C sort)
+  for file in "${every_art[@]}"; do
+    mark=$(LC_ALL=C grep -obUaP '\x1a' "$file" | head -n 1 | cut -d: -f1 || true)
+    if [ -n "$mark" ]; then head -c "$mark" "$file"; else cat "$file"; fi
+  done >"$inputs/corpus-once.part"
+  for ((i = 0; i < 20 / scale; i++)); do cat "$inputs/corpus-once.part"; done >"$played_corpus.part"
+  rm -f "$inputs/corpus-once.part"
+  mv "$played_corpus.part" "$played_corpus"
+fi
+
+# A picture of 10,000 rows (1,000 with BENCH_QUICK), each ended by CR LF, in colours.
+tall_rows=$((10000 / scale))
+tall_picture=$inputs/tall-$tall_rows.ans
+if [ ! -s "$tall_picture" ]; then
+  awk -v rows="$tall_rows" 'BEGIN { for (i = 1; i <= rows; i++)
+    printf "\033[1;%dm%05d \033[0;%d;%dm%s\r\n", 31 + i % 7, i, 30 + i % 8, 40 + (i * 3) % 8,
+      "\333\333\262\261\260 row of a tall picture, drawn in colours \260\261\262\333" }' >"$tall_picture.part"
+  mv "$tall_picture.part" "$tall_picture"
+fi
 
 out=$scratch/out
 q() { printf '%q' "$1"; }
@@ -174,6 +198,16 @@ bench_row veldran-space-runs "veldran -B, a bright cell and a screen-long run of
 bench_row veldran-ansi "veldran -T, real ANSI art played (speed against libvterm fed 4 KB at a time)" faster 10 "$ansi" "$clean_out" none \
   "$(q "$bin/veldran") -T $(q "$ansi") $(q "$out/A")" "$(q "$tools/vterm_play") $(q "$ansi")" \
   -- /dev/null "$bin/veldran" -T "$ansi" "$out/A"
+
+# -P writes a file for each 23 rows that scroll off (about 10,000 files for the corpus
+# played as one input): its goal is -T's own speed on the same input.
+bench_row veldran-pages-corpus "veldran -T -P, the corpus played as one input, as pages (against -T on it)" slower 1 "$played_corpus" "$clean_out" none \
+  "$(q "$bin/veldran") -T -P $(q "$played_corpus") $(q "$out/P")" "$(q "$bin/veldran") -T $(q "$played_corpus") $(q "$out/A")" \
+  -- /dev/null "$bin/veldran" -T -P "$played_corpus" "$out/P"
+
+bench_row veldran-pages-tall "veldran -T -P, a picture of $tall_rows rows as pages (against split into files of 23 lines)" slower 1.5 "$tall_picture" "$clean_out" none \
+  "$(q "$bin/veldran") -T -P $(q "$tall_picture") $(q "$out/P")" "split -l 23 $(q "$tall_picture") $(q "$out/x")" \
+  -- /dev/null "$bin/veldran" -T -P "$tall_picture" "$out/P"
 
 rm -rf "$out"
 echo
