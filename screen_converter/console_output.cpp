@@ -1,5 +1,7 @@
 #include "screen_converter/console_output.h"
 
+#include "screen_converter/unfinished_output.h"
+
 #include "dos_runtime/fd_io.h"
 
 #include <cstring>
@@ -40,6 +42,7 @@ ConsoleOutput::ConsoleOutput(int fd, bool terminal) : fd_(fd)
     if (terminal) {
         terminal_ = std::make_unique<FdOutput>(fd);
         view_ = std::make_unique<TerminalView>(*terminal_, terminal_size(fd));
+        reset_terminal_on_stop(fd);
     }
 }
 
@@ -59,6 +62,8 @@ void ConsoleOutput::write(const std::uint8_t* bytes, std::size_t count)
     if (stop_status_ != 0)
         return;
     console_.write(bytes, count);
+    if (stop_status_ != 0)
+        return; // what failed meanwhile was reported below the picture, which stays closed
     if (view_)
         view_->show(console_.screen());
     else

@@ -62,13 +62,16 @@ std::string played_picture_notes(const char* input_path, long long rows_scrolled
 
 std::string removal_note(const char* output_name, Removal removal)
 {
-    const std::string file = "'" + std::string(output_name) + "'";
+    const char* what = nullptr;
     switch (removal) {
-    case Removal::removed: return file + " is removed: it could not be written whole.\n";
-    case Removal::emptied: return file + " is cut to nothing: it could not be written whole.\n";
-    case Removal::none: break;
+    case Removal::removed: what = "' is removed: it could not be written whole.\n"; break;
+    case Removal::emptied: what = "' is cut to nothing: it could not be written whole.\n"; break;
+    case Removal::none: return {};
     }
-    return {};
+    std::string note = "'";
+    note += output_name;
+    note += what;
+    return note;
 }
 
 std::string unix_line_ends_note(const char* input_path)

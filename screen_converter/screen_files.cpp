@@ -67,7 +67,7 @@ int ScreenFileWriter::open_output_file()
     if (error != 0)
         report_failure(console_, Failure::opening_output, output_name_.c_str(), error);
     else
-        writing_output(output_handle_, output_name_.c_str());
+        writing_output(output_handle_, output_name_.c_str(), output);
     return error;
 }
 
@@ -75,7 +75,7 @@ int ScreenFileWriter::write_screen_file(const ScreenImage& image)
 {
     ++screen_counter_;
     if (style_.to_standard_output) {
-        output_name_ = "-";
+        output_name_.assign(1, '-');
         output_fd_ = STDOUT_FILENO;
         return fill_output(image);
     }

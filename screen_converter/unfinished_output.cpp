@@ -18,6 +18,7 @@ struct Unfinished {
 };
 
 Unfinished unfinished;
+volatile std::sig_atomic_t terminal_fd = -1;
 
 constexpr int stop_signals[] = {SIGINT, SIGTERM, SIGHUP};
 
@@ -26,6 +27,10 @@ constexpr int stop_signals[] = {SIGINT, SIGTERM, SIGHUP};
 extern "C" void stop_on_signal(int signal_number)
 {
     remove_unfinished_output();
+    if (terminal_fd >= 0) {
+        constexpr char reset[] = "\x1b[0m\r\n";
+        [[maybe_unused]] const ssize_t written = write(terminal_fd, reset, sizeof reset - 1);
+    }
     struct sigaction default_action {};
     default_action.sa_handler = SIG_DFL;
     sigemptyset(&default_action.sa_mask);
@@ -54,16 +59,20 @@ void catch_stop_signals()
     }
 }
 
-void writing_output(int fd, const char* name)
+void writing_output(int fd, const char* name, const struct stat& status)
 {
-    struct stat status {};
-    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))
+    if (!S_ISREG(status.st_mode))
         return; // a device or a pipe is nothing to remove
     unfinished.fd = fd;
     unfinished.name = name;
     unfinished.device = status.st_dev;
     unfinished.inode = status.st_ino;
     unfinished.active = 1;
+}
+
+void reset_terminal_on_stop(int fd)
+{
+    terminal_fd = fd;
 }
 
 void finished_output()
