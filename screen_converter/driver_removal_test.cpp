@@ -274,6 +274,16 @@ TEST(VeldranRefused, UnfinishedTextOutputsAreRemoved)
     EXPECT_EQ(played_text.err, "\nError writing 'T.001': File too large\n\n"
                                "'T.001' is removed: it could not be written whole.\n");
     EXPECT_FALSE(file_exists(dir / "T.001"));
+
+    // Through a link the link stays, and the file it names is cut to nothing.
+    write_file(dir / "target", "an older screen");
+    ASSERT_EQ(symlink("target", (dir / "L.001").c_str()), 0);
+    const RunResult linked = veldran({"-T", "in.ans", "L"}, dir, 100);
+    EXPECT_EQ(linked.status, 27);
+    EXPECT_EQ(linked.err, "\nError writing 'L.001': File too large\n\n"
+                          "'L.001' is cut to nothing: it could not be written whole.\n");
+    EXPECT_TRUE(file_exists(dir / "L.001"));
+    EXPECT_EQ(read_file(dir / "target"), "");
 }
 
 } // namespace

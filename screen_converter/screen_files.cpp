@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -108,24 +107,18 @@ int ScreenFileWriter::fill_output(const ScreenImage& image)
     return 0;
 }
 
-// A close that fails is a failed write. The stop signals wait meanwhile, so that a
-// file that closed whole is never taken for one being written.
+// A close that fails is a failed write, whose file is removed. The file is taken for
+// whole just before: a signal that comes meanwhile leaves it, with all its bytes written.
 int ScreenFileWriter::close_output_file()
 {
-    sigset_t stop_signals, before;
-    sigemptyset(&stop_signals);
-    for (const int signal_number : {SIGINT, SIGTERM, SIGHUP})
-        sigaddset(&stop_signals, signal_number);
-    sigprocmask(SIG_BLOCK, &stop_signals, &before);
     const int fd = output_handle_;
     output_handle_ = -1;
-    const int error = ::close(fd) != 0 ? errno : 0;
-    if (error == 0)
-        finished_output();
-    else
-        failed_write(error);
-    sigprocmask(SIG_SETMASK, &before, nullptr);
-    return error;
+    finished_output();
+    if (::close(fd) == 0)
+        return 0;
+    const int error = errno;
+    writing_output_again();
+    return failed_write(error);
 }
 
 int ScreenFileWriter::failed_write(int error)

@@ -61,6 +61,8 @@ void catch_stop_signals()
 
 void writing_output(int fd, const char* name, const struct stat& status)
 {
+    unfinished.active = 0;
+    unfinished.name = nullptr;
     if (!S_ISREG(status.st_mode))
         return; // a device or a pipe is nothing to remove
     unfinished.fd = fd;
@@ -78,6 +80,12 @@ void reset_terminal_on_stop(int fd)
 void finished_output()
 {
     unfinished.active = 0;
+}
+
+void writing_output_again()
+{
+    if (unfinished.name != nullptr)
+        unfinished.active = 1;
 }
 
 // The name is removed only while it is the very file written (not a link to it, nor

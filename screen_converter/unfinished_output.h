@@ -21,6 +21,9 @@ void reset_terminal_on_stop(int fd);
 // The file is whole (or is about to be closed and checked).
 void finished_output();
 
+// Its close failed after all: it is the file being written again, to be removed.
+void writing_output_again();
+
 enum class Removal {
     removed, // the name is gone
     emptied, // reached through a link: the file it names is cut to nothing
