@@ -29,7 +29,7 @@ public:
     int finish(const ScreenImage& final_screen);
 
     // After finish(): whether the whole picture draws nothing.
-    bool blank() const { return pages_written_ == 0 || drawn_pages_ == 0; }
+    bool blank() const { return drawn_pages_ == 0; }
 
 private:
     int take_row(const std::uint8_t* cells);
