@@ -12,7 +12,7 @@
 #   BENCH_QUICK=1 inputs ten times smaller, fewer runs
 #   BENCH_ROWS    only the rows whose name matches this extended regex
 #                 (morbit provisk taskorn-few taskorn-every veldran-screens
-#                 veldran-space-runs veldran-ansi)
+#                 veldran-space-runs veldran-ansi veldran-ansi-corpus)
 #   BENCH_RUNS, BENCH_WARMUP  timed runs and warm-up runs per command
 set -euo pipefail
 
@@ -67,6 +67,13 @@ screens=$(make_input screens.bin make_screens $((10000 / scale)) "$corpus"/bin/8
 space_runs=$(make_input space-runs.bin make_space_runs $((2500 / scale)))
 mapfile -t art < <(find "$corpus/ans" -type f -iname '*.ans' | LC_ALL=C sort)
 ansi=$(make_input art.ans make_ansi $((47 * mb / scale)) "${art[@]}")
+# Every file of the ANSI corpus, whatever its name, each cut at its first Ctrl-Z, the
+# lot twenty times (twice with BENCH_QUICK); none when the folder holds no file.
+mapfile -t ans_corpus < <(find "$corpus/ans" -type f 2>/dev/null | LC_ALL=C sort)
+ansi_corpus=
+if [ ${#ans_corpus[@]} -gt 0 ]; then
+  ansi_corpus=$(make_input ans-corpus.ans make_ansi_corpus $((20 / scale)) "${ans_corpus[@]}")
+fi
 
 out=$scratch/out
 q() { printf '%q' "$1"; }
@@ -174,6 +181,15 @@ bench_row veldran-space-runs "veldran -B, a bright cell and a screen-long run of
 bench_row veldran-ansi "veldran -T, real ANSI art played (speed against libvterm fed 4 KB at a time)" faster 10 "$ansi" "$clean_out" none \
   "$(q "$bin/veldran") -T $(q "$ansi") $(q "$out/A")" "$(q "$tools/vterm_play") $(q "$ansi")" \
   -- /dev/null "$bin/veldran" -T "$ansi" "$out/A"
+
+if [ -n "$ansi_corpus" ]; then
+  bench_row veldran-ansi-corpus "veldran -T, every file of the ANSI corpus cut at its Ctrl-Z, the lot $((20 / scale)) times, as one input (against libvterm fed the same)" faster 10 "$ansi_corpus" "$clean_out" none \
+    "$(q "$bin/veldran") -T $(q "$ansi_corpus") $(q "$out/A")" "$(q "$tools/vterm_play") $(q "$ansi_corpus")" \
+    -- /dev/null "$bin/veldran" -T "$ansi_corpus" "$out/A"
+elif [[ veldran-ansi-corpus =~ $rows ]]; then
+  echo
+  echo "== veldran-ansi-corpus: skipped, no file in $corpus/ans"
+fi
 
 rm -rf "$out"
 echo
