@@ -489,23 +489,30 @@ INSTANTIATE_TEST_SUITE_P(
 // ends draws as the same text with DOS line ends does; without it the lines stair.
 TEST(Veldran, UnixLineEndsPlayedAsDosLineEnds)
 {
-    const std::string unix_text = "\x1b[1;33mone\ntwo\r\nthree\x1b[2\nfour\n\nfive";
-    const std::string dos_text = "\x1b[1;33mone\r\ntwo\r\r\nthree\x1b[2\r\nfour\r\n\r\nfive";
-    ScratchDir dir;
-    write_file(dir / "unix.ans", unix_text);
-    write_file(dir / "dos.ans", dos_text);
-    const RunResult unix_run = veldran({"-T", "-U", "unix.ans", "U"}, dir);
-    const RunResult dos_run = veldran({"dos.ans", "D", "-t"}, dir);
-    const RunResult stairs = veldran({"-T", "unix.ans", "S"}, dir);
-    ASSERT_EQ(unix_run.status, 0) << unix_run.err;
-    ASSERT_EQ(dos_run.status, 0);
-    ASSERT_EQ(stairs.status, 0);
-    EXPECT_EQ(unix_run.err, "");
-    const std::string file = read_file(dir / "U.001");
-    EXPECT_EQ(file, read_file(dir / "D.001"));
-    EXPECT_EQ(unix_run.out, preamble + dos_text + file) << "the console is given the CR too";
-    EXPECT_NE(read_file(dir / "S.001"), file);
-    EXPECT_EQ(look_difference(played(unix_text), played(read_file(dir / "S.001"))), "");
+    const std::string unix_lines = "\x1b[1;33mone\ntwo\r\nthree\x1b[2\nfour\n\nfive";
+    const std::string dos_lines = "\x1b[1;33mone\r\ntwo\r\r\nthree\x1b[2\r\nfour\r\n\r\nfive";
+    // Also over many pieces of input: the lines again and again from the top (no
+    // scroll), past 64 KiB, where a piece with its carriage returns is larger still.
+    for (const int times : {1, 3000}) {
+        SCOPED_TRACE(times);
+        const std::string unix_text = repeat("\x1b[H" + unix_lines, times);
+        const std::string dos_text = repeat("\x1b[H" + dos_lines, times);
+        ScratchDir dir;
+        write_file(dir / "unix.ans", unix_text);
+        write_file(dir / "dos.ans", dos_text);
+        const RunResult unix_run = veldran({"-T", "-U", "unix.ans", "U"}, dir);
+        const RunResult dos_run = veldran({"dos.ans", "D", "-t"}, dir);
+        const RunResult stairs = veldran({"-T", "unix.ans", "S"}, dir);
+        ASSERT_EQ(unix_run.status, 0) << unix_run.err;
+        ASSERT_EQ(dos_run.status, 0);
+        ASSERT_EQ(stairs.status, 0);
+        EXPECT_EQ(unix_run.err, "");
+        const std::string file = read_file(dir / "U.001");
+        EXPECT_EQ(file, read_file(dir / "D.001"));
+        EXPECT_EQ(unix_run.out, preamble + dos_text + file) << "the console is given the CR too";
+        EXPECT_NE(read_file(dir / "S.001"), file);
+        EXPECT_EQ(look_difference(played(unix_text), played(read_file(dir / "S.001"))), "");
+    }
 }
 
 } // namespace
