@@ -302,6 +302,10 @@ INSTANTIATE_TEST_SUITE_P(
                    "\x1a" + comment_block(255) + sauce_record(255), 0, "", false},
         BinaryCase{"sauce_after_other_bytes", 1, "xx\x1a" + sauce_record(0), 11, improper},
         BinaryCase{"sauce_after_two_ctrl_z", 1, "\x1a\x1a" + sauce_record(0), 11, improper},
+        // Only a Ctrl-Z may stand between the last screen and the tail.
+        BinaryCase{"sauce_after_one_other_byte", 2, "\x1b" + sauce_record(0), 11, improper},
+        BinaryCase{"sauce_with_comments_after_one_other_byte", 1,
+                   std::string(1, '\0') + comment_block(2) + sauce_record(2), 11, improper},
         BinaryCase{"sauce_promising_missing_comments", 1, "\x1a" + sauce_record(2), 11, improper},
         BinaryCase{"sauce_not_at_the_end", 1, "\x1a" + sauce_record(0) + "x", 11, improper},
         BinaryCase{"sauce_record_cut_short", 1, "\x1a" + sauce_record(0).substr(0, 127), 11,
