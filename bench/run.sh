@@ -12,7 +12,8 @@
 #   BENCH_QUICK=1 inputs ten times smaller, fewer runs
 #   BENCH_ROWS    only the rows whose name matches this extended regex
 #                 (morbit provisk taskorn-few taskorn-every veldran-screens
-#                 veldran-space-runs veldran-ansi veldran-pages-corpus veldran-pages-tall)
+#                 veldran-space-runs veldran-ansi veldran-ansi-corpus veldran-pages-corpus
+#                 veldran-pages-tall)
 #   BENCH_RUNS, BENCH_WARMUP  timed runs and warm-up runs per command
 set -euo pipefail
 
@@ -67,19 +68,12 @@ screens=$(make_input screens.bin make_screens $((10000 / scale)) "$corpus"/bin/8
 space_runs=$(make_input space-runs.bin make_space_runs $((2500 / scale)))
 mapfile -t art < <(find "$corpus/ans" -type f -iname '*.ans' | LC_ALL=C sort)
 ansi=$(make_input art.ans make_ansi $((47 * mb / scale)) "${art[@]}")
-
-# Every file of the corpus's ans/ cut at its first Ctrl-Z, one after another, and the
-# lot twenty times (twice with BENCH_QUICK): the corpus played as one input.
-played_corpus=$inputs/corpus-played.ans
-if [ ! -s "$played_corpus" ]; then
-  mapfile -t every_art < <(find "$corpus/ans" -type f | LC_ALL=C sort)
-  for file in "${every_art[@]}"; do
-    mark=$(LC_ALL=C grep -obUaP '\x1a' "$file" | head -n 1 | cut -d: -f1 || true)
-    if [ -n "$mark" ]; then head -c "$mark" "$file"; else cat "$file"; fi
-  done >"$inputs/corpus-once.part"
-  for ((i = 0; i < 20 / scale; i++)); do cat "$inputs/corpus-once.part"; done >"$played_corpus.part"
-  rm -f "$inputs/corpus-once.part"
-  mv "$played_corpus.part" "$played_corpus"
+# Every file of the ANSI corpus, whatever its name, each cut at its first Ctrl-Z, the
+# lot twenty times (twice with BENCH_QUICK); none when the folder holds no file.
+mapfile -t ans_corpus < <(find "$corpus/ans" -type f 2>/dev/null | LC_ALL=C sort)
+ansi_corpus=
+if [ ${#ans_corpus[@]} -gt 0 ]; then
+  ansi_corpus=$(make_input ans-corpus.ans make_ansi_corpus $((20 / scale)) "${ans_corpus[@]}")
 fi
 
 # A picture of 10,000 rows (1,000 with BENCH_QUICK), each ended by CR LF, in colours.
@@ -199,11 +193,21 @@ bench_row veldran-ansi "veldran -T, real ANSI art played (speed against libvterm
   "$(q "$bin/veldran") -T $(q "$ansi") $(q "$out/A")" "$(q "$tools/vterm_play") $(q "$ansi")" \
   -- /dev/null "$bin/veldran" -T "$ansi" "$out/A"
 
-# -P writes a file for each 23 rows that scroll off (about 10,000 files for the corpus
-# played as one input): its goal is -T's own speed on the same input.
-bench_row veldran-pages-corpus "veldran -T -P, the corpus played as one input, as pages (against -T on it)" slower 1 "$played_corpus" "$clean_out" none \
-  "$(q "$bin/veldran") -T -P $(q "$played_corpus") $(q "$out/P")" "$(q "$bin/veldran") -T $(q "$played_corpus") $(q "$out/A")" \
-  -- /dev/null "$bin/veldran" -T -P "$played_corpus" "$out/P"
+if [ -n "$ansi_corpus" ]; then
+  bench_row veldran-ansi-corpus "veldran -T, every file of the ANSI corpus cut at its Ctrl-Z, the lot $((20 / scale)) times, as one input (against libvterm fed the same)" faster 10 "$ansi_corpus" "$clean_out" none \
+    "$(q "$bin/veldran") -T $(q "$ansi_corpus") $(q "$out/A")" "$(q "$tools/vterm_play") $(q "$ansi_corpus")" \
+    -- /dev/null "$bin/veldran" -T "$ansi_corpus" "$out/A"
+
+  # -P writes a file for each 23 rows that scroll off (about 10,000 files for the corpus
+  # played as one input): its goal is -T's own speed on the same input.
+  bench_row veldran-pages-corpus "veldran -T -P, the corpus played as one input, as pages (against -T on it)" slower 1 "$ansi_corpus" "$clean_out" none \
+    "$(q "$bin/veldran") -T -P $(q "$ansi_corpus") $(q "$out/P")" "$(q "$bin/veldran") -T $(q "$ansi_corpus") $(q "$out/A")" \
+    -- /dev/null "$bin/veldran" -T -P "$ansi_corpus" "$out/P"
+
+elif [[ veldran-ansi-corpus =~ $rows ]]; then
+  echo
+  echo "== veldran-ansi-corpus: skipped, no file in $corpus/ans"
+fi
 
 bench_row veldran-pages-tall "veldran -T -P, a picture of $tall_rows rows as pages (against split into files of 23 lines)" slower 1.5 "$tall_picture" "$clean_out" none \
   "$(q "$bin/veldran") -T -P $(q "$tall_picture") $(q "$out/P")" "split -l 23 $(q "$tall_picture") $(q "$out/x")" \

@@ -82,43 +82,40 @@ constexpr std::array<Action, 256> index_by_byte(const BytePair<Action> (&rows)[N
 struct AnsiConsole::Tables {
     using ByteAction = BytePair<Command>;
 
-    // The action that calls the member function.
-    template <void (AnsiConsole::*member)()>
-    static void act(AnsiConsole& console) { (console.*member)(); }
     using ActionTable = std::array<Command, 256>;
 
     // The bytes that character output acts on; every other byte is drawn. (Ctrl-Z,
     // which ends the output in any state, is taken before any table is consulted.)
     static constexpr ByteAction control_rows[] = {
-        {carriage_return_byte, act<&AnsiConsole::carriage_return>},
-        {line_feed_byte, act<&AnsiConsole::line_feed>},
-        {backspace_byte, act<&AnsiConsole::backspace>},
-        {bell_byte, act<&AnsiConsole::bell>},
-        {tab_byte, act<&AnsiConsole::tab>},
+        {carriage_return_byte, &AnsiConsole::carriage_return},
+        {line_feed_byte, &AnsiConsole::line_feed},
+        {backspace_byte, &AnsiConsole::backspace},
+        {bell_byte, &AnsiConsole::bell},
+        {tab_byte, &AnsiConsole::tab},
     };
 
     // The final bytes of a control sequence. Any other byte that is not a digit,
     // ';', '=', '?' or a quote drops the sequence and goes to character output.
     static constexpr ByteAction final_rows[] = {
-        {'A', act<&AnsiConsole::cursor_up>},
-        {'B', act<&AnsiConsole::cursor_down>},
-        {'C', act<&AnsiConsole::cursor_right>},
-        {'D', act<&AnsiConsole::cursor_left>},
-        {'H', act<&AnsiConsole::cursor_position>},
-        {'f', act<&AnsiConsole::cursor_position>},
-        {'J', act<&AnsiConsole::erase_display>},
-        {'K', act<&AnsiConsole::erase_line>},
-        {'m', act<&AnsiConsole::select_graphic_rendition>},
-        {'s', act<&AnsiConsole::save_position>},
-        {'u', act<&AnsiConsole::restore_position>},
-        {'h', act<&AnsiConsole::set_mode>},
-        {'l', act<&AnsiConsole::reset_mode>},
+        {'A', &AnsiConsole::cursor_up},
+        {'B', &AnsiConsole::cursor_down},
+        {'C', &AnsiConsole::cursor_right},
+        {'D', &AnsiConsole::cursor_left},
+        {'H', &AnsiConsole::cursor_position},
+        {'f', &AnsiConsole::cursor_position},
+        {'J', &AnsiConsole::erase_display},
+        {'K', &AnsiConsole::erase_line},
+        {'m', &AnsiConsole::select_graphic_rendition},
+        {'s', &AnsiConsole::save_position},
+        {'u', &AnsiConsole::restore_position},
+        {'h', &AnsiConsole::set_mode},
+        {'l', &AnsiConsole::reset_mode},
         // A status report would be typed-ahead input and a key reassignment changes
         // the keyboard; neither touches the screen.
-        {'n', act<&AnsiConsole::consume>},
-        {'R', act<&AnsiConsole::consume>},
-        {'p', act<&AnsiConsole::consume>},
-        {'q', act<&AnsiConsole::consume>},
+        {'n', &AnsiConsole::consume},
+        {'R', &AnsiConsole::consume},
+        {'p', &AnsiConsole::consume},
+        {'q', &AnsiConsole::consume},
     };
 
     static constexpr ActionTable control_actions = index_by_byte(control_rows);
@@ -151,6 +148,17 @@ ScreenImage AnsiConsole::screen() const
 
 void AnsiConsole::write(const std::uint8_t* data, std::size_t n)
 {
+    play<true>(data, n);
+}
+
+void AnsiConsole::write_plainly(const std::uint8_t* data, std::size_t n)
+{
+    play<false>(data, n);
+}
+
+template <bool runs_by_row>
+void AnsiConsole::play(const std::uint8_t* data, std::size_t n)
+{
     if (ended_ || n == 0)
         return;
     // A Ctrl-Z ends the output in every state, and for every later write.
@@ -159,7 +167,7 @@ void AnsiConsole::write(const std::uint8_t* data, std::size_t n)
     const std::uint8_t* p = data;
     while (p != end) {
         switch (state_) {
-        case ParserState::normal: p = take_text(p, end); break;
+        case ParserState::normal: p = take_text<runs_by_row>(p, end); break;
         case ParserState::after_escape: take_after_escape(*p++); break;
         case ParserState::sequence: p = take_sequence(p, end); break;
         case ParserState::quoted: take_in_quotes(*p++); break;
@@ -171,12 +179,18 @@ void AnsiConsole::write(const std::uint8_t* data, std::size_t n)
 
 // ---- the parser's states ----
 
+template <bool runs_by_row>
 const std::uint8_t* AnsiConsole::take_text(const std::uint8_t* p, const std::uint8_t* end)
 {
     while (p != end) {
         const std::uint8_t byte = *p;
         if (Tables::drawn_plainly[byte]) {
-            p = draw_run(p, end);
+            if constexpr (runs_by_row) {
+                p = draw_run(p, end);
+            } else {
+                draw(byte);
+                ++p;
+            }
         } else if (byte == escape_byte) {
             // Most sequences arrive whole: taken here rather than byte by byte.
             if (end - p < 2 || p[1] != '[') {
@@ -188,7 +202,7 @@ const std::uint8_t* AnsiConsole::take_text(const std::uint8_t* p, const std::uin
             if (state_ != ParserState::normal)
                 return p;
         } else {
-            Tables::control_actions[byte](*this);
+            (this->*Tables::control_actions[byte])();
             ++p;
         }
     }
@@ -294,7 +308,7 @@ void AnsiConsole::take_in_quotes(std::uint8_t byte)
 void AnsiConsole::output_byte(std::uint8_t byte)
 {
     if (const Command action = Tables::control_actions[byte])
-        action(*this);
+        (this->*action)();
     else
         draw(byte);
 }
@@ -353,21 +367,14 @@ void AnsiConsole::scroll_up()
 }
 
 // Spaces in the attribute from cell `first` to cell `last` of the screen, both
-// counted row by row from 0. Four cells at a time, stored from one word that holds
-// them: a loop that stores a cell at a time is compiled into one that builds its
-// pattern through memory, and a scroll fills a row at every line feed.
+// counted row by row from 0.
 void AnsiConsole::fill_cells(int first, int last, std::uint8_t attribute)
 {
     std::uint8_t* at = cell(0, 0) + static_cast<std::size_t>(first) * 2;
-    const std::uint8_t blank[2] = {space, attribute};
-    std::uint16_t blank_cell;
-    std::memcpy(&blank_cell, blank, sizeof blank_cell);
-    const std::uint64_t four_cells = blank_cell * 0x0001000100010001u;
-    int n = last - first + 1;
-    for (; n >= 4; n -= 4, at += sizeof four_cells)
-        std::memcpy(at, &four_cells, sizeof four_cells);
-    for (; n > 0; --n, at += 2)
-        std::memcpy(at, blank, sizeof blank);
+    for (int i = first; i <= last; ++i, at += 2) {
+        at[0] = space;
+        at[1] = attribute;
+    }
 }
 
 // ---- control sequences ----
@@ -391,7 +398,7 @@ void AnsiConsole::finish_sequence(std::uint8_t final_byte)
 {
     state_ = ParserState::normal;
     if (const Command action = Tables::final_actions[final_byte])
-        action(*this);
+        (this->*action)();
     else
         output_byte(final_byte); // the sequence is dropped; ESC here is drawn too
 }

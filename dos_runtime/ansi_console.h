@@ -28,6 +28,9 @@ public:
 
     // Plays the bytes. After a Ctrl-Z (1Ah) the console shows nothing more.
     void write(const std::uint8_t* data, std::size_t n);
+    // The same, with every byte of a text run drawn by itself rather than the run a
+    // row at a time: the plain form that the tests hold write against.
+    void write_plainly(const std::uint8_t* data, std::size_t n);
 
     // What the screen shows now, as video memory holds it.
     ScreenImage screen() const;
@@ -49,16 +52,17 @@ private:
     enum class ParserState : std::uint8_t { normal, after_escape, sequence, quoted };
 
     // An action of a control byte or of a final byte. The tables that map bytes to
-    // actions are data in ansi_console.cpp, inside Tables. A plain function rather
-    // than a pointer to a member: it is called for every sequence, and calling a
-    // pointer to a member costs a test and an adjustment of `this` each time.
-    using Command = void (*)(AnsiConsole&);
+    // actions are data in ansi_console.cpp, inside Tables.
+    using Command = void (AnsiConsole::*)();
     struct Tables;
 
     // The parser's states: each takes what it can of [p, end) and returns where it
     // stopped. Text runs and sequences are short and come by the million: the two
     // functions that take them are always inlined into take_text, to save a call
     // and the reloading of the console's state around it on each one.
+    template <bool runs_by_row>
+    void play(const std::uint8_t* data, std::size_t n);
+    template <bool runs_by_row>
     const std::uint8_t* take_text(const std::uint8_t* p, const std::uint8_t* end);
     [[gnu::always_inline]] inline const std::uint8_t* draw_run(const std::uint8_t* p,
                                                                const std::uint8_t* end);

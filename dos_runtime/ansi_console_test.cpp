@@ -74,6 +74,14 @@ Played play_in_pieces(const std::string& stream, const std::vector<std::size_t>&
     return capture(console);
 }
 
+// Played by the plain form, every byte of a text run drawn by itself.
+Played play_plainly(const std::string& stream)
+{
+    AnsiConsole console;
+    console.write_plainly(reinterpret_cast<const std::uint8_t*>(stream.data()), stream.size());
+    return capture(console);
+}
+
 ScreenImage expected_screen(std::uint8_t blank_attribute, const std::vector<CellRun>& runs)
 {
     ScreenImage screen;
@@ -352,6 +360,34 @@ TEST(AnsiConsole, EverySplitGivesTheSameResult)
     }
 }
 
+// Text runs drawn a row at a time give what drawing each byte by itself gives: on
+// every case above, and on long runs that start anywhere on a row and cross rows,
+// the screen's end and controls, with wrap on and off.
+TEST(AnsiConsole, RunsByRowGiveWhatBytesOneByOneGive)
+{
+    std::vector<std::string> streams;
+    for (const Case& c : cases())
+        streams.push_back(c.stream);
+    std::string letters;
+    for (int i = 0; letters.size() < 2000; ++i)
+        letters += static_cast<char>(i % 7 == 6 ? '\t' : 0x21 + i % 90);
+    for (const char* wrap : {"", ESC "[7l"})
+        for (int column : {1, 2, 40, 79, 80})
+            for (int row : {1, 24, 25})
+                streams.push_back(wrap + (ESC "[" + std::to_string(row) + ";" +
+                                          std::to_string(column) + "H" ESC "[1;33;44m") +
+                                  letters + "\r\n\x08" + letters.substr(0, 85) + "\n" + letters);
+    for (const std::string& stream : streams) {
+        SCOPED_TRACE(stream.substr(0, 40));
+        AnsiConsole runs;
+        AnsiConsole bytes;
+        runs.write(reinterpret_cast<const std::uint8_t*>(stream.data()), stream.size());
+        bytes.write_plainly(reinterpret_cast<const std::uint8_t*>(stream.data()), stream.size());
+        ASSERT_TRUE(capture(runs) == capture(bytes)) << screen_difference(runs.screen(), bytes.screen());
+        EXPECT_EQ(runs.rows_scrolled(), bytes.rows_scrolled());
+    }
+}
+
 // After Ctrl-Z no later write shows anything, whatever it holds.
 TEST(AnsiConsole, NothingAfterCtrlZ)
 {
@@ -578,6 +614,7 @@ TEST(AnsiConsoleCorpus, EveryFileTheSameInAnySplit)
         for (std::size_t cut = 1; cut < bytes.size(); cut += 1 + cut % 7)
             cuts.push_back(cut);
         EXPECT_TRUE(play_in_pieces(bytes, cuts) == whole);
+        EXPECT_TRUE(play_plainly(bytes) == whole) << "runs by row against bytes one by one";
         // A file with a Ctrl-Z ends there.
         EXPECT_EQ(whole.ended, bytes.find('\x1a') != std::string::npos);
     }

@@ -1,6 +1,8 @@
 // Any bytes through the console: the first byte says how many of the next bytes are
 // piece lengths, the rest is the stream. Fed in those pieces, the stream must give
-// what it gives in one write, with the cursor on the screen throughout.
+// what it gives in one write, with the cursor on the screen throughout; and the plain
+// form, each byte of a text run drawn by itself, what the runs drawn a row at a time
+// give.
 #include "dos_runtime/ansi_console.h"
 
 #include <algorithm>
@@ -37,6 +39,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     dos::AnsiConsole whole;
     whole.write(stream, stream_size);
     if (!cursor_on_screen(whole))
+        std::abort();
+
+    dos::AnsiConsole plain;
+    plain.write_plainly(stream, stream_size);
+    if (!same(whole, plain) || whole.rows_scrolled() != plain.rows_scrolled())
         std::abort();
 
     dos::AnsiConsole pieces;

@@ -1,12 +1,15 @@
 // veldran on real ANSI drawings and screen images that nobody here wrote: played
 // again, each output file shows what its input showed, as a viewer sees it.
+#include "screen_converter/sauce_tail.h"
 #include "screen_converter/testing/driver_test_screens.h"
 
 #include "test_support/run_program.h"
 #include "test_support/scratch_dir.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
+#include <iostream>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -114,14 +117,51 @@ TEST(VeldranCorpus, SauceTailsAfterAScreenImage)
         GTEST_SKIP() << "no ANSI file with a SAUCE record at " << SUITE_CORPUS_DIR << "/ans";
 }
 
+// The screens VELDRAN finds in a file of screen images: its bytes up to a SAUCE tail
+// at its end (recognised as VELDRAN recognises one), or up to the Ctrl-Z before the
+// tail when that is where whole screens end. Empty, with the reason in `why_not`, when
+// those bytes are no whole number of screens: such a file is not judged here.
+std::string screens_of(const std::string& file, std::string& why_not)
+{
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(file.data());
+    const veldran::SauceTail tail = veldran::sauce_tail_ending(bytes, file.size());
+    const std::size_t start = file.size() - tail.bytes; // the file's size without a tail
+    std::size_t end = file.size();
+    if (start % dos::screen_bytes == 0)
+        end = start;
+    else if (tail.after_mark && (start - 1) % dos::screen_bytes == 0)
+        end = start - 1;
+    if (end % dos::screen_bytes != 0)
+        why_not = (tail.bytes ? "the " + std::to_string(start) + " bytes before its SAUCE tail"
+                              : "its " + std::to_string(start) + " bytes") +
+                  " are not a whole number of 4000-byte screens";
+    else if (end == 0)
+        why_not = "it holds no screen";
+    return why_not.empty() ? file.substr(0, end) : std::string();
+}
+
+std::string output_name(int number)
+{
+    char name[32];
+    std::snprintf(name, sizeof name, "OUT.%03d", number);
+    return name;
+}
+
+// Each screen of each file, converted, shows what the screen held; a SAUCE tail after
+// the last one is no screen and no fault.
 TEST(VeldranCorpus, ScreenImageRoundTrip)
 {
     const std::vector<fs::path> files = corpus_files("bin");
-    if (files.empty())
-        GTEST_SKIP() << "no corpus of screen images at " << SUITE_CORPUS_DIR << "/bin";
+    int judged = 0;
     for (const fs::path& file : files) {
-        const std::string input = read_file(file.string());
-        ASSERT_EQ(input.size() % 4000, 0u) << file;
+        std::string why_not;
+        const std::string screens = screens_of(read_file(file.string()), why_not);
+        if (!why_not.empty()) {
+            std::cout << "[ SKIPPED  ] " << file.string() << ": " << why_not << "\n";
+            continue;
+        }
+        ++judged;
+        const int count = static_cast<int>(screens.size() / dos::screen_bytes);
         for (const char* scan : {"", "-V"}) {
             SCOPED_TRACE(file.string() + " " + scan);
             ScratchDir dir;
@@ -130,11 +170,19 @@ TEST(VeldranCorpus, ScreenImageRoundTrip)
                 args.push_back(scan);
             const RunResult r = veldran(args, dir);
             ASSERT_EQ(r.status, 0) << r.err;
-            dos::ScreenImage original{};
-            std::copy(input.begin(), input.begin() + 4000, original.begin());
-            EXPECT_EQ(look_difference(original, played(read_file(dir / "OUT.001"))), "");
+            EXPECT_EQ(r.err, "");
+            for (int number = 1; number <= count; ++number) {
+                SCOPED_TRACE(output_name(number));
+                dos::ScreenImage original{};
+                std::copy_n(screens.begin() + (number - 1) * dos::screen_bytes, dos::screen_bytes,
+                            original.begin());
+                EXPECT_EQ(look_difference(original, played(read_file(dir / output_name(number)))), "");
+            }
+            EXPECT_FALSE(testing_support::file_exists(dir / output_name(count + 1)));
         }
     }
+    if (judged == 0)
+        GTEST_SKIP() << "no file of whole screen images at " << SUITE_CORPUS_DIR << "/bin";
 }
 
 } // namespace

@@ -315,6 +315,10 @@ INSTANTIATE_TEST_SUITE_P(
                    "\x1a" + comment_block(255) + sauce_record(255), 0, "", false},
         BinaryCase{"sauce_after_other_bytes", 1, "xx\x1a" + sauce_record(0), 11, improper},
         BinaryCase{"sauce_after_two_ctrl_z", 1, "\x1a\x1a" + sauce_record(0), 11, improper},
+        // Only a Ctrl-Z may stand between the last screen and the tail.
+        BinaryCase{"sauce_after_one_other_byte", 2, "\x1b" + sauce_record(0), 11, improper},
+        BinaryCase{"sauce_with_comments_after_one_other_byte", 1,
+                   std::string(1, '\0') + comment_block(2) + sauce_record(2), 11, improper},
         BinaryCase{"sauce_promising_missing_comments", 1, "\x1a" + sauce_record(2), 11, improper},
         BinaryCase{"sauce_not_at_the_end", 1, "\x1a" + sauce_record(0) + "x", 11, improper},
         BinaryCase{"sauce_record_cut_short", 1, "\x1a" + sauce_record(0).substr(0, 127), 11,
@@ -478,6 +482,15 @@ INSTANTIATE_TEST_SUITE_P(
                  scroll_note_for_lines(long_text(3999))},
         TextCase{"long_input_without_ctrl_z_played_whole", long_text(9000), std::string::npos,
                  scroll_note_for_lines(long_text(9000))},
+        // The text is read in pieces of 64 KiB: what ends it may lie in any of them.
+        TextCase{"ctrl_z_past_the_first_piece", long_text(70000) + "\x1a" "after", 70000,
+                 scroll_note_for_lines(long_text(70000))},
+        TextCase{"ctrl_z_as_the_last_byte_of_a_piece", long_text(65535) + "\x1a" + long_text(600),
+                 65535, scroll_note_for_lines(long_text(65535))},
+        TextCase{"ctrl_z_as_the_first_byte_of_a_piece", long_text(65536) + "\x1a" + long_text(600),
+                 65536, scroll_note_for_lines(long_text(65536))},
+        TextCase{"sauce_past_the_first_piece", long_text(140000) + comment_block(1) + sauce_record(1),
+                 140000, scroll_note_for_lines(long_text(140000))},
         TextCase{"sauce_without_ctrl_z", "Hi\r\n\x1b[32mthere" + sauce_record(0), 14, ""},
         TextCase{"sauce_with_comments_without_ctrl_z", "Hi there" + comment_block(2) + sauce_record(2),
                  8, ""},
@@ -503,23 +516,30 @@ INSTANTIATE_TEST_SUITE_P(
 // ends draws as the same text with DOS line ends does; without it the lines stair.
 TEST(Veldran, UnixLineEndsPlayedAsDosLineEnds)
 {
-    const std::string unix_text = "\x1b[1;33mone\ntwo\r\nthree\x1b[2\nfour\n\nfive";
-    const std::string dos_text = "\x1b[1;33mone\r\ntwo\r\r\nthree\x1b[2\r\nfour\r\n\r\nfive";
-    ScratchDir dir;
-    write_file(dir / "unix.ans", unix_text);
-    write_file(dir / "dos.ans", dos_text);
-    const RunResult unix_run = veldran({"-T", "-U", "unix.ans", "U"}, dir);
-    const RunResult dos_run = veldran({"dos.ans", "D", "-t"}, dir);
-    const RunResult stairs = veldran({"-T", "unix.ans", "S"}, dir);
-    ASSERT_EQ(unix_run.status, 0) << unix_run.err;
-    ASSERT_EQ(dos_run.status, 0);
-    ASSERT_EQ(stairs.status, 0);
-    EXPECT_EQ(unix_run.err, "");
-    const std::string file = read_file(dir / "U.001");
-    EXPECT_EQ(file, read_file(dir / "D.001"));
-    EXPECT_EQ(unix_run.out, preamble + dos_text + file) << "the console is given the CR too";
-    EXPECT_NE(read_file(dir / "S.001"), file);
-    EXPECT_EQ(look_difference(played(unix_text), played(read_file(dir / "S.001"))), "");
+    const std::string unix_lines = "\x1b[1;33mone\ntwo\r\nthree\x1b[2\nfour\n\nfive";
+    const std::string dos_lines = "\x1b[1;33mone\r\ntwo\r\r\nthree\x1b[2\r\nfour\r\n\r\nfive";
+    // Also over many pieces of input: the lines again and again from the top (no
+    // scroll), past 64 KiB, where a piece with its carriage returns is larger still.
+    for (const int times : {1, 3000}) {
+        SCOPED_TRACE(times);
+        const std::string unix_text = repeat("\x1b[H" + unix_lines, times);
+        const std::string dos_text = repeat("\x1b[H" + dos_lines, times);
+        ScratchDir dir;
+        write_file(dir / "unix.ans", unix_text);
+        write_file(dir / "dos.ans", dos_text);
+        const RunResult unix_run = veldran({"-T", "-U", "unix.ans", "U"}, dir);
+        const RunResult dos_run = veldran({"dos.ans", "D", "-t"}, dir);
+        const RunResult stairs = veldran({"-T", "unix.ans", "S"}, dir);
+        ASSERT_EQ(unix_run.status, 0) << unix_run.err;
+        ASSERT_EQ(dos_run.status, 0);
+        ASSERT_EQ(stairs.status, 0);
+        EXPECT_EQ(unix_run.err, "");
+        const std::string file = read_file(dir / "U.001");
+        EXPECT_EQ(file, read_file(dir / "D.001"));
+        EXPECT_EQ(unix_run.out, preamble + dos_text + file) << "the console is given the CR too";
+        EXPECT_NE(read_file(dir / "S.001"), file);
+        EXPECT_EQ(look_difference(played(unix_text), played(read_file(dir / "S.001"))), "");
+    }
 }
 
 } // namespace

@@ -66,12 +66,12 @@ void ScreenReader::find_picture_end()
         input_left_ = start - 1;
 }
 
-bool ScreenReader::read_chunk(ScreenImage& image)
+bool ScreenReader::read_chunk(std::uint8_t* into, std::size_t size)
 {
-    std::size_t wanted = image.size();
+    std::size_t wanted = size;
     if (input_left_ >= 0)
-        wanted = static_cast<std::size_t>(std::min<off_t>(input_left_, screen_size));
-    last_read_count_ = wanted == 0 ? 0 : dos::read_full(input_fd_, image.data(), wanted);
+        wanted = static_cast<std::size_t>(std::min<off_t>(input_left_, static_cast<off_t>(size)));
+    last_read_count_ = wanted == 0 ? 0 : dos::read_full(input_fd_, into, wanted);
     if (last_read_count_ >= 0) {
         if (input_left_ >= 0)
             input_left_ -= last_read_count_;
@@ -84,7 +84,7 @@ bool ScreenReader::read_chunk(ScreenImage& image)
 
 int ScreenReader::read_binary_screen(ScreenImage& image)
 {
-    if (!read_chunk(image))
+    if (!read_chunk(image.data(), image.size()))
         return read_error_;
     const std::size_t count = static_cast<std::size_t>(last_read_count_);
     if (count == 0 || count == image.size())
@@ -103,26 +103,31 @@ int ScreenReader::read_binary_screen(ScreenImage& image)
 // (find_picture_end): neither that nor anything after it is played, nor read.
 int ScreenReader::play_ansi_text(ScreenImage& image)
 {
-    if (!read_chunk(image))
+    text_chunk_ = std::make_unique_for_overwrite<std::uint8_t[]>(text_chunk_bytes);
+    if (line_feed_as_cr_lf_)
+        cr_lf_chunk_ = std::make_unique_for_overwrite<std::uint8_t[]>(2 * text_chunk_bytes);
+    std::uint8_t* const chunk = text_chunk_.get();
+    if (!read_chunk(chunk, text_chunk_bytes))
         return read_error_;
     console_.write(console_reset, sizeof console_reset);
     while (last_read_count_ > 0) {
         const std::size_t count = static_cast<std::size_t>(last_read_count_);
-        const void* mark = std::memchr(image.data(), end_of_file_mark, count);
+        const void* mark = std::memchr(chunk, end_of_file_mark, count);
         const std::size_t playable =
-            mark ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(mark) - image.data())
-                 : count;
+            mark ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(mark) - chunk) : count;
         if (playable > 0)
-            play(image.data(), playable);
+            play(chunk, playable);
         if (const int status = console_.stop_status())
             return status;
         if (mark) {
             last_read_count_ = 0;
             break;
         }
-        if (!read_chunk(image))
+        if (!read_chunk(chunk, text_chunk_bytes))
             return read_error_;
     }
+    text_chunk_.reset();
+    cr_lf_chunk_.reset();
     capture_console_screen(image);
     return 0;
 }
@@ -137,13 +142,14 @@ void ScreenReader::play(const std::uint8_t* bytes, std::size_t count)
         console_.write(bytes, count);
         return;
     }
+    std::uint8_t* const out = cr_lf_chunk_.get();
     std::size_t fill = 0;
     for (std::size_t i = 0; i < count; ++i) {
         if (bytes[i] == line_feed)
-            cr_lf_chunk_[fill++] = carriage_return;
-        cr_lf_chunk_[fill++] = bytes[i];
+            out[fill++] = carriage_return;
+        out[fill++] = bytes[i];
     }
-    console_.write(cr_lf_chunk_.data(), fill);
+    console_.write(out, fill);
 }
 
 void ScreenReader::capture_console_screen(ScreenImage& image)

@@ -4,7 +4,9 @@
 #include "screen_converter/command_line.h"
 #include "screen_converter/console_output.h"
 
-#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <sys/types.h>
 
 namespace veldran {
@@ -40,7 +42,8 @@ private:
     void find_picture_end();
     int read_binary_screen(ScreenImage& image);
     int play_ansi_text(ScreenImage& image);
-    bool read_chunk(ScreenImage& image); // false after a failed read, reported
+    // Up to `size` bytes; false after a failed read, reported.
+    bool read_chunk(std::uint8_t* into, std::size_t size);
     void play(const std::uint8_t* bytes, std::size_t count);
     void capture_console_screen(ScreenImage& image);
 
@@ -56,7 +59,13 @@ private:
     PlayedPicture played_;
     bool line_feed_played_ = false;
     bool carriage_return_played_ = false;
-    std::array<std::uint8_t, 2 * dos::screen_bytes> cr_lf_chunk_; // a chunk, CR before each LF
+
+    // ANSI text is read in pieces much larger than a screen, so that the system calls
+    // cost little beside the playing; with line feeds played as CR LF a piece can
+    // double. Made when the text is first read.
+    static constexpr std::size_t text_chunk_bytes = 64 * 1024;
+    std::unique_ptr<std::uint8_t[]> text_chunk_;
+    std::unique_ptr<std::uint8_t[]> cr_lf_chunk_; // a piece, CR before each LF
 };
 
 } // namespace veldran
