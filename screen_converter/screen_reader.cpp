@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <unistd.h>
 
 namespace veldran {
 
@@ -66,12 +67,29 @@ void ScreenReader::find_picture_end()
         input_left_ = start - 1;
 }
 
-bool ScreenReader::read_chunk(std::uint8_t* into, std::size_t size)
+namespace {
+
+// One read, retried only after an interrupt: what the input has now, or its end.
+ssize_t read_some(int fd, void* into, std::size_t size)
+{
+    ssize_t n;
+    do
+        n = ::read(fd, into, size);
+    while (n < 0 && errno == EINTR);
+    return n;
+}
+
+} // namespace
+
+bool ScreenReader::read_chunk(std::uint8_t* into, std::size_t size, bool whole)
 {
     std::size_t wanted = size;
     if (input_left_ >= 0)
         wanted = static_cast<std::size_t>(std::min<off_t>(input_left_, static_cast<off_t>(size)));
-    last_read_count_ = wanted == 0 ? 0 : dos::read_full(input_fd_, into, wanted);
+    if (wanted == 0)
+        last_read_count_ = 0;
+    else
+        last_read_count_ = whole ? dos::read_full(input_fd_, into, wanted) : read_some(input_fd_, into, wanted);
     if (last_read_count_ >= 0) {
         if (input_left_ >= 0)
             input_left_ -= last_read_count_;
@@ -84,7 +102,7 @@ bool ScreenReader::read_chunk(std::uint8_t* into, std::size_t size)
 
 int ScreenReader::read_binary_screen(ScreenImage& image)
 {
-    if (!read_chunk(image.data(), image.size()))
+    if (!read_chunk(image.data(), image.size(), true))
         return read_error_;
     const std::size_t count = static_cast<std::size_t>(last_read_count_);
     if (count == 0 || count == image.size())
@@ -107,7 +125,7 @@ int ScreenReader::play_ansi_text(ScreenImage& image)
     if (line_feed_as_cr_lf_)
         cr_lf_chunk_ = std::make_unique_for_overwrite<std::uint8_t[]>(2 * text_chunk_bytes);
     std::uint8_t* const chunk = text_chunk_.get();
-    if (!read_chunk(chunk, text_chunk_bytes))
+    if (!read_chunk(chunk, text_chunk_bytes, false))
         return read_error_;
     console_.write(console_reset, sizeof console_reset);
     while (last_read_count_ > 0) {
@@ -123,7 +141,7 @@ int ScreenReader::play_ansi_text(ScreenImage& image)
             last_read_count_ = 0;
             break;
         }
-        if (!read_chunk(chunk, text_chunk_bytes))
+        if (!read_chunk(chunk, text_chunk_bytes, false))
             return read_error_;
     }
     text_chunk_.reset();

@@ -42,8 +42,10 @@ private:
     void find_picture_end();
     int read_binary_screen(ScreenImage& image);
     int play_ansi_text(ScreenImage& image);
-    // Up to `size` bytes; false after a failed read, reported.
-    bool read_chunk(std::uint8_t* into, std::size_t size);
+    // Up to `size` bytes; false after a failed read, reported. A screen is read whole
+    // (`whole`); text as it comes, so that what a pipe has handed over is played (and
+    // its pages written) before the program waits for more.
+    bool read_chunk(std::uint8_t* into, std::size_t size, bool whole);
     void play(const std::uint8_t* bytes, std::size_t count);
     void capture_console_screen(ScreenImage& image);
 
