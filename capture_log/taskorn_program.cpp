@@ -90,8 +90,10 @@ int run_taskorn(int argc, char** argv)
         print(taskorn_help);
         return status_done;
     }
-    const std::optional<TaskornCommandLine> command_line = parse_taskorn_command_line(argc, argv);
+    std::string wrong_word_line;
+    const std::optional<TaskornCommandLine> command_line = parse_taskorn_command_line(argc, argv, wrong_word_line);
     if (!command_line) {
+        dos::write_all(STDERR_FILENO, wrong_word_line.data(), wrong_word_line.size());
         print_usage();
         return status_usage;
     }

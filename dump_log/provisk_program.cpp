@@ -91,6 +91,7 @@ int run_provisk(int argc, char** argv)
         return status_done;
     }
     if (command_line.log_name == nullptr) {
+        print(STDERR_FILENO, command_line.wrong_word_line);
         print(STDOUT_FILENO, provisk_usage_text);
         return status_usage;
     }
