@@ -364,10 +364,11 @@ TEST(UncleanPacket, RecordsThatAreNoHeaderArePassedOver)
         EXPECT_EQ(r.out, banner);
         EXPECT_EQ(r.err, k.err);
         EXPECT_EQ(read_file(dir / "REMOTE01.log"), entry(a, "one\n"));
-        if (k.b_logged)
+        if (k.b_logged) {
             EXPECT_EQ(read_file(dir / "REMOTE02.log"), entry(b, "two\n"));
-        else
+        } else {
             EXPECT_FALSE(file_exists(dir / "REMOTE02.log"));
+        }
         EXPECT_EQ(file_exists(dir / "REMOTE03.log"), std::string(k.name) == "header_too_far_from_a_line_end");
     }
 }
