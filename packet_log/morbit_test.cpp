@@ -71,7 +71,7 @@ TEST(MorbitCommandLine, HelpForLinux)
     EXPECT_EQ(help.out.substr(banner.size(), 60), "\nUsage: morbit [--all-conferences] [--utf8] PREFIX < PACKET\n");
     for (const char* part : {"\n  --all-conferences ", "\n  --utf8 ", "\n  morbit LOGS/R < X.QWK\n",
                              "\n  unzip -p X.QWK MESSAGES.DAT | morbit LOGS/R\n", "\n  0  ", "\n  1  ",
-                             "\n  3  ", "\n  4  ", "man morbit"})
+                             "\n  3  ", "\n  4  ", "\n  5  ", "\n  --  ", "man morbit"})
         EXPECT_NE(help.out.find(part), std::string::npos) << part;
 }
 
