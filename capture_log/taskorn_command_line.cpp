@@ -4,16 +4,18 @@
 
 namespace capture_log {
 
-std::optional<TaskornCommandLine> parse_taskorn_command_line(int argc, char** argv)
+std::optional<TaskornCommandLine> parse_taskorn_command_line(int argc, char** argv, std::string& wrong_word_line)
 {
     TaskornCommandLine command_line;
-    const char* prefix = dos::take_option_words(argc, argv, {
+    const dos::CommandWords words = dos::take_option_words(argc, argv, {
         {"--all-conferences", &command_line.options.all_conferences},
         {"--utf8", &command_line.options.utf8},
     });
-    if (prefix == nullptr)
+    if (words.wrong != nullptr)
+        wrong_word_line = dos::wrong_option_line(words.wrong);
+    if (words.name == nullptr)
         return std::nullopt;
-    command_line.prefix = prefix;
+    command_line.prefix = words.name;
     return command_line;
 }
 

@@ -44,6 +44,7 @@ const char taskorn_help[] =
     "Options:\n"
     "  --all-conferences  every conference up to 65535 its own log (R4001.log)\n"
     "  --utf8             write the logs in UTF-8 with LF line ends\n"
+    "  --                 the end of the options: a PREFIX may then begin with --\n"
     "  -h, --help         print this help and exit\n"
     "  --version          print the version and exit\n"
     "\n"
@@ -54,7 +55,7 @@ const char taskorn_help[] =
     "\n"
     "Exit status:\n"
     "  0  done, also when no \"Scanning \" line came\n"
-    "  1  wrong command line (the usage text is printed)\n"
+    "  1  wrong command line, also a mistyped option (the usage text is printed)\n"
     "  3  a log could not be opened or written, or standard input could not be read\n"
     "\n"
     "Manual: man taskorn (in the source tree: man -l capture_log/taskorn.1)\n";
@@ -90,8 +91,10 @@ int run_taskorn(int argc, char** argv)
         print(taskorn_help);
         return status_done;
     }
-    const std::optional<TaskornCommandLine> command_line = parse_taskorn_command_line(argc, argv);
+    std::string wrong_word_line;
+    const std::optional<TaskornCommandLine> command_line = parse_taskorn_command_line(argc, argv, wrong_word_line);
     if (!command_line) {
+        dos::write_all(STDERR_FILENO, wrong_word_line.data(), wrong_word_line.size());
         print_usage();
         return status_usage;
     }

@@ -26,7 +26,11 @@ std::string input_read_failure_message(int error_number)
 
 std::string archive_read_failure_message(const char* reader_text)
 {
-    return std::string("Error reading the archive on standard input: ") + reader_text + "\n";
+    // Some of the reader's texts end with a line feed of their own: one line, all the same.
+    std::string text = reader_text;
+    while (!text.empty() && text.back() == '\n')
+        text.pop_back();
+    return "Error reading the archive on standard input: " + text + "\n";
 }
 
 std::string unread_after_mark_message(std::uint64_t unread_bytes)

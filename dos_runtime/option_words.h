@@ -1,5 +1,6 @@
 #pragma once
 #include <initializer_list>
+#include <string>
 #include <string_view>
 
 namespace dos {
@@ -10,10 +11,23 @@ struct OptionWord {
     bool* flag;
 };
 
+// The words of a command line that are not options.
+struct CommandWords {
+    char* name = nullptr;          // the one name; null when there is not exactly one
+    const char* wrong = nullptr;   // the first word that looks like an option and is none
+    bool name_after_end = false;   // the name stood after the word "--"
+};
+
 // Options may stand before or after the one name, in any order: sets the flag of
-// every argument that is an option word, and returns the one argument that is not
-// (every other word is a name, as the DOS programs took it). Null when there is not
-// exactly one name.
-char* take_option_words(int argc, char** argv, std::initializer_list<OptionWord> words);
+// every argument that is an option word and finds the one argument that is not.
+// Another word that begins with "--" is a mistyped option, not a name (`allowed`
+// lists those a program takes as its name, such as "--help"); after the word "--"
+// every word is a name, whatever it looks like. A word with a single dash is a name,
+// as the DOS programs took it.
+CommandWords take_option_words(int argc, char** argv, std::initializer_list<OptionWord> words,
+                               std::initializer_list<std::string_view> allowed = {});
+
+// The line for standard error about a word that is no option.
+std::string wrong_option_line(const char* word);
 
 } // namespace dos

@@ -7,13 +7,18 @@ namespace dump_log {
 ProviskCommandLine parse_provisk_command_line(int argc, char** argv)
 {
     ProviskCommandLine command_line;
-    char* name = dos::take_option_words(argc, argv, {{"--utf8", &command_line.utf8}});
-    if (name == nullptr)
+    // -h, --help and --version stand where the name would; after "--" they are names.
+    const dos::CommandWords words =
+        dos::take_option_words(argc, argv, {{"--utf8", &command_line.utf8}}, {"--help", "--version"});
+    if (words.wrong != nullptr)
+        command_line.wrong_word_line = dos::wrong_option_line(words.wrong);
+    if (words.name == nullptr)
         return command_line;
-    char* alone[] = {argv[0], name, nullptr};
-    command_line.standard = dos::standard_option(2, alone);
+    char* alone[] = {argv[0], words.name, nullptr};
+    if (!words.name_after_end)
+        command_line.standard = dos::standard_option(2, alone);
     if (command_line.standard == dos::StandardOption::none)
-        command_line.log_name = name;
+        command_line.log_name = words.name;
     return command_line;
 }
 

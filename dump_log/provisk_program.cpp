@@ -41,6 +41,7 @@ const char provisk_help_text[] =
     "Options (before or after LOGFILE):\n"
     "  --utf8        write the log as UTF-8 with LF line ends instead of code page\n"
     "                437 with CR LF; the text is the same\n"
+    "  --            the end of the options: a LOGFILE may then begin with --\n"
     "  -h, --help    print this help and exit\n"
     "  --version     print the version and exit\n"
     "\n"
@@ -51,7 +52,7 @@ const char provisk_help_text[] =
     "\n"
     "Exit status:\n"
     "  0  done, also when no \"Msg #:\" line came\n"
-    "  1  wrong command line (the usage text is printed)\n"
+    "  1  wrong command line, also a mistyped option (the usage text is printed)\n"
     "  2  the log cannot be opened or created\n"
     "  3  a write to the log failed, standard input could not be read, or the log\n"
     "     is the file on standard input (what was converted is kept)\n"
@@ -91,6 +92,7 @@ int run_provisk(int argc, char** argv)
         return status_done;
     }
     if (command_line.log_name == nullptr) {
+        print(STDERR_FILENO, command_line.wrong_word_line);
         print(STDOUT_FILENO, provisk_usage_text);
         return status_usage;
     }

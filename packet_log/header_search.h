@@ -2,6 +2,9 @@
 #include "packet_log/message_header.h"
 #include "packet_log/packet_input.h"
 
+#include <cstddef>
+#include <cstdint>
+
 namespace packet_log {
 
 // Reads the input byte by byte up to the first message header: an active flag
@@ -9,5 +12,18 @@ namespace packet_log {
 // feed) or the start of the input, and the 5 bytes after it. The header is the
 // last 128 bytes read. Returns false when the input ends first.
 bool find_first_header(PacketInput& input, MessageHeader& header);
+
+// What a search from a record that is no header passed over.
+struct PassedOver {
+    bool header_found = false;
+    std::uint64_t size = 0;   // bytes before the header found, or all of them
+    bool only_padding = true; // each of them a NUL, a space or 0x1A
+};
+
+// The same search again, begun at a record where a header should have been: the
+// record's bytes (`first`, up to 128 of them) count as the start of the input, then
+// the input's bytes follow.
+PassedOver find_next_header(const std::uint8_t* first, std::size_t first_size, PacketInput& input,
+                            MessageHeader& header);
 
 } // namespace packet_log

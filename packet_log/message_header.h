@@ -14,10 +14,15 @@ public:
     static constexpr std::size_t size = 128;
     static constexpr std::size_t active_flag_offset = 122;
     static constexpr std::uint8_t active_flag = 0xE1;
+    static constexpr std::uint8_t killed_flag = 0xE2; // a message deleted in the packet
 
     explicit HeaderRecord(const std::uint8_t* bytes) : bytes_(bytes) {}
 
     bool is_active() const { return bytes_[active_flag_offset] == active_flag; }
+
+    // A killed message keeps its records: with a block count of 1 or more, the
+    // message after it starts where its count says.
+    bool is_killed() const { return bytes_[active_flag_offset] == killed_flag && block_count() >= 1; }
 
     // The conference number: the little-endian word at 123-124, read from the low
     // byte alone when the high byte is 0 or a space (as old doors wrote it); 0 to 65535.

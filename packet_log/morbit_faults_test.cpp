@@ -1,5 +1,6 @@
 // Faults injected for real into the program's logs and input: each test checks the
 // message, the exit status, and that what a log held before is still there.
+#include "dos_runtime/testing/archive_builder.h"
 #include "packet_log/testing/packet_builder.h"
 #include "test_support/run_program.h"
 #include "test_support/scratch_dir.h"
@@ -232,6 +233,60 @@ TEST(MorbitFaults, ClosedStandardErrorIsNotALog)
     const int status = morbit_status(dir, testing_support::closed_fds_options({STDERR_FILENO}));
     EXPECT_EQ(status, 3);
     EXPECT_EQ(read_file(dir / "REMOTE00.log"), logged_heading(first) + "one\r\n" + logged_heading(second) + "two\r\n");
+}
+
+// A changed byte in the compressed MESSAGES.DAT: the member is read to its end even
+// when its messages seem to end before it, so that its checksum is always checked.
+// It once ended the run with status 0 and a part of the messages in about half the
+// places tried; the archive error and status 3 are given in every one, after the
+// whole messages read before the damage.
+TEST(MorbitFaults, DamagedArchiveIsAlwaysReported)
+{
+    // Text that does not compress to almost nothing: numbers from a small generator.
+    std::uint32_t seed = 12345;
+    std::vector<TestMessage> messages;
+    for (int i = 0; i < 200; ++i) {
+        std::vector<std::string> lines{"message " + std::to_string(i)};
+        for (int l = 0; l < 8; ++l) {
+            std::string line;
+            for (int w = 0; w < 8; ++w) {
+                seed = seed * 1103515245u + 12345u;
+                line += std::to_string(seed >> 12) + " ";
+            }
+            lines.push_back(line + "end");
+        }
+        TestMessage m = message(static_cast<std::uint8_t>(i % 2), qwk_lines(lines));
+        m.number = std::to_string(i);
+        messages.push_back(m);
+    }
+    const std::string zip = dos_testing::make_archive(dos_testing::ArchiveKind::zip, {{"MESSAGES.DAT", packet(messages)}});
+    const std::size_t name_size = static_cast<unsigned char>(zip[26]) | static_cast<unsigned char>(zip[27]) << 8;
+    const std::size_t extra_size = static_cast<unsigned char>(zip[28]) | static_cast<unsigned char>(zip[29]) << 8;
+    const std::size_t data_start = 30 + name_size + extra_size;
+    const std::size_t data_end = zip.size() - 200; // before the descriptor and the directory
+    ASSERT_GT(data_end, data_start + 1000);
+    const std::string first_entry = logged_heading(messages[0]) + "message 0\r\n";
+    const std::string archive_failure = "Error reading the archive on standard input: ";
+    for (int place = 1; place <= 8; ++place) {
+        const std::size_t at = data_start + (data_end - data_start) * static_cast<std::size_t>(place) / 9;
+        std::string damaged = zip;
+        damaged[at] = static_cast<char>(damaged[at] ^ 0x55);
+        ScratchDir dir;
+        const RunResult r = morbit(dir, damaged);
+        SCOPED_TRACE("byte " + std::to_string(at));
+        EXPECT_EQ(r.status, 3);
+        // The archive error is the last line; stretches of damaged text may come before it.
+        ASSERT_FALSE(r.err.empty());
+        const std::size_t last_line = r.err.rfind('\n', r.err.size() - 2);
+        const std::string last = r.err.substr(last_line == std::string::npos ? 0 : last_line + 1);
+        EXPECT_EQ(last.rfind(archive_failure, 0), 0u) << r.err;
+        EXPECT_EQ(last.find('\n'), last.size() - 1) << r.err;
+        // The messages read before the damage are logged whole, from the first on (a
+        // damaged first piece of compressed data gives none).
+        if (file_exists(dir / "REMOTE00.log")) {
+            EXPECT_EQ(read_file(dir / "REMOTE00.log").rfind(first_entry, 0), 0u);
+        }
+    }
 }
 
 } // namespace

@@ -4,16 +4,18 @@
 
 namespace packet_log {
 
-std::optional<MorbitOptions> parse_morbit_options(int argc, char** argv)
+std::optional<MorbitOptions> parse_morbit_options(int argc, char** argv, std::string& wrong_word_line)
 {
     MorbitOptions options;
-    const char* prefix = dos::take_option_words(argc, argv, {
+    const dos::CommandWords words = dos::take_option_words(argc, argv, {
         {"--all-conferences", &options.conversion.all_conferences},
         {"--utf8", &options.conversion.utf8},
     });
-    if (prefix == nullptr)
+    if (words.wrong != nullptr)
+        wrong_word_line = dos::wrong_option_line(words.wrong);
+    if (words.name == nullptr)
         return std::nullopt;
-    options.prefix = prefix;
+    options.prefix = words.name;
     return options;
 }
 

@@ -13,8 +13,9 @@ struct MorbitOptions {
 };
 
 // Exactly one name, with --all-conferences and --utf8 before or after it in any
-// order; nothing when the command line is wrong. Every other word is a name, as
-// the original took it.
-std::optional<MorbitOptions> parse_morbit_options(int argc, char** argv);
+// order; nothing when the command line is wrong. Any other word that begins with
+// "--" is a mistyped option, told in `wrong_word_line` (for standard error; left
+// empty otherwise); after the word "--" every word is a name.
+std::optional<MorbitOptions> parse_morbit_options(int argc, char** argv, std::string& wrong_word_line);
 
 } // namespace packet_log

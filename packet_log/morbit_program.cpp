@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <optional>
+#include <string>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -35,8 +36,10 @@ int run_morbit(int argc, char** argv)
         say(help_text);
         return 0;
     }
-    const std::optional<MorbitOptions> options = parse_morbit_options(argc, argv);
+    std::string wrong_word_line;
+    const std::optional<MorbitOptions> options = parse_morbit_options(argc, argv, wrong_word_line);
     if (!options) {
+        dos::write_all(STDERR_FILENO, wrong_word_line.data(), wrong_word_line.size());
         say(usage_text);
         return status_usage;
     }

@@ -4,6 +4,7 @@
 #include "test_support/run_program.h"
 #include "test_support/scratch_dir.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <gtest/gtest.h>
 
@@ -70,7 +71,7 @@ TEST(MorbitCommandLine, HelpForLinux)
     EXPECT_EQ(help.out.substr(banner.size(), 60), "\nUsage: morbit [--all-conferences] [--utf8] PREFIX < PACKET\n");
     for (const char* part : {"\n  --all-conferences ", "\n  --utf8 ", "\n  morbit LOGS/R < X.QWK\n",
                              "\n  unzip -p X.QWK MESSAGES.DAT | morbit LOGS/R\n", "\n  0  ", "\n  1  ",
-                             "\n  3  ", "\n  4  ", "man morbit"})
+                             "\n  3  ", "\n  4  ", "\n  5  ", "\n  --  ", "man morbit"})
         EXPECT_NE(help.out.find(part), std::string::npos) << part;
 }
 
@@ -164,15 +165,22 @@ TEST(HeaderSearch, FlagAs122ndByteOfTheInput)
     EXPECT_EQ(read_file(dir / "REMOTE00.log"), entry(m, "hi\n"));
 }
 
-TEST(HeaderSearch, OnlyTheFirstHeaderIsSearchedFor)
+// A stray byte after the first message puts every later record out of step. Only the
+// first header was once searched for, so the run ended there without a word and the
+// second message was lost; now the search runs again from the record that is no
+// header, and the byte passed over is told.
+TEST(HeaderSearch, SearchedForAgainAfterAStrayByte)
 {
     ScratchDir dir;
     TestMessage first = message(1, qwk_lines({"one"}));
     TestMessage second = message(2, qwk_lines({"two"}));
-    // A stray byte after the first message puts every later record out of step.
     const std::string input = packet({first}) + "z" + message_records(second);
-    EXPECT_EQ(morbit(dir, input).status, 0);
-    EXPECT_EQ(files_in(dir), std::vector<std::string>{"REMOTE01.log"});
+    const RunResult r = morbit(dir, input);
+    EXPECT_EQ(r.status, 5);
+    EXPECT_EQ(r.err, "Not a message: 1 byte passed over at offset 384\n");
+    EXPECT_EQ(files_in(dir), (std::vector<std::string>{"REMOTE01.log", "REMOTE02.log"}));
+    EXPECT_EQ(read_file(dir / "REMOTE01.log"), entry(first, "one\n"));
+    EXPECT_EQ(read_file(dir / "REMOTE02.log"), entry(second, "two\n"));
 }
 
 // Numbered lines filling exactly `records` records (the last one padded with
@@ -214,6 +222,7 @@ struct BlockCountCase {
     std::size_t input_length; // 0: the whole packet
     std::string logged;       // conference 1's text, after its heading
     bool next_logged;         // whether the message after it is read
+    int status = 0;
 };
 
 void PrintTo(const BlockCountCase& c, std::ostream* os) { *os << c.name; }
@@ -230,7 +239,7 @@ TEST_P(BlockCount, GivesTheMessageItsRecords)
     std::string input = packet({m, next});
     if (c.input_length != 0)
         input.resize(c.input_length);
-    EXPECT_EQ(morbit(dir, input).status, 0);
+    EXPECT_EQ(morbit(dir, input).status, c.status);
     EXPECT_EQ(read_file(dir / "REMOTE01.log"), entry(m, c.logged));
     EXPECT_EQ(file_exists(dir / "REMOTE02.log"), c.next_logged);
     if (c.next_logged) {
@@ -250,30 +259,180 @@ INSTANTIATE_TEST_SUITE_P(
                        numbered_lines_logged(1313), true},
         BlockCountCase{"right_aligned", "     3", qwk_lines({"first", std::string(200, 'z')}), 0,
                        "first\n" + std::string(200, 'z') + "\n", true},
-        // No digit counts as 0: the text is read as the next header, which ends the run.
-        BlockCountCase{"not_a_digit", "X2", qwk_lines({"never read"}), 0, "", false},
+        // No digit counts as 0: the text record stands where the next header should.
+        // That once ended the run; now the search for a header runs again from it and
+        // finds the next message, and the record passed over gives status 5.
+        BlockCountCase{"not_a_digit", "X2", qwk_lines({"never read"}), 0, "", true, 5},
         BlockCountCase{"larger_than_the_input", "40", qwk_lines({"first", "second"}) + "cut sho",
                        128 + 128 + 40, "first\nsecond\ncut sho\n", false},
         BlockCountCase{"six_digits_past_the_end", "999999", qwk_lines({"only"}), 128 + 128 + 128, "only\n",
                        false}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(MessageLoop, ShortOrInactiveHeaderEndsTheRun)
+// A killed message (0xE2) or a short record where a header should be once ended the
+// run without a word, losing every message after it. A killed message is now skipped
+// whole and counted; a short record at the end is passed over and told.
+TEST(MessageLoop, KilledMessageSkippedAndShortHeaderTold)
 {
     TestMessage first = message(0, qwk_lines({"kept"}));
-    TestMessage inactive = message(0, qwk_lines({"dropped"}), "2");
-    inactive.active = 0xE2;
-    TestMessage after = message(0, qwk_lines({"dropped too"}), "3");
-    const std::string expected = entry(first, "kept\n");
+    TestMessage killed = message(0, qwk_lines({"dropped"}), "2");
+    killed.active = 0xE2;
+    TestMessage after = message(0, qwk_lines({"kept too"}), "3");
     {
         ScratchDir dir;
-        EXPECT_EQ(morbit(dir, packet({first, inactive, after})).status, 0);
-        EXPECT_EQ(read_file(dir / "REMOTE00.log"), expected);
+        const RunResult r = morbit(dir, packet({first, killed, after}));
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, "Messages marked as killed, skipped: 1\n");
+        EXPECT_EQ(read_file(dir / "REMOTE00.log"), entry(first, "kept\n") + entry(after, "kept too\n"));
     }
     {
         ScratchDir dir;
-        EXPECT_EQ(morbit(dir, packet({first}) + header_record(after).substr(0, 127)).status, 0);
-        EXPECT_EQ(read_file(dir / "REMOTE00.log"), expected);
+        const RunResult r = morbit(dir, packet({first}) + header_record(after).substr(0, 127));
+        EXPECT_EQ(r.status, 5);
+        EXPECT_EQ(r.err, "Not a message: 127 bytes passed over at offset 384\n");
+        EXPECT_EQ(read_file(dir / "REMOTE00.log"), entry(first, "kept\n"));
+    }
+}
+
+// Killed messages keep their records and their block count: they are skipped by it,
+// whatever their text holds (here a header that a search would take), and counted
+// once at the end.
+TEST(UncleanPacket, KilledMessagesAreSkippedWhole)
+{
+    TestMessage a = message(1, qwk_lines({"one"}), "1");
+    TestMessage decoy = message(3, qwk_lines({"never logged"}), "99");
+    TestMessage killed = message(1, qwk_lines({"killed"}) + message_records(decoy), "2");
+    killed.active = 0xE2;
+    TestMessage b = message(2, qwk_lines({"two"}), "3");
+    TestMessage killed_heading_only = message(2, "", "4");
+    killed_heading_only.active = 0xE2;
+    TestMessage c = message(1, qwk_lines({"three"}), "5");
+    ScratchDir dir;
+    const RunResult r = morbit(dir, packet({a, killed, b, killed_heading_only, c}));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, banner);
+    EXPECT_EQ(r.err, "Messages marked as killed, skipped: 2\n");
+    EXPECT_EQ(files_in(dir), (std::vector<std::string>{"REMOTE01.log", "REMOTE02.log"}));
+    EXPECT_EQ(read_file(dir / "REMOTE01.log"), entry(a, "one\n") + entry(c, "three\n"));
+    EXPECT_EQ(read_file(dir / "REMOTE02.log"), entry(b, "two\n"));
+}
+
+// Any other record where a header should be: the header search runs again from it,
+// each stretch passed over is told with where it began and its size, and status 5
+// says that bytes which were not padding were lost. Padding (NUL, space, 0x1A) at the
+// end of a packet is passed over silently.
+struct PassedOverCase {
+    const char* name;
+    std::string input;
+    std::string err;
+    int status;
+    bool b_logged = true;
+};
+
+TEST(UncleanPacket, RecordsThatAreNoHeaderArePassedOver)
+{
+    const TestMessage a = message(1, qwk_lines({"one"}), "1");
+    const TestMessage b = message(2, qwk_lines({"two"}), "2");
+    const TestMessage c = message(3, qwk_lines({"three"}), "3");
+    TestMessage killed_without_count = message(1, "", "9");
+    killed_without_count.active = 0xE2;
+    killed_without_count.block_count = "X";
+    const std::string first = packet({a}); // 384 bytes
+    const std::string at_384 = " bytes passed over at offset 384";
+    const PassedOverCase cases[] = {
+        {"text_between_messages", first + qwk_lines({"stray text"}) + message_records(b),
+         "Not a message: 11" + at_384 + "\n", 5},
+        {"second_packet_after_the_first", first + packet({b}), "Not a message: 128" + at_384 + "\n", 5},
+        {"killed_without_a_block_count", first + message_records(killed_without_count) + message_records(b),
+         "Not a message: 128" + at_384 + "\n", 5},
+        {"padding_between_messages", first + std::string(128, '\0') + message_records(b),
+         "Not a message: 128" + at_384 + " (padding)\n", 0},
+        {"padding_at_the_end", packet({a, b}) + std::string(128, '\0') + std::string(200, ' ') + "\x1A", "", 0},
+        {"junk_at_the_end", packet({a, b}) + "junk", "Not a message: 4 bytes passed over at offset 640\n", 5},
+        {"cut_header_at_the_end", packet({a, b}) + header_record(c).substr(0, 100),
+         "Not a message: 100 bytes passed over at offset 640\n", 5},
+        // As at the start, a header more than 255 bytes after the last line end is
+        // not seen: b goes with the stretch, and c is found after b's line end.
+        {"header_too_far_from_a_line_end", first + std::string(300, 'x') + message_records(b) + message_records(c),
+         "Not a message: 556" + at_384 + "\n", 5, false},
+    };
+    for (const PassedOverCase& k : cases) {
+        SCOPED_TRACE(k.name);
+        ScratchDir dir;
+        const RunResult r = morbit(dir, k.input);
+        EXPECT_EQ(r.status, k.status);
+        EXPECT_EQ(r.out, banner);
+        EXPECT_EQ(r.err, k.err);
+        EXPECT_EQ(read_file(dir / "REMOTE01.log"), entry(a, "one\n"));
+        if (k.b_logged) {
+            EXPECT_EQ(read_file(dir / "REMOTE02.log"), entry(b, "two\n"));
+        } else {
+            EXPECT_FALSE(file_exists(dir / "REMOTE02.log"));
+        }
+        EXPECT_EQ(file_exists(dir / "REMOTE03.log"), std::string(k.name) == "header_too_far_from_a_line_end");
+    }
+}
+
+// Packets fed one after another give every message of each, in order; the first
+// record of each later packet is passed over and told.
+TEST(UncleanPacket, PacketsOneAfterAnother)
+{
+    std::vector<TestMessage> first, second;
+    for (int i = 0; i < 30; ++i) {
+        first.push_back(message(static_cast<std::uint8_t>(i % 5), qwk_lines({"first " + std::to_string(i)}),
+                                std::to_string(i)));
+        second.push_back(message(static_cast<std::uint8_t>(i % 3), qwk_lines({"second " + std::to_string(i)}),
+                                 std::to_string(100 + i)));
+    }
+    const std::string one = packet(first);
+    ScratchDir dir;
+    const RunResult r = morbit(dir, one + packet(second) + packet(first));
+    EXPECT_EQ(r.status, 5);
+    EXPECT_EQ(r.err, "Not a message: 128 bytes passed over at offset " + std::to_string(one.size()) + "\n" +
+                         "Not a message: 128 bytes passed over at offset " +
+                         std::to_string(one.size() + packet(second).size()) + "\n");
+    for (int log = 0; log < 5; ++log) {
+        std::string expected;
+        for (int i = 0; i < 30; ++i)
+            if (i % 5 == log)
+                expected += entry(first[i], "first " + std::to_string(i) + "\n");
+        std::string from_second;
+        for (int i = 0; i < 30; ++i)
+            if (i % 3 == log)
+                from_second += entry(second[i], "second " + std::to_string(i) + "\n");
+        char name[16];
+        std::snprintf(name, sizeof name, "REMOTE%02d.log", log);
+        EXPECT_EQ(read_file(dir / name), expected + from_second + expected) << name;
+    }
+}
+
+// Conferences above 99 share conference 0's log unless --all-conferences is given:
+// said once at the end, with the count and the option.
+TEST(UncleanPacket, ConferencesAbove99AreToldOnce)
+{
+    TestMessage c100 = message(100, qwk_lines({"hundred"}), "1");
+    TestMessage c0 = message(0, qwk_lines({"zero"}), "2");
+    TestMessage c300 = message(44, qwk_lines({"three hundred"}), "3");
+    c300.conference_high = 1;
+    TestMessage c5 = message(5, qwk_lines({"five"}), "4");
+    TestMessage c255 = message(255, qwk_lines({"255"}), "5");
+    const std::string input = packet({c100, c0, c300, c5, c255});
+    {
+        ScratchDir dir;
+        const RunResult r = morbit(dir, input, "logs-R");
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, "Messages of conferences above 99, logged in logs-R00.log: 3 "
+                         "(--all-conferences gives each conference its own log)\n");
+        EXPECT_EQ(read_file(dir / "logs-R00.log"), entry(c100, "hundred\n") + entry(c0, "zero\n") +
+                                                       entry(c300, "three hundred\n") + entry(c255, "255\n"));
+        EXPECT_EQ(read_file(dir / "logs-R05.log"), entry(c5, "five\n"));
+    }
+    {
+        ScratchDir dir;
+        const RunResult r = morbit_with(dir, input, {"--all-conferences", "R"});
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(files_in(dir), (std::vector<std::string>{"R00.log", "R05.log", "R100.log", "R255.log", "R300.log"}));
     }
 }
 

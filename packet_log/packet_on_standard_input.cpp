@@ -47,7 +47,7 @@ int convert_packet_on(int input_fd, const std::string& prefix, const ConversionO
     }
     PacketInput input(source);
     LogFailures failures(STDERR_FILENO);
-    const PacketRun run = convert_packet(input, prefix, failures, options);
+    const PacketRun run = convert_packet(input, prefix, failures, options, STDERR_FILENO);
     if (!input.failure().empty()) {
         report(input.failure());
         return status_input_or_log_failed;
@@ -55,7 +55,9 @@ int convert_packet_on(int input_fd, const std::string& prefix, const ConversionO
     // More than one record and not one header: hardly a MESSAGES.DAT.
     if (!run.header_found && input.bytes_taken() > MessageHeader::size)
         report(no_message_message);
-    return run.logs_written ? 0 : status_input_or_log_failed;
+    if (!run.logs_written)
+        return status_input_or_log_failed;
+    return run.bytes_lost ? status_bytes_passed_over : 0;
 }
 
 } // namespace packet_log

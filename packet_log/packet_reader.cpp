@@ -5,6 +5,7 @@
 #include "packet_log/message_filter.h"
 #include "packet_log/message_header.h"
 #include "packet_log/packet_input.h"
+#include "packet_log/packet_notes.h"
 
 #include <algorithm>
 #include <array>
@@ -19,9 +20,9 @@ constexpr std::size_t record_size = HeaderRecord::size;
 // Everything a run holds, in one place of fixed size.
 struct Converter {
     Converter(PacketInput& input, const std::string& prefix, LogFailures& failures,
-              const ConversionOptions& options)
+              const ConversionOptions& options, int notes_fd)
         : input(input), router(prefix, failures, options.utf8), filter(failures),
-          all_conferences(options.all_conferences)
+          all_conferences(options.all_conferences), notes(notes_fd)
     {
     }
 
@@ -29,20 +30,18 @@ struct Converter {
     LogRouter router;
     MessageFilter filter;
     bool all_conferences;
+    PacketNotes notes;
 
     int conference_of(const HeaderRecord& header) const
     {
         return all_conferences ? header.full_conference() : header.conference();
     }
 
-    // Runs one message through the filter; false when the input ended in its text.
-    // Everything is taken from the header before the text is read: a header in the
-    // input's buffer lasts only until the next read.
-    bool convert_message(const HeaderRecord& header)
+    // Takes the text records of a message, into the filter or (`feed` false) nowhere;
+    // false when the input ended in them.
+    bool take_text(const HeaderRecord& header, bool feed)
     {
         int remaining = header.block_count() - 1;
-        filter.begin_message(header.heading_fields(), router.target_for(conference_of(header)));
-        bool input_left = true;
         while (remaining > 0) {
             const std::size_t want = static_cast<std::size_t>(std::min(remaining, records_per_read)) * record_size;
             // The text is fed where it lies in the input's buffer; the filter takes
@@ -53,56 +52,94 @@ struct Converter {
                 const std::size_t n = input.take_in_place(want - got, piece);
                 if (n == 0)
                     break;
-                filter.feed(piece, n);
+                if (feed)
+                    filter.feed(piece, n);
                 got += n;
             }
-            if (got == 0) {
-                input_left = false;
-                break;
-            }
+            if (got == 0)
+                return false;
             remaining -= static_cast<int>(got / record_size);
         }
+        return true;
+    }
+
+    // Runs one message through the filter; false when the input ended in its text.
+    // Everything is taken from the header before the text is read: a header in the
+    // input's buffer lasts only until the next read.
+    bool convert_message(const HeaderRecord& header)
+    {
+        if (!all_conferences && header.full_conference() != header.conference())
+            notes.message_above_two_digits();
+        filter.begin_message(header.heading_fields(), router.target_for(conference_of(header)));
+        const bool input_left = take_text(header, true);
         filter.end_message();
         return input_left;
     }
 
-    // The next record as a header: where it lies in the input's buffer, or kept in
-    // `kept` when the buffer ends inside it. False when the input ends first.
-    bool next_header(MessageHeader& kept, HeaderRecord& header)
+    // The next record, where it lies in the input's buffer or copied into `kept`
+    // when the buffer ends inside it: how many of its bytes came (128 but at the end
+    // of the input).
+    std::size_t next_record(MessageHeader& kept, const std::uint8_t*& record)
     {
-        const std::uint8_t* in_place = nullptr;
-        const std::size_t n = input.take_in_place(HeaderRecord::size, in_place);
-        if (n == HeaderRecord::size) {
-            header = HeaderRecord(in_place);
-            return true;
+        const std::size_t n = input.take_in_place(HeaderRecord::size, record);
+        if (n == HeaderRecord::size || n == 0)
+            return n;
+        std::copy_n(record, n, kept.bytes.begin());
+        record = kept.bytes.data();
+        return n + input.read_raw(kept.bytes.data() + n, HeaderRecord::size - n);
+    }
+
+    // Takes the messages from the first header on, to the end of the input.
+    void convert_messages(HeaderRecord header)
+    {
+        MessageHeader kept;
+        MessageHeader found;
+        for (;;) {
+            const bool input_left = header.is_active() ? convert_message(header) : take_text(header, false);
+            if (!input_left)
+                return;
+            const std::uint64_t offset = input.bytes_taken();
+            const std::uint8_t* record = nullptr;
+            const std::size_t n = next_record(kept, record);
+            if (n == 0)
+                return;
+            if (n == HeaderRecord::size) {
+                header = HeaderRecord(record);
+                if (header.is_active())
+                    continue;
+                if (header.is_killed()) {
+                    notes.killed_message_skipped();
+                    continue;
+                }
+            }
+            // Damage, a wrong block count or a second packet: the header is searched
+            // for again, from this record on.
+            const PassedOver passed = find_next_header(record, n, input, found);
+            notes.passed_over(offset, passed.size, passed.only_padding, !passed.header_found);
+            if (!passed.header_found)
+                return;
+            header = found.record();
         }
-        std::copy_n(in_place, n, kept.bytes.begin());
-        if (n == 0 || input.read_raw(kept.bytes.data() + n, HeaderRecord::size - n) != HeaderRecord::size - n)
-            return false;
-        header = kept.record();
-        return true;
     }
 };
 } // namespace
 
 PacketRun convert_packet(PacketInput& input, const std::string& prefix, LogFailures& failures,
-                         const ConversionOptions& options)
+                         const ConversionOptions& options, int notes_fd)
 {
     // The fixed buffers are kept off the stack.
-    auto converter = std::make_unique<Converter>(input, prefix, failures, options);
+    auto converter = std::make_unique<Converter>(input, prefix, failures, options, notes_fd);
     PacketRun run;
     MessageHeader found;
     run.header_found = find_first_header(converter->input, found);
-    if (run.header_found) {
-        MessageHeader kept;
-        HeaderRecord header = found.record();
-        while (converter->convert_message(header)) {
-            if (!converter->next_header(kept, header) || !header.is_active())
-                break;
-        }
-    }
+    if (run.header_found)
+        converter->convert_messages(found.record());
+    // Both ways above read the input to its end, so that an archive member always
+    // has its checksum checked: a damaged one says so in the input's failure.
     converter->router.close_all();
+    converter->notes.tell_counts(converter->router.log_name(0));
     run.logs_written = !failures.any();
+    run.bytes_lost = converter->notes.lost_bytes();
     return run;
 }
 

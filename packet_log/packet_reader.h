@@ -15,11 +15,14 @@ struct ConversionOptions {
 struct PacketRun {
     bool header_found = false; // the search found a message header
     bool logs_written = true;  // every log could be opened and written
+    bool bytes_lost = false;   // bytes that are not padding were passed over
 };
 
-// Reads a MESSAGES.DAT stream and appends each message to the log of its
-// conference, "<prefix>nn.log".
+// Reads a MESSAGES.DAT stream to its end and appends each message to the log of its
+// conference, "<prefix>nn.log". A killed message is skipped whole; any other record
+// where a header should be starts the header search again, and the stretch passed
+// over is told on `notes_fd` (-1: nowhere), as are the counts at the end.
 PacketRun convert_packet(PacketInput& input, const std::string& prefix, LogFailures& failures,
-                         const ConversionOptions& options = {});
+                         const ConversionOptions& options = {}, int notes_fd = -1);
 
 } // namespace packet_log

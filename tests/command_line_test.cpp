@@ -13,6 +13,36 @@ namespace {
 
 using namespace testing_support;
 
+// The banners and usage texts of the three log converters.
+const std::string morbit_banner =
+    "\nMORBIT 1.01  QWK packet to conference log converter, by the BBS log suite developers.\n"
+    "Free to use, copy and share; it appends and never truncates.\n";
+const std::string morbit_usage =
+    "\nPKUNZIP -c filespec1 MESSAGES.DAT| MORBIT filespec2\n\n"
+    "   archive       is the name of the compressed log file\n"
+    "   filespec1     is a file specification for the archive(e.g. 'REMOTE.QWK')\n"
+    "   filespec2     is a file specification for the log file(e.g. 'REMOTE')\n"
+    "                 to which '00.LOG' and '01.LOG' and such are appended to\n"
+    "                 form the final log filespecs.\n";
+const std::string taskorn_banner =
+    "\nTASKORN 1.01  (c) 2026 the BBS log suite developers\n"
+    "Message captures appended to conference logs; free software.\n";
+const std::string taskorn_usage =
+    "\nPKUNZIP -c filespec1 *.CAP | TASKORN filespec2\n\n"
+    "   archive       is the name of the compressed log file\n"
+    "   filespec1     is a file specification for the archive(e.g. 'REMOTE.ZIP')\n"
+    "   filespec2     is a file specification for the log file(e.g. 'REMOTE')\n"
+    "                 to which '00.LOG' and '01.LOG' and such are appended to\n"
+    "                 form the final log filespecs.\n";
+const std::string provisk_banner =
+    "\nPROVISK 1.01  (c) 2026 the BBS log suite developers\n"
+    "Message text dumps appended to one log; free software.\n";
+const std::string provisk_usage =
+    "\nPKUNZIP -c filespec1 *.TXT | PROVISK filespec2\n\n"
+    "   archive       is the name of the compressed log file\n"
+    "   filespec1     is a file specification for the archive(e.g. 'REMOTE.ZIP')\n"
+    "   filespec2     is a file specification for the log file(e.g. 'REMOTE.LOG')\n";
+
 struct CommandLineCase {
     const char* name;
     const char* program;
@@ -98,34 +128,15 @@ INSTANTIATE_TEST_SUITE_P(
             {{}, {"-B", "in"}}},
         CommandLineCase{
             "morbit", MORBIT_PATH, "MORBIT 1.01\n",
-            "\nMORBIT 1.01  QWK packet to conference log converter, by the BBS log suite developers.\n"
-            "Free to use, copy and share; it appends and never truncates.\n",
-            "\nPKUNZIP -c filespec1 MESSAGES.DAT| MORBIT filespec2\n\n"
-            "   archive       is the name of the compressed log file\n"
-            "   filespec1     is a file specification for the archive(e.g. 'REMOTE.QWK')\n"
-            "   filespec2     is a file specification for the log file(e.g. 'REMOTE')\n"
-            "                 to which '00.LOG' and '01.LOG' and such are appended to\n"
-            "                 form the final log filespecs.\n",
+            morbit_banner, morbit_usage,
             {{}, {"A", "B"}, {"--utf8", "--all-conferences"}, {"A", "--utf8", "B"}}},
         CommandLineCase{
             "taskorn", TASKORN_PATH, "TASKORN 1.01\n",
-            "\nTASKORN 1.01  (c) 2026 the BBS log suite developers\n"
-            "Message captures appended to conference logs; free software.\n",
-            "\nPKUNZIP -c filespec1 *.CAP | TASKORN filespec2\n\n"
-            "   archive       is the name of the compressed log file\n"
-            "   filespec1     is a file specification for the archive(e.g. 'REMOTE.ZIP')\n"
-            "   filespec2     is a file specification for the log file(e.g. 'REMOTE')\n"
-            "                 to which '00.LOG' and '01.LOG' and such are appended to\n"
-            "                 form the final log filespecs.\n",
+            taskorn_banner, taskorn_usage,
             {{}, {"A", "B"}}},
         CommandLineCase{
             "provisk", PROVISK_PATH, "PROVISK 1.01\n",
-            "\nPROVISK 1.01  (c) 2026 the BBS log suite developers\n"
-            "Message text dumps appended to one log; free software.\n",
-            "\nPKUNZIP -c filespec1 *.TXT | PROVISK filespec2\n\n"
-            "   archive       is the name of the compressed log file\n"
-            "   filespec1     is a file specification for the archive(e.g. 'REMOTE.ZIP')\n"
-            "   filespec2     is a file specification for the log file(e.g. 'REMOTE.LOG')\n",
+            provisk_banner, provisk_usage,
             {{}, {"a.log", "b.log"}, {"--utf8"}, {"a.log", "--utf8", "b.log"}}},
         CommandLineCase{
             "glimner", GLIMNER_PATH, "GLIMNER 1.01\n", "",
@@ -133,6 +144,123 @@ INSTANTIATE_TEST_SUITE_P(
             "   filespec      is the name of the file from which characters following the\n"
             "                 last newline(line feed) character are to be removed.\n",
             {{}, {"a", "b"}, {"a", "b", "c"}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The log converters' names: a word that begins with "--" and is no option was once
+// taken for the name ("--utf-8" made --utf-800.log); it is a mistyped option now, a
+// wrong command line. The word "--" ends the options, so that such a name can still
+// be given; a word with one dash is a name as it always was.
+struct LogConverterCase {
+    const char* name;
+    const char* program;
+    std::string banner;
+    std::string usage;
+    std::string input;      // gives one log
+    std::string log_suffix; // what the program puts after the name of its log
+};
+
+void PrintTo(const LogConverterCase& c, std::ostream* os) { *os << c.name; }
+
+class LogConverterWords : public ::testing::TestWithParam<LogConverterCase> {};
+
+std::string help_beside_another_word(const LogConverterCase& c)
+{
+    // PROVISK takes -h, --help and --version where its name would stand.
+    return std::string(c.name) == "provisk" ? "" : "'--help' is an option only when it stands alone\n";
+}
+
+TEST_P(LogConverterWords, MistypedOptionIsAWrongCommandLine)
+{
+    const LogConverterCase& c = GetParam();
+    const auto unknown = [](const std::string& word) {
+        return "Unknown option '" + word + "' (a name that begins with -- goes after the word --)\n";
+    };
+    const struct {
+        std::vector<std::string> args;
+        std::string err;
+    } cases[] = {
+        {{"--utf-8"}, unknown("--utf-8")},
+        {{"--bogus", "R"}, unknown("--bogus")},
+        {{"R", "--utf8", "--all"}, unknown("--all")},
+        {{"---", "R"}, unknown("---")},
+        {{"--x", "--y", "R"}, unknown("--x")}, // the first one is named
+        {{"--", "A", "B"}, ""},                // two names: only the usage, as before
+        {{"--"}, ""},
+    };
+    for (const auto& w : cases) {
+        SCOPED_TRACE(::testing::PrintToString(w.args));
+        ScratchDir dir;
+        RunOptions options;
+        options.working_dir = dir.path();
+        options.stdin_bytes = c.input;
+        const RunResult r = run_program(c.program, w.args, options);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, c.banner + c.usage);
+        EXPECT_EQ(r.err, w.err);
+        EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+    }
+    if (const std::string err = help_beside_another_word(c); !err.empty()) {
+        ScratchDir dir;
+        RunOptions options;
+        options.working_dir = dir.path();
+        const RunResult r = run_program(c.program, {"--utf8", "--help"}, options);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, c.banner + c.usage);
+        EXPECT_EQ(r.err, err);
+        EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+    }
+}
+
+TEST_P(LogConverterWords, NameAfterTheEndOfTheOptions)
+{
+    const LogConverterCase& c = GetParam();
+    const struct {
+        std::vector<std::string> args;
+        std::string name; // the name the log is made from
+    } cases[] = {
+        {{"--", "--odd"}, "--odd"},
+        {{"--utf8", "--", "--odd"}, "--odd"},
+        {{"--", "--utf8"}, "--utf8"}, // an option's word, taken as the name
+        {{"--", "-h"}, "-h"},
+        {{"--", "--help"}, "--help"},
+        {{"./--odd"}, "--odd"},
+        {{"-x.log"}, "-x.log"},
+        {{"-"}, "-"},
+    };
+    for (const auto& w : cases) {
+        SCOPED_TRACE(::testing::PrintToString(w.args));
+        ScratchDir dir;
+        RunOptions options;
+        options.working_dir = dir.path();
+        options.stdin_bytes = c.input;
+        const RunResult r = run_program(c.program, w.args, options);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out, c.banner);
+        EXPECT_EQ(r.err, "");
+        std::vector<std::string> files;
+        for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+            files.push_back(e.path().filename().string());
+        EXPECT_EQ(files, std::vector<std::string>{w.name + c.log_suffix});
+    }
+}
+
+// A header of one record for conference 0 after the packet's first record.
+std::string one_message_packet()
+{
+    std::string header(128, ' ');
+    header[116] = '1';
+    header[122] = '\xE1';
+    header[123] = '\0';
+    return std::string(128, ' ') + header;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ThreeConverters, LogConverterWords,
+    ::testing::Values(
+        LogConverterCase{"morbit", MORBIT_PATH, morbit_banner, morbit_usage, one_message_packet(), "00.log"},
+        LogConverterCase{"taskorn", TASKORN_PATH, taskorn_banner, taskorn_usage,
+                         "Scanning (1)\nDate: 1\n<<<>>>\n", "01.log"},
+        LogConverterCase{"provisk", PROVISK_PATH, provisk_banner, provisk_usage, "Msg #: 1\n", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
