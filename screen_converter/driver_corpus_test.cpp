@@ -1,6 +1,7 @@
 // veldran on real ANSI drawings and screen images that nobody here wrote: played
 // again, each output file shows what its input showed, as a viewer sees it.
 #include "screen_converter/sauce_tail.h"
+#include "screen_converter/testing/corpus_files.h"
 #include "screen_converter/testing/driver_test_screens.h"
 
 #include "test_support/run_program.h"
@@ -24,39 +25,11 @@ using testing_support::ScratchDir;
 
 namespace fs = std::filesystem;
 
-std::vector<fs::path> corpus_files(const std::string& folder)
-{
-    std::vector<fs::path> files;
-    const fs::path top = fs::path(SUITE_CORPUS_DIR) / folder;
-    std::error_code error;
-    if (!fs::is_directory(top, error))
-        return files;
-    for (const auto& entry : fs::recursive_directory_iterator(top))
-        if (entry.is_regular_file())
-            files.push_back(entry.path());
-    std::sort(files.begin(), files.end());
-    return files;
-}
-
 RunResult veldran(const std::vector<std::string>& args, const ScratchDir& dir)
 {
     testing_support::RunOptions options;
     options.working_dir = dir.path();
     return run_program(VELDRAN_PATH, args, options);
-}
-
-// Where a SAUCE tail at the end of the file starts: its comment block ("COMNT" and
-// 64-byte lines, as many as the record's byte 104 says), else its 128-byte record;
-// npos when the file ends in no record.
-std::size_t sauce_tail_start(const std::string& file)
-{
-    if (file.size() < 128 || file.compare(file.size() - 128, 7, "SAUCE00") != 0)
-        return std::string::npos;
-    const std::size_t lines = static_cast<unsigned char>(file[file.size() - 128 + 104]);
-    const std::size_t start = file.size() - 128 - (lines ? 5 + 64 * lines : 0);
-    if (lines && file.compare(start, 5, "COMNT") != 0)
-        return std::string::npos;
-    return start;
 }
 
 // Played up to the first Ctrl-Z, and never into the SAUCE tail, whether a Ctrl-Z

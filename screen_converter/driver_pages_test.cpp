@@ -1,6 +1,7 @@
 // veldran -T -P run for real: the whole picture as pages of 23 rows, held against a
 // model of the rows that scroll off (testing/kept_rows_model.h); the notes that -P
 // and the line ends bring; and OUTBASE "-", whose standard output is the files.
+#include "screen_converter/testing/corpus_files.h"
 #include "screen_converter/testing/kept_rows_model.h"
 
 #include "test_support/run_program.h"
@@ -168,36 +169,10 @@ INSTANTIATE_TEST_SUITE_P(
                   lines(40) + "\x1b[1;1Hover the top\x1b[30A\x1b[5Cmore", 2}),
     [](const auto& info) { return std::string(info.param.name); });
 
-std::vector<fs::path> corpus_ansi_files()
-{
-    std::vector<fs::path> files;
-    const fs::path top = fs::path(SUITE_CORPUS_DIR) / "ans";
-    std::error_code error;
-    if (!fs::is_directory(top, error))
-        return files;
-    for (const auto& entry : fs::recursive_directory_iterator(top))
-        if (entry.is_regular_file())
-            files.push_back(entry.path());
-    std::sort(files.begin(), files.end());
-    return files;
-}
-
-// Where a SAUCE tail at the end of the file starts; npos when it ends in no record.
-std::size_t sauce_tail_start(const std::string& file)
-{
-    if (file.size() < 128 || file.compare(file.size() - 128, 7, "SAUCE00") != 0)
-        return std::string::npos;
-    const std::size_t lines = static_cast<unsigned char>(file[file.size() - 128 + 104]);
-    const std::size_t start = file.size() - 128 - (lines ? 5 + 64 * lines : 0);
-    if (lines && file.compare(start, 5, "COMNT") != 0)
-        return std::string::npos;
-    return start;
-}
-
 // Every real drawing, paged: each page redraws its rows of the picture.
 TEST(VeldranPagesCorpus, EveryDrawingPaged)
 {
-    const std::vector<fs::path> files = corpus_ansi_files();
+    const std::vector<fs::path> files = corpus_files("ans");
     if (files.empty())
         GTEST_SKIP() << "no corpus of ANSI files at " << SUITE_CORPUS_DIR << "/ans";
     for (const fs::path& file : files) {

@@ -2,6 +2,7 @@
 // utf8_text_reader.h) equals the screen, for screen images and for ANSI text, with
 // blink or with iCE colours (asked for, or set by a SAUCE record); and the picture
 // on a terminal takes the same colours.
+#include "screen_converter/testing/corpus_files.h"
 #include "screen_converter/testing/driver_test_screens.h"
 #include "screen_converter/testing/utf8_text_reader.h"
 
@@ -177,32 +178,6 @@ TEST(VeldranUtf8, ColoursAsTheTerminalViewWritesThem)
               "\x1b[0;93;44mA\x1b[0;37;41;5mB\x1b[0;37;40mC\x1b[0m\n\n\x1b[0;37;46m \x1b[0m\n");
     EXPECT_EQ(read_file(dir / "ICE.001"),
               "\x1b[0;93;44mA\x1b[0;37;101mB\x1b[0;37;40mC\x1b[0m\n\n\x1b[0;37;46m \x1b[0m\n");
-}
-
-std::vector<fs::path> corpus_files(const std::string& folder)
-{
-    std::vector<fs::path> files;
-    const fs::path top = fs::path(SUITE_CORPUS_DIR) / folder;
-    std::error_code error;
-    if (!fs::is_directory(top, error))
-        return files;
-    for (const auto& entry : fs::recursive_directory_iterator(top))
-        if (entry.is_regular_file())
-            files.push_back(entry.path());
-    std::sort(files.begin(), files.end());
-    return files;
-}
-
-// Where a SAUCE tail at the end of the file starts; npos when it ends in no record.
-std::size_t sauce_tail_start(const std::string& file)
-{
-    if (file.size() < 128 || file.compare(file.size() - 128, 7, "SAUCE00") != 0)
-        return std::string::npos;
-    const std::size_t lines = static_cast<unsigned char>(file[file.size() - 128 + 104]);
-    const std::size_t start = file.size() - 128 - (lines ? 5 + 64 * lines : 0);
-    if (lines && file.compare(start, 5, "COMNT") != 0)
-        return std::string::npos;
-    return start;
 }
 
 // Real drawings played, and real screen images: the text shows the screen. A
