@@ -1,5 +1,6 @@
 #include "dos_runtime/ansi_console.h"
 #include "dos_runtime/pc_colours.h"
+#include "test_support/corpus_files.h"
 
 #include <gtest/gtest.h>
 
@@ -547,8 +548,13 @@ TEST(AnsiConsoleCorpus, SmallFilesGiveTheirScreens)
         // ESC[2F is no sequence here: it shows F, then ESC[J clears in 11h.
         {"edge-cases/clearscreen-0.ans", 2, 1, 0x26, {{1, 1, "T", 0x26}}, 0x11},
     };
+    testing_support::Unjudged unjudged;
     for (const auto& f : files) {
         SCOPED_TRACE(f.file);
+        if (!std::filesystem::is_regular_file(corpus_ans() / f.file)) {
+            unjudged.add(corpus_ans() / f.file, "not in this copy of the corpus");
+            continue;
+        }
         const Played got = play(read_bytes(corpus_ans() / f.file));
         const ScreenImage want = expected_screen(f.blank, f.cells);
         EXPECT_TRUE(got.screen == want) << screen_difference(got.screen, want);
@@ -556,6 +562,8 @@ TEST(AnsiConsoleCorpus, SmallFilesGiveTheirScreens)
         EXPECT_EQ(got.column, f.column);
         EXPECT_EQ(got.attribute, f.attribute);
     }
+    if (!unjudged.empty())
+        GTEST_SKIP() << unjudged.text();
 }
 
 TEST(AnsiConsoleCorpus, EveryFileTheSameInAnySplit)

@@ -135,7 +135,7 @@ TEST(MorbitArchive, RealPacketGivesWhatItsMessagesDatGives)
     for (const RealPacket& p : packets) {
         SCOPED_TRACE(p.path.string());
         if (p.messages.outcome == dos_testing::MemberLookup::Outcome::unreadable) {
-            unjudged.add(p.path, "the archive reader cannot read it: " + p.messages.error);
+            unjudged.add(p.path, p.messages.why_not_found());
             continue;
         }
         if (p.messages.outcome == dos_testing::MemberLookup::Outcome::absent) {
@@ -198,7 +198,7 @@ TEST(MorbitArchive, CutRealPacketIsReported)
     for (const RealPacket& p : packets) {
         SCOPED_TRACE(p.path.string());
         if (p.messages.outcome != dos_testing::MemberLookup::Outcome::found) {
-            unjudged.add(p.path, "no MESSAGES.DAT the archive reader can take out");
+            unjudged.add(p.path, "MESSAGES.DAT: " + p.messages.why_not_found());
             continue;
         }
         const auto member = dos_testing::find_zip_member_data(p.bytes, "MESSAGES.DAT");

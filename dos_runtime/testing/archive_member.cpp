@@ -2,6 +2,7 @@
 
 #include <archive.h>
 #include <archive_entry.h>
+#include <cctype>
 #include <cstdint>
 #include <strings.h>
 
@@ -17,6 +18,8 @@ MemberLookup find_member(const std::string& archive, const std::string& name)
         lookup.outcome = MemberLookup::Outcome::unreadable;
         const char* text = archive_error_string(a);
         lookup.error = text != nullptr ? text : "no reason given";
+        while (!lookup.error.empty() && std::isspace(static_cast<unsigned char>(lookup.error.back())))
+            lookup.error.pop_back();
         lookup.bytes.clear();
     };
     if (archive_read_open_memory(a, archive.data(), archive.size()) != ARCHIVE_OK) {
@@ -46,6 +49,47 @@ MemberLookup find_member(const std::string& archive, const std::string& name)
         fail();
     archive_read_free(a);
     return lookup;
+}
+
+std::optional<std::vector<std::string>> regular_members(const std::string& archive)
+{
+    struct archive* a = archive_read_new();
+    archive_read_support_filter_all(a);
+    archive_read_support_format_all(a);
+    std::optional<std::vector<std::string>> members;
+    if (archive_read_open_memory(a, archive.data(), archive.size()) == ARCHIVE_OK) {
+        members.emplace();
+        struct archive_entry* entry = nullptr;
+        int r;
+        while (members && ((r = archive_read_next_header(a, &entry)) == ARCHIVE_OK || r == ARCHIVE_WARN)) {
+            if (archive_entry_filetype(entry) != AE_IFREG)
+                continue;
+            std::string& bytes = members->emplace_back();
+            char block[65536];
+            la_ssize_t n;
+            while ((n = archive_read_data(a, block, sizeof block)) > 0)
+                bytes.append(block, static_cast<std::size_t>(n));
+            if (n < 0)
+                members.reset();
+        }
+        if (members && r != ARCHIVE_EOF)
+            members.reset();
+    }
+    archive_read_free(a);
+    return members;
+}
+
+std::string MemberLookup::why_not_found() const
+{
+    switch (outcome) {
+    case Outcome::found:
+        return "";
+    case Outcome::absent:
+        return "no such member in the archive";
+    case Outcome::unreadable:
+        break;
+    }
+    return "the archive reader cannot read it: " + error;
 }
 
 namespace {
