@@ -232,12 +232,13 @@ TEST(Taskorn, ConferenceAbove99IsDroppedSilently)
 }
 
 // Conferences of today's boards: with --all-conferences each number up to 65535
-// has its log, named from the number in full; larger ones are dropped and counted.
+// has its log, named from the number in full; larger ones are dropped and counted
+// (655350 among them, which passes 65535 only at its last digit).
 // Without the option only 07 has a log and nothing is said.
 TEST(Taskorn, AllConferencesGiveEachItsLog)
 {
     std::string input;
-    for (const char* conference : {"7", "300", "65536", "4001", "65535", "300", "99999999999999999999", "7"})
+    for (const char* conference : {"7", "300", "65536", "4001", "65535", "300", "99999999999999999999", "7", "655350"})
         input += std::string("Scanning (") + conference + ") Echo\nDate: " + conference + "\ntext\n<<<>>>\n";
     const auto logged = [](const std::string& date) { return "Date: " + date + "\r\ntext\r\n\r\n"; };
 
@@ -248,7 +249,7 @@ TEST(Taskorn, AllConferencesGiveEachItsLog)
     RunResult r = run_program(TASKORN_PATH, {"R", "--all-conferences"}, options);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, banner);
-    EXPECT_EQ(r.err, "Messages dropped, their conference above 65535: 2\n");
+    EXPECT_EQ(r.err, "Messages dropped, their conference above 65535: 3\n");
     EXPECT_EQ(files_in(all), (Logs{{"R07.log", logged("7") + logged("7")},
                                    {"R300.log", logged("300") + logged("300")},
                                    {"R4001.log", logged("4001")},
