@@ -40,6 +40,7 @@ struct TrimCase {
     const char* name;
     std::string before;
     std::string after;
+    long file_size_limit = -1; // the run's limit on file size (SIGXFSZ at its default), -1 none
 };
 
 void PrintTo(const TrimCase& c, std::ostream* os) { *os << c.name; }
@@ -51,7 +52,10 @@ TEST_P(GlimnerTrims, OneRun)
     const TrimCase& c = GetParam();
     ScratchDir dir;
     write_file(dir / "f.txt", c.before);
-    RunResult r = glimner({"f.txt"}, dir.path());
+    testing_support::RunOptions options;
+    options.working_dir = dir.path();
+    options.file_size_limit = c.file_size_limit;
+    RunResult r = run_program(GLIMNER_PATH, {"f.txt"}, options);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "");
@@ -77,7 +81,11 @@ INSTANTIATE_TEST_SUITE_P(
         TrimCase{"257_line_feed_second_at_window_start", bytes_with_line_feeds(257, {1}),
                  bytes_with_line_feeds(2, {1})},
         TrimCase{"last_of_several_line_feeds", bytes_with_line_feeds(600, {100, 400, 500}),
-                 bytes_with_line_feeds(501, {100, 400, 500})}),
+                 bytes_with_line_feeds(501, {100, 400, 500})},
+        // A trim only ever shortens the file, which a limit on file size never forbids,
+        // however far the file already passes it.
+        TrimCase{"file_larger_than_the_size_limit", bytes_with_line_feeds(5000, {100, 4900}),
+                 bytes_with_line_feeds(4901, {100, 4900}), 1000}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct RepeatCase {
