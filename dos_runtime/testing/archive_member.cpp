@@ -61,7 +61,7 @@ std::optional<std::vector<std::string>> regular_members(const std::string& archi
         members.emplace();
         struct archive_entry* entry = nullptr;
         int r;
-        while (members && ((r = archive_read_next_header(a, &entry)) == ARCHIVE_OK || r == ARCHIVE_WARN)) {
+        while ((r = archive_read_next_header(a, &entry)) == ARCHIVE_OK || r == ARCHIVE_WARN) {
             if (archive_entry_filetype(entry) != AE_IFREG)
                 continue;
             std::string& bytes = members->emplace_back();
@@ -70,9 +70,9 @@ std::optional<std::vector<std::string>> regular_members(const std::string& archi
             while ((n = archive_read_data(a, block, sizeof block)) > 0)
                 bytes.append(block, static_cast<std::size_t>(n));
             if (n < 0)
-                members.reset();
+                break; // r stays ARCHIVE_OK: not the archive's end
         }
-        if (members && r != ARCHIVE_EOF)
+        if (r != ARCHIVE_EOF)
             members.reset();
     }
     archive_read_free(a);
