@@ -8,13 +8,15 @@ JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 MAKEFLAGS  += --no-print-directory
 PROGRAMS   := veldran morbit taskorn provisk glimner
 
-# What building the programs needs, and what the tests need besides (tmux, groff and the
-# unzipper are used by tests that would otherwise skip).
-BUILD_PACKAGES := cmake make g++ pkg-config libarchive-dev
-TEST_PACKAGES  := $(BUILD_PACKAGES) libgtest-dev zip unzip tmux groff-base
-NEED           := bash scripts/need-packages.sh
-BENCH_BUILD    ?= build-release
-BENCH_PACKAGES := $(BUILD_PACKAGES) hyperfine libvterm-dev jq time
+# What building the programs needs, and what the tests need besides. The optional ones
+# are only named when missing: the tests that use them (the terminal display in tmux, the
+# man pages through groff) skip without them.
+BUILD_PACKAGES    := cmake make g++ pkg-config libarchive-dev
+TEST_PACKAGES     := $(BUILD_PACKAGES) libgtest-dev
+OPTIONAL_PACKAGES := tmux groff-base
+NEED              := bash scripts/need-packages.sh
+BENCH_BUILD       ?= build-release
+BENCH_PACKAGES    := $(BUILD_PACKAGES) hyperfine libvterm-dev jq time
 
 .PHONY: all build programs check demo check-sanitize fuzz fuzz-smoke install clean bench
 
@@ -22,7 +24,7 @@ all: build
 
 # Configuring again is cheap and mends a folder whose first configure failed.
 build:
-	@$(NEED) $(TEST_PACKAGES)
+	@$(NEED) $(TEST_PACKAGES) --optional $(OPTIONAL_PACKAGES)
 	cmake -S . -B $(BUILD)
 	cmake --build $(BUILD) -j $(JOBS)
 
@@ -39,7 +41,7 @@ demo: programs
 	bash examples/demo.sh $(BUILD)/bin
 
 check-sanitize:
-	@$(NEED) $(TEST_PACKAGES)
+	@$(NEED) $(TEST_PACKAGES) --optional $(OPTIONAL_PACKAGES)
 	cmake -S . -B $(SAN_BUILD) -DSUITE_SANITIZE=ON -DSUITE_BENCHMARKS=OFF
 	cmake --build $(SAN_BUILD) -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \

@@ -8,6 +8,7 @@
 #include "dos_runtime/conference_log_name.h"
 #include "capture_log/capture_scanner.h"
 #include "capture_log/capture_state.h"
+#include "dos_runtime/testing/fuzz_scratch_folder.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -25,15 +26,12 @@ namespace {
 using capture_log::CaptureState;
 using dos::conference_log_name;
 
-// The scratch folder, made once, with every two-digit log of the prefix "F" a
-// link to /dev/full.
+// The scratch folder, made once (and removed when the fuzzer ends), with every
+// two-digit log of the prefix "F" a link to /dev/full.
 const std::string& log_folder()
 {
     static const std::string folder = [] {
-        char name[] = "/tmp/fuzz-capture-XXXXXX";
-        if (mkdtemp(name) == nullptr)
-            std::abort();
-        const std::string made = name;
+        const std::string made = dos_testing::fuzz_scratch_folder("fuzz-capture");
         for (int conference = 0; conference <= capture_log::largest_two_digit_conference; ++conference) {
             if (symlink("/dev/full", conference_log_name(made + "/F", conference).c_str()) != 0)
                 std::abort();

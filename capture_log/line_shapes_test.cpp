@@ -104,6 +104,7 @@ TEST(LineShapes, ConferenceFromTheFirstParenthesis)
         {"Scanning (65535)", 65535},
         {"Scanning (0000065535)", 65535},
         {"Scanning (65536)", above_65535},
+        {"Scanning (655350)", above_65535},                // past 65535 only at its last digit
         {"Scanning (65539)", above_65535},                 // 65539 wraps to 3 in 16 bits
         {"Scanning (4294967299)", above_65535},            // and to 3 in 32 bits
         {"Scanning (18446744073709551619)", above_65535},  // and in 64

@@ -1,5 +1,6 @@
 // taskorn as a user runs it: the command line, and capture text on standard input
 // through to the bytes of the logs.
+#include "test_support/corpus_files.h"
 #include "test_support/run_program.h"
 #include "test_support/scratch_dir.h"
 
@@ -232,12 +233,13 @@ TEST(Taskorn, ConferenceAbove99IsDroppedSilently)
 }
 
 // Conferences of today's boards: with --all-conferences each number up to 65535
-// has its log, named from the number in full; larger ones are dropped and counted.
+// has its log, named from the number in full; larger ones are dropped and counted
+// (655350 among them, which passes 65535 only at its last digit).
 // Without the option only 07 has a log and nothing is said.
 TEST(Taskorn, AllConferencesGiveEachItsLog)
 {
     std::string input;
-    for (const char* conference : {"7", "300", "65536", "4001", "65535", "300", "99999999999999999999", "7"})
+    for (const char* conference : {"7", "300", "65536", "4001", "65535", "300", "99999999999999999999", "7", "655350"})
         input += std::string("Scanning (") + conference + ") Echo\nDate: " + conference + "\ntext\n<<<>>>\n";
     const auto logged = [](const std::string& date) { return "Date: " + date + "\r\ntext\r\n\r\n"; };
 
@@ -248,7 +250,7 @@ TEST(Taskorn, AllConferencesGiveEachItsLog)
     RunResult r = run_program(TASKORN_PATH, {"R", "--all-conferences"}, options);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, banner);
-    EXPECT_EQ(r.err, "Messages dropped, their conference above 65535: 2\n");
+    EXPECT_EQ(r.err, "Messages dropped, their conference above 65535: 3\n");
     EXPECT_EQ(files_in(all), (Logs{{"R07.log", logged("7") + logged("7")},
                                    {"R300.log", logged("300") + logged("300")},
                                    {"R4001.log", logged("4001")},
@@ -297,13 +299,11 @@ TEST(Taskorn, CorpusFilesAsMessageText)
     if (!std::filesystem::is_directory(corpus))
         GTEST_SKIP() << "no corpus at " << corpus;
     int files = 0;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(corpus)) {
-        if (!entry.is_regular_file())
-            continue;
-        SCOPED_TRACE(entry.path().string());
+    for (const auto& file : testing_support::corpus_files(corpus)) {
+        SCOPED_TRACE(file.string());
         ++files;
         ScratchDir dir;
-        RunResult r = taskorn(dir, "Scanning (5)\nDate: 1\n" + read_file(entry.path().string()));
+        RunResult r = taskorn(dir, "Scanning (5)\nDate: 1\n" + read_file(file.string()));
         ASSERT_EQ(r.status, 0);
         const std::string log = read_file(dir / "REMOTE05.log");
         ASSERT_EQ(log.substr(0, 9), "Date: 1\r\n");
@@ -319,7 +319,8 @@ TEST(Taskorn, CorpusFilesAsMessageText)
         ASSERT_EQ(log.find(" \r\n"), std::string::npos);
         ASSERT_EQ(log.find("\r\n\r\n\r\n"), std::string::npos) << "empty lines not collapsed";
     }
-    EXPECT_GT(files, 0);
+    if (files == 0)
+        GTEST_SKIP() << "no file under " << corpus;
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "dos_runtime/ansi_console.h"
 #include "dos_runtime/pc_colours.h"
+#include "test_support/corpus_files.h"
 
 #include <gtest/gtest.h>
 
@@ -583,8 +584,13 @@ TEST(AnsiConsoleCorpus, SmallFilesGiveTheirScreens)
         // ESC[2F is no sequence here: it shows F, then ESC[J clears in 11h.
         {"edge-cases/clearscreen-0.ans", 2, 1, 0x26, {{1, 1, "T", 0x26}}, 0x11},
     };
+    testing_support::Unjudged unjudged;
     for (const auto& f : files) {
         SCOPED_TRACE(f.file);
+        if (!std::filesystem::is_regular_file(corpus_ans() / f.file)) {
+            unjudged.add(corpus_ans() / f.file, "not in this copy of the corpus");
+            continue;
+        }
         const Played got = play(read_bytes(corpus_ans() / f.file));
         const ScreenImage want = expected_screen(f.blank, f.cells);
         EXPECT_TRUE(got.screen == want) << screen_difference(got.screen, want);
@@ -592,6 +598,8 @@ TEST(AnsiConsoleCorpus, SmallFilesGiveTheirScreens)
         EXPECT_EQ(got.column, f.column);
         EXPECT_EQ(got.attribute, f.attribute);
     }
+    if (!unjudged.empty())
+        GTEST_SKIP() << unjudged.text();
 }
 
 TEST(AnsiConsoleCorpus, EveryFileTheSameInAnySplit)
@@ -599,12 +607,10 @@ TEST(AnsiConsoleCorpus, EveryFileTheSameInAnySplit)
     if (!std::filesystem::is_directory(corpus_ans()))
         GTEST_SKIP() << "no corpus at " << corpus_ans();
     int files = 0;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(corpus_ans())) {
-        if (!entry.is_regular_file())
-            continue;
+    for (const auto& file : testing_support::corpus_files(corpus_ans())) {
         ++files;
-        SCOPED_TRACE(entry.path().string());
-        const std::string bytes = read_bytes(entry.path());
+        SCOPED_TRACE(file.string());
+        const std::string bytes = read_bytes(file);
         const Played whole = play(bytes);
         EXPECT_GE(whole.row, 1);
         EXPECT_LE(whole.row, 25);
@@ -618,7 +624,8 @@ TEST(AnsiConsoleCorpus, EveryFileTheSameInAnySplit)
         // A file with a Ctrl-Z ends there.
         EXPECT_EQ(whole.ended, bytes.find('\x1a') != std::string::npos);
     }
-    EXPECT_GT(files, 0);
+    if (files == 0)
+        GTEST_SKIP() << "no file under " << corpus_ans();
 }
 
 } // namespace

@@ -25,7 +25,10 @@ struct AppendCase {
     std::string appended; // "" writes nothing
     std::string after;
     bool utf8 = false;
+    std::string grown_by = ""; // appended by another program once the log is open
 };
+
+void PrintTo(const AppendCase& c, std::ostream* os) { *os << c.name; }
 
 class DosTextLogAppend : public ::testing::TestWithParam<AppendCase> {};
 
@@ -39,6 +42,12 @@ TEST_P(DosTextLogAppend, AppendsDosText)
     dos::DosTextLog log;
     log.set_utf8(c.utf8);
     ASSERT_EQ(log.open_append(path.c_str()), 0);
+    if (!c.grown_by.empty()) {
+        const int other = open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        ASSERT_GE(other, 0);
+        ASSERT_EQ(write(other, c.grown_by.data(), c.grown_by.size()), static_cast<ssize_t>(c.grown_by.size()));
+        close(other);
+    }
     if (!c.appended.empty()) {
         EXPECT_TRUE(log.write(c.appended.data(), c.appended.size()));
     }
@@ -60,7 +69,18 @@ INSTANTIATE_TEST_SUITE_P(
                    std::string("a\0\r\r\n", 5)},
         AppendCase{"utf8_line_feed_alone", nullptr, "a\n\nb\n", "a\n\nb\n", true},
         AppendCase{"utf8_eof_mark_replaced", "old\r\n\x1A", "sal\xA2n\n", "old\r\nsalón\n", true},
-        AppendCase{"utf8_mark_in_text_is_a_glyph", nullptr, "a\x1A", "a→", true}),
+        AppendCase{"utf8_mark_in_text_is_a_glyph", nullptr, "a\x1A", "a→", true},
+        // The mark seen at open is still in its place, but another program appended
+        // after it: it is no longer the file's end, so it stays, and so does their text
+        // (also when that ends in a mark of its own, or the log's text goes in pieces).
+        AppendCase{"grown_since_open_mark_stays", "old\r\n\x1A", "new\n", "old\r\n\x1Aother\r\nnew\r\n",
+                   false, "other\r\n"},
+        AppendCase{"grown_since_open_by_a_marked_text", "old\r\n\x1A", "new\n", "old\r\n\x1Aother\x1Anew\r\n",
+                   false, "other\x1A"},
+        AppendCase{"grown_since_open_by_one_byte", "old\r\n\x1A", "new\n", "old\r\n\x1Aonew\r\n", false, "o"},
+        AppendCase{"grown_since_open_long_text", "old\r\n\x1A", std::string(dos::DosTextLog::buffer_size + 10, 'n'),
+                   "old\r\n\x1Aother\r\n" + std::string(dos::DosTextLog::buffer_size + 10, 'n'), false,
+                   "other\r\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Every byte through a UTF-8 log: the code page's glyphs, control bytes included,

@@ -6,6 +6,7 @@
 #include "dos_runtime/archive_signatures.h"
 #include "dos_runtime/cp437_glyphs.h"
 #include "dos_runtime/dos_text_log.h"
+#include "dos_runtime/testing/fuzz_scratch_folder.h"
 #include "dos_runtime/text_line_input.h"
 #include "dump_log/dump_converter.h"
 
@@ -144,11 +145,7 @@ std::string read_all(const char* path)
 
 const char* log_path()
 {
-    static std::string path = [] {
-        char folder[] = "/tmp/fuzz_dump_converter-XXXXXX";
-        require(mkdtemp(folder) != nullptr);
-        return std::string(folder) + "/REMOTE.LOG";
-    }();
+    static const std::string path = std::string(dos_testing::fuzz_scratch_folder("fuzz-dump-converter")) + "/REMOTE.LOG";
     return path.c_str();
 }
 

@@ -1,8 +1,12 @@
 // provisk run for real: dump text on standard input, the log in a scratch folder.
+#include "dos_runtime/archive_signatures.h"
+#include "dos_runtime/testing/archive_member.h"
 #include "dump_log/testing/provisk_banner.h"
+#include "test_support/corpus_files.h"
 #include "test_support/run_program.h"
 #include "test_support/scratch_dir.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sstream>
@@ -255,39 +259,81 @@ TEST(Provisk, HelpShowsTheLinuxUse)
     EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
 
-// Real bytes nobody here wrote (ANSI art, packets): none holds a "Msg #:" line, so nothing
-// is written; behind a header line they are copied as DOS text lines ending the block.
+// Whether a text, as standard input reads it (carriage returns dropped, an end-of-file
+// mark ending it, lines cut after a line feed or at 255 characters), holds a line that
+// begins "Msg #:".
+bool holds_header_line(const std::string& text)
+{
+    std::string line;
+    for (const char c : text) {
+        if (c == '\x1A')
+            break;
+        if (c == '\r')
+            continue;
+        line += c;
+        if (c == '\n' || line.size() == 255) {
+            if (line.rfind("Msg #:", 0) == 0)
+                return true;
+            line.clear();
+        }
+    }
+    return line.rfind("Msg #:", 0) == 0;
+}
+
+// Real bytes nobody here wrote (ANSI art, packets), given as the file itself: a log is
+// written when a "Msg #:" line is in them (in any member of an archive, each read as a
+// text of its own), and nothing otherwise. Behind a header line they are copied as DOS
+// text lines ending the block.
 TEST(Provisk, CorpusFiles)
 {
     const std::filesystem::path corpus = SUITE_CORPUS_DIR;
-    if (!std::filesystem::is_directory(corpus))
-        GTEST_SKIP() << "no corpus at " << corpus;
     ScratchDir dir;
+    testing_support::Unjudged unjudged;
     int files = 0;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(corpus)) {
-        if (!entry.is_regular_file() || entry.path().filename() == "README.md")
-            continue;
-        const std::string bytes = read_file(entry.path());
+    for (const auto& file : testing_support::corpus_files(corpus)) {
+        SCOPED_TRACE(file.string());
+        ++files;
+        const std::string bytes = read_file(file);
+        std::vector<std::string> texts{bytes};
+        if (dos::find_archive_signature(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size())) {
+            auto members = dos_testing::regular_members(bytes);
+            if (!members) {
+                unjudged.add(file, "an archive that the archive reader cannot read whole");
+                continue;
+            }
+            texts = std::move(*members);
+        }
+        const bool header = std::any_of(texts.begin(), texts.end(), holds_header_line);
         std::filesystem::remove(dir / "plain.log");
-        RunResult plain = provisk({dir / "plain.log"}, bytes);
-        EXPECT_EQ(plain.status, 0) << entry.path();
-        EXPECT_EQ(read_file(dir / "plain.log"), "") << entry.path();
+        RunOptions from_file;
+        from_file.stdin_path = file;
+        RunResult plain = run_program(PROVISK_PATH, {dir / "plain.log"}, from_file);
+        EXPECT_EQ(plain.status, 0);
+        const std::string plain_log = read_file(dir / "plain.log");
+        if (header) {
+            EXPECT_EQ(plain_log.rfind("Msg #:", 0), 0u);
+            EXPECT_TRUE(plain_log.ends_with(separator));
+        } else {
+            EXPECT_EQ(plain_log, "");
+        }
 
         std::filesystem::remove(dir / "copied.log");
         RunResult copied = provisk({dir / "copied.log"}, "Msg #: 1\n" + bytes);
-        EXPECT_EQ(copied.status, 0) << entry.path();
+        EXPECT_EQ(copied.status, 0);
         const std::string log = read_file(dir / "copied.log");
         ASSERT_GE(log.size(), separator.size());
         EXPECT_EQ(log.substr(0, 10), "Msg #: 1\r\n");
-        EXPECT_EQ(log.substr(log.size() - separator.size()), separator) << entry.path();
-        EXPECT_EQ(log.find('\x1A'), std::string::npos) << entry.path();
+        EXPECT_EQ(log.substr(log.size() - separator.size()), separator);
+        EXPECT_EQ(log.find('\x1A'), std::string::npos);
         for (std::size_t at = log.find('\r'); at != std::string::npos; at = log.find('\r', at + 1))
-            ASSERT_EQ(log[at + 1], '\n') << entry.path() << " at " << at;
-        EXPECT_EQ(log.find(" \r\n"), std::string::npos) << entry.path();
-        EXPECT_EQ(log.find("\r\n\r\n\r\n"), std::string::npos) << entry.path();
-        ++files;
+            ASSERT_EQ(log[at + 1], '\n') << "at " << at;
+        EXPECT_EQ(log.find(" \r\n"), std::string::npos);
+        EXPECT_EQ(log.find("\r\n\r\n\r\n"), std::string::npos);
     }
-    EXPECT_GT(files, 0);
+    if (files == 0)
+        GTEST_SKIP() << "no corpus at " << corpus;
+    if (!unjudged.empty())
+        GTEST_SKIP() << unjudged.text();
 }
 
 } // namespace

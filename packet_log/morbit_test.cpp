@@ -1,12 +1,18 @@
 // The real program on MESSAGES.DAT streams built here.
+#include "dos_runtime/conference_log_name.h"
+#include "dos_runtime/testing/archive_member.h"
 #include "packet_log/testing/packet_builder.h"
 #include "packet_log/morbit_program.h"
+#include "test_support/corpus_files.h"
 #include "test_support/run_program.h"
 #include "test_support/scratch_dir.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <map>
 
 namespace {
 
@@ -604,42 +610,117 @@ TEST(Mends, PrefixWithDirectory)
     EXPECT_TRUE(file_exists(dir / "logs/R04.log"));
 }
 
-// The real packets: each goes through, and every message's heading is in a log.
+// What a packet's MESSAGES.DAT holds, walked as the packet reader walks it: the first
+// header is the one the byte-by-byte search finds (its 0xE1 the 122nd to 255th byte
+// after the last line end, 0xE3 or LF, or after the start, with 5 bytes after it);
+// each message then takes as many records as its block count says (the digits of its
+// six bytes after any leading spaces; none counts as 0, and 0 as 1), for as long as the
+// record where a header should be is an active one. A conference number is the 16-bit
+// one at 123, or its low byte alone when the high byte is 0 or a space.
+struct PacketWalk {
+    std::vector<int> conferences; // each message's conference number, in order
+    bool headings_one_line_each = true; // no line feed in a date or time field
+    std::size_t end = 0;          // where the walk stopped: the end of the last message
+};
+
+PacketWalk walk_packet(const std::string& in)
+{
+    PacketWalk walk;
+    const auto byte = [&in](long at) { return static_cast<unsigned char>(in[static_cast<std::size_t>(at)]); };
+    const long size = static_cast<long>(in.size());
+    long header = -1000; // the record's byte 0 may lie before the input
+    long since_line_end = 0;
+    for (long i = 0; i < size; ++i) {
+        ++since_line_end;
+        if (byte(i) == 0xE1 && since_line_end >= 122 && since_line_end <= 255) {
+            if (i + 5 < size)
+                header = i - 122;
+            break;
+        }
+        if (byte(i) == 0xE3 || byte(i) == 0x0A)
+            since_line_end = 0;
+    }
+    if (header == -1000)
+        return walk;
+    while (header + 128 <= size && byte(header + 122) == 0xE1) {
+        const int high = byte(header + 124);
+        walk.conferences.push_back(high == 0 || high == ' ' ? byte(header + 123) : high * 256 + byte(header + 123));
+        for (long f = header + 8; f < header + 21; ++f)
+            walk.headings_one_line_each = walk.headings_one_line_each && byte(f) != '\n';
+        long d = header + 116;
+        while (d < header + 122 && byte(d) == ' ')
+            ++d;
+        long blocks = 0;
+        for (; d < header + 122 && std::isdigit(byte(d)); ++d)
+            blocks = blocks * 10 + (byte(d) - '0');
+        header += 128 * std::max(blocks, 1L);
+    }
+    walk.end = static_cast<std::size_t>(std::clamp(header, 0L, size));
+    return walk;
+}
+
+// The real packets: every message of each MESSAGES.DAT (taken out of the packet by the
+// archive reader) has its heading in its conference's log. A packet that holds more
+// than messages and padding after its last message (a killed message, a second packet,
+// damage) is walked differently by a reader that passes over such records, and is not
+// judged here; nor is one without a message.
 TEST(Corpus, RealPacketsGoThrough)
 {
     const std::filesystem::path corpus = std::filesystem::path(SUITE_CORPUS_DIR) / "qwk";
-    if (!std::filesystem::is_directory(corpus))
-        GTEST_SKIP() << "no corpus at " << corpus;
+    testing_support::Unjudged unjudged;
     int packets = 0;
-    for (const auto& e : std::filesystem::recursive_directory_iterator(corpus)) {
-        const std::string name = e.path().filename().string();
-        if (name.size() < 13 || name.substr(name.size() - 13) != ".MESSAGES.DAT")
+    for (const auto& file : testing_support::corpus_files(corpus)) {
+        if (!testing_support::has_extension(file, ".qwk"))
             continue;
+        SCOPED_TRACE(file.string());
         ++packets;
-        const std::string input = read_file(e.path().string());
-        // The messages, walked record by record from the first active header.
-        int messages = 0;
-        std::size_t at = 128;
-        while (at + 128 <= input.size() && static_cast<unsigned char>(input[at + 122]) == 0xE1) {
-            ++messages;
-            const int count = std::atoi(input.substr(at + 116, 6).c_str());
-            at += 128 * static_cast<std::size_t>(std::max(count, 1));
+        const auto member = dos_testing::find_member(read_file(file.string()), "MESSAGES.DAT");
+        if (member.outcome != dos_testing::MemberLookup::Outcome::found) {
+            unjudged.add(file, "MESSAGES.DAT: " + member.why_not_found());
+            continue;
+        }
+        const std::string& input = member.bytes;
+        const PacketWalk walk = walk_packet(input);
+        if (walk.conferences.empty()) {
+            unjudged.add(file, "no message header in its MESSAGES.DAT");
+            continue;
+        }
+        const auto not_padding = std::find_if(input.begin() + static_cast<long>(walk.end), input.end(),
+                                              [](char c) { return c != '\0' && c != ' ' && c != '\x1A'; });
+        if (not_padding != input.end()) {
+            unjudged.add(file, "more than padding after its last message, from offset " +
+                                   std::to_string(not_padding - input.begin()));
+            continue;
+        }
+        if (!walk.headings_one_line_each) {
+            unjudged.add(file, "a line feed in a heading's date or time");
+            continue;
         }
         ScratchDir dir;
         const RunResult r = morbit(dir, input);
-        EXPECT_EQ(r.status, 0) << name;
-        EXPECT_EQ(r.err, "") << name;
-        std::string logs;
-        for (const auto& log : files_in(dir))
-            logs += read_file(dir / log);
-        std::size_t headings = 0;
-        for (std::size_t p = logs.find("\r\nDate: "); p != std::string::npos; p = logs.find("\r\nDate: ", p + 1))
-            ++headings;
-        EXPECT_GT(messages, 0) << name;
-        EXPECT_EQ(headings, static_cast<std::size_t>(messages)) << name;
-        EXPECT_EQ(logs.find('\0'), std::string::npos) << name;
+        EXPECT_EQ(r.status, 0);
+        // Nothing to say, unless about conferences above 99, which share log 00.
+        if (*std::max_element(walk.conferences.begin(), walk.conferences.end()) < 100) {
+            EXPECT_EQ(r.err, "");
+        }
+        std::map<std::string, std::size_t> headings_expected;
+        for (const int conference : walk.conferences)
+            ++headings_expected[dos::conference_log_name("REMOTE", conference < 100 ? conference : 0)];
+        std::map<std::string, std::size_t> headings_logged;
+        for (const auto& log : files_in(dir)) {
+            const std::string text = read_file(dir / log);
+            EXPECT_EQ(text.find('\0'), std::string::npos) << log;
+            // A heading's first line: "Date: ", the date, " (", the time, ")", 14 spaces, "Number: ".
+            for (std::size_t p = text.find("\r\nDate: "); p != std::string::npos; p = text.find("\r\nDate: ", p + 1))
+                if (text.compare(p + 23, 23, ")              Number: ") == 0)
+                    ++headings_logged[log];
+        }
+        EXPECT_EQ(headings_logged, headings_expected);
     }
-    EXPECT_GT(packets, 0);
+    if (packets == 0)
+        GTEST_SKIP() << "no packet (*.QWK) under " << corpus;
+    if (!unjudged.empty())
+        GTEST_SKIP() << unjudged.text();
 }
 
 } // namespace

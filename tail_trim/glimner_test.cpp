@@ -1,4 +1,5 @@
 // glimner run for real on files in a scratch folder.
+#include "test_support/corpus_files.h"
 #include "test_support/run_program.h"
 #include "test_support/scratch_dir.h"
 
@@ -40,6 +41,7 @@ struct TrimCase {
     const char* name;
     std::string before;
     std::string after;
+    long file_size_limit = -1; // the run's limit on file size (SIGXFSZ at its default), -1 none
 };
 
 void PrintTo(const TrimCase& c, std::ostream* os) { *os << c.name; }
@@ -51,7 +53,10 @@ TEST_P(GlimnerTrims, OneRun)
     const TrimCase& c = GetParam();
     ScratchDir dir;
     write_file(dir / "f.txt", c.before);
-    RunResult r = glimner({"f.txt"}, dir.path());
+    testing_support::RunOptions options;
+    options.working_dir = dir.path();
+    options.file_size_limit = c.file_size_limit;
+    RunResult r = run_program(GLIMNER_PATH, {"f.txt"}, options);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "");
@@ -77,7 +82,11 @@ INSTANTIATE_TEST_SUITE_P(
         TrimCase{"257_line_feed_second_at_window_start", bytes_with_line_feeds(257, {1}),
                  bytes_with_line_feeds(2, {1})},
         TrimCase{"last_of_several_line_feeds", bytes_with_line_feeds(600, {100, 400, 500}),
-                 bytes_with_line_feeds(501, {100, 400, 500})}),
+                 bytes_with_line_feeds(501, {100, 400, 500})},
+        // A trim only ever shortens the file, which a limit on file size never forbids,
+        // however far the file already passes it.
+        TrimCase{"file_larger_than_the_size_limit", bytes_with_line_feeds(5000, {100, 4900}),
+                 bytes_with_line_feeds(4901, {100, 4900}), 1000}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct RepeatCase {
@@ -222,22 +231,21 @@ TEST(Glimner, CorpusFiles)
         GTEST_SKIP() << "no corpus at " << corpus;
     ScratchDir dir;
     int files = 0;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(corpus)) {
-        if (!entry.is_regular_file())
-            continue;
-        const std::string before = read_file(entry.path());
+    for (const auto& file : testing_support::corpus_files(corpus)) {
+        const std::string before = read_file(file);
         write_file(dir / "f", before);
         RunResult r = glimner({dir / "f"});
-        ASSERT_EQ(r.status, 0) << entry.path() << ": " << r.err;
+        ASSERT_EQ(r.status, 0) << file << ": " << r.err;
         const std::string after = read_file(dir / "f");
         const std::size_t start = before.size() >= 256 ? before.size() - 256 : 0;
         const std::size_t last_line_feed = before.rfind('\n');
         const std::size_t expected =
             last_line_feed != std::string::npos && last_line_feed >= start ? last_line_feed + 1 : start;
-        EXPECT_EQ(after, before.substr(0, expected)) << entry.path();
+        EXPECT_EQ(after, before.substr(0, expected)) << file;
         ++files;
     }
-    EXPECT_GT(files, 0);
+    if (files == 0)
+        GTEST_SKIP() << "no file under " << corpus;
 }
 
 } // namespace

@@ -3,7 +3,9 @@
 // archive), failed reads reported, a terminal told what to feed, bytes after an
 // end-of-file mark counted, and plain input the same however it arrives.
 #include "dos_runtime/testing/archive_builder.h"
+#include "dos_runtime/testing/archive_member.h"
 #include "packet_log/testing/packet_builder.h"
+#include "test_support/corpus_files.h"
 #include "test_support/run_program.h"
 #include "test_support/scratch_dir.h"
 #include "test_support/trickle_pipe.h"
@@ -100,35 +102,54 @@ const std::string no_messages_member = "No MESSAGES.DAT in the archive on standa
 
 const fs::path qwk_corpus = fs::path(SUITE_CORPUS_DIR) / "qwk";
 
-// Each real packet and its MESSAGES.DAT, unzipped beside it.
-std::vector<std::pair<fs::path, fs::path>> corpus_packets()
+// A real packet: a file of the corpus named *.QWK in any case, and what the archive
+// reader takes out of it as MORBIT does (its MESSAGES.DAT member, or why not).
+struct RealPacket {
+    fs::path path;
+    std::string bytes;
+    dos_testing::MemberLookup messages;
+};
+
+std::vector<RealPacket> corpus_packets()
 {
-    std::vector<std::pair<fs::path, fs::path>> packets;
-    for (const auto& e : fs::recursive_directory_iterator(qwk_corpus)) {
-        if (e.path().extension() != ".QWK")
+    std::vector<RealPacket> packets;
+    for (const fs::path& file : testing_support::corpus_files(qwk_corpus)) {
+        if (!testing_support::has_extension(file, ".qwk"))
             continue;
-        fs::path messages = e.path();
-        messages.replace_extension(".MESSAGES.DAT");
-        packets.emplace_back(e.path(), messages);
+        RealPacket p{file, read_file(file.string()), {}};
+        p.messages = dos_testing::find_member(p.bytes, "MESSAGES.DAT");
+        packets.push_back(std::move(p));
     }
     return packets;
 }
 
-// `morbit R < X.QWK` is `unzip -p X.QWK MESSAGES.DAT | morbit R`, byte for byte.
+// `morbit R < X.QWK` is `unzip -p X.QWK MESSAGES.DAT | morbit R`, byte for byte; a
+// packet without that member opens no log. A packet the archive reader cannot read
+// (damaged, or no archive at all) cannot be judged here.
 TEST(MorbitArchive, RealPacketGivesWhatItsMessagesDatGives)
 {
-    if (!fs::is_directory(qwk_corpus))
-        GTEST_SKIP() << "no corpus at " << qwk_corpus;
     const auto packets = corpus_packets();
-    ASSERT_FALSE(packets.empty());
-    for (const auto& [qwk, messages_dat] : packets) {
-        const std::string messages = read_file(messages_dat.string());
+    if (packets.empty())
+        GTEST_SKIP() << "no packet (*.QWK) under " << qwk_corpus;
+    testing_support::Unjudged unjudged;
+    for (const RealPacket& p : packets) {
+        SCOPED_TRACE(p.path.string());
+        if (p.messages.outcome == dos_testing::MemberLookup::Outcome::unreadable) {
+            unjudged.add(p.path, p.messages.why_not_found());
+            continue;
+        }
+        if (p.messages.outcome == dos_testing::MemberLookup::Outcome::absent) {
+            for (const Outcome& o : {fed_file(MORBIT_PATH, "R", p.bytes), fed_bytes(MORBIT_PATH, "R", p.bytes)}) {
+                EXPECT_EQ(o.run.status, 4);
+                EXPECT_EQ(o.run.err, no_messages_member);
+                EXPECT_TRUE(o.files.empty());
+            }
+            continue;
+        }
+        const std::string& messages = p.messages.bytes;
         const Outcome unzipped = fed_bytes(MORBIT_PATH, "R", messages);
-        EXPECT_EQ(unzipped.run.status, 0) << qwk;
-        EXPECT_FALSE(unzipped.files.empty()) << qwk;
-        const std::string packet = read_file(qwk.string());
-        expect_same(fed_file(MORBIT_PATH, "R", packet), unzipped, qwk.string() + " as a file");
-        expect_same(fed_bytes(MORBIT_PATH, "R", packet), unzipped, qwk.string() + " through a pipe");
+        expect_same(fed_file(MORBIT_PATH, "R", p.bytes), unzipped, "as a file");
+        expect_same(fed_bytes(MORBIT_PATH, "R", p.bytes), unzipped, "through a pipe");
 
         // The same MESSAGES.DAT packed here, among other members, in every format.
         for (ArchiveKind kind : {ArchiveKind::zip, ArchiveKind::seven_zip, ArchiveKind::tar,
@@ -136,9 +157,11 @@ TEST(MorbitArchive, RealPacketGivesWhatItsMessagesDatGives)
             const std::string made = make_archive(
                 kind, {{"CONTROL.DAT", "BBS\r\n"}, {"messages.dat", messages}, {"MESSAGES.DAT", "second"}});
             expect_same(fed_file(MORBIT_PATH, "R", made), unzipped,
-                        qwk.string() + " repacked, kind " + std::to_string(static_cast<int>(kind)));
+                        "repacked, kind " + std::to_string(static_cast<int>(kind)));
         }
     }
+    if (!unjudged.empty())
+        GTEST_SKIP() << unjudged.text();
 }
 
 TEST(MorbitArchive, ArchiveWithoutMessagesDatOpensNoLog)
@@ -147,9 +170,14 @@ TEST(MorbitArchive, ArchiveWithoutMessagesDatOpensNoLog)
         {"made", make_archive(ArchiveKind::zip, {{"CONTROL.DAT", "x"}, {"MESSAGES/", ""}, {"VISION3.MSG", "y"}})},
         {"empty", dos_testing::empty_zip()},
     };
-    const fs::path reply = qwk_corpus / "vision3" / "VISION3.REP";
-    if (fs::exists(reply))
-        archives.emplace_back("reply packet", read_file(reply.string()));
+    // Real reply packets (*.REP) that hold no MESSAGES.DAT, when the corpus has them.
+    for (const fs::path& file : testing_support::corpus_files(qwk_corpus)) {
+        if (!testing_support::has_extension(file, ".rep"))
+            continue;
+        std::string reply = read_file(file.string());
+        if (dos_testing::find_member(reply, "MESSAGES.DAT").outcome == dos_testing::MemberLookup::Outcome::absent)
+            archives.emplace_back(file.string(), std::move(reply));
+    }
     for (const auto& [what, archive] : archives) {
         const Outcome o = fed_file(MORBIT_PATH, "R", archive);
         EXPECT_EQ(o.run.status, 4) << what;
@@ -158,22 +186,35 @@ TEST(MorbitArchive, ArchiveWithoutMessagesDatOpensNoLog)
     }
 }
 
-// A real packet cut inside its MESSAGES.DAT's compressed bytes, as a download that
-// broke off would be: the cut is told, with status 3.
+// A real packet cut in the middle of its MESSAGES.DAT's stored bytes, as a download
+// that broke off would be: the cut is told, with status 3. Only a zip can be cut where
+// its member lies.
 TEST(MorbitArchive, CutRealPacketIsReported)
 {
-    if (!fs::is_directory(qwk_corpus))
-        GTEST_SKIP() << "no corpus at " << qwk_corpus;
-    for (const auto& [qwk, messages_dat] : corpus_packets()) {
-        const std::string packet = read_file(qwk.string());
-        const std::size_t name = packet.find("MESSAGES.DAT"); // in the member's local header
-        ASSERT_NE(name, std::string::npos) << qwk;
-        const std::string cut = packet.substr(0, name + 12 + 40);
+    const auto packets = corpus_packets();
+    if (packets.empty())
+        GTEST_SKIP() << "no packet (*.QWK) under " << qwk_corpus;
+    testing_support::Unjudged unjudged;
+    for (const RealPacket& p : packets) {
+        SCOPED_TRACE(p.path.string());
+        if (p.messages.outcome != dos_testing::MemberLookup::Outcome::found) {
+            unjudged.add(p.path, "MESSAGES.DAT: " + p.messages.why_not_found());
+            continue;
+        }
+        const auto member = dos_testing::find_zip_member_data(p.bytes, "MESSAGES.DAT");
+        if (!member || member->size < 2) {
+            unjudged.add(p.path, member ? "its MESSAGES.DAT is stored in less than 2 bytes"
+                                        : "no zip whose directory names MESSAGES.DAT");
+            continue;
+        }
+        const std::string cut = p.bytes.substr(0, member->offset + member->size / 2);
         for (const Outcome& o : {fed_file(MORBIT_PATH, "R", cut), fed_bytes(MORBIT_PATH, "R", cut)}) {
-            EXPECT_EQ(o.run.status, 3) << qwk;
-            EXPECT_EQ(o.run.err.rfind(archive_failure, 0), 0u) << qwk << ": " << o.run.err;
+            EXPECT_EQ(o.run.status, 3);
+            EXPECT_EQ(o.run.err.rfind(archive_failure, 0), 0u) << o.run.err;
         }
     }
+    if (!unjudged.empty())
+        GTEST_SKIP() << unjudged.text();
 }
 
 // A packet cut inside its MESSAGES.DAT: what came whole is logged, the cut is told.

@@ -1,5 +1,7 @@
 #pragma once
 // A folder for the logs a fuzz target writes, and a check of what a log holds.
+#include "dos_runtime/testing/fuzz_scratch_folder.h"
+
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -9,23 +11,10 @@
 
 namespace packet_test {
 
-// Made once, and removed with its logs when the fuzzer exits. The name is kept in a
-// plain array, so that it outlives the static destructors that run before the exit
-// handler.
+// Made once, and removed with its logs when the fuzzer exits.
 inline std::filesystem::path fuzz_log_folder()
 {
-    static char name[] = "/tmp/fuzz-packet-log-XXXXXX";
-    static const bool made = [] {
-        if (!mkdtemp(name))
-            std::abort();
-        std::atexit([] {
-            std::error_code ec;
-            std::filesystem::remove_all(name, ec);
-        });
-        return true;
-    }();
-    (void)made;
-    return name;
+    return dos_testing::fuzz_scratch_folder("fuzz-packet-log");
 }
 
 inline std::string file_bytes(const std::filesystem::path& path)
