@@ -14,6 +14,8 @@
 #                 (morbit provisk taskorn-few taskorn-every taskorn-shapes veldran-screens
 #                 veldran-space-runs veldran-ansi)
 #   BENCH_RUNS, BENCH_WARMUP  timed runs and warm-up runs per command
+#   BENCH_AGAINST another build's bin/: each row times that build's program as its
+#                 baseline, in place of the plain copy (what a change gains, paired)
 set -euo pipefail
 
 if [ $# -ne 2 ]; then
@@ -35,6 +37,7 @@ quick=${BENCH_QUICK:-0}
 runs=${BENCH_RUNS:-$([ "$quick" = 1 ] && echo 5 || echo 10)}
 warmup=${BENCH_WARMUP:-$([ "$quick" = 1 ] && echo 1 || echo 2)}
 rows=${BENCH_ROWS:-.}
+against=${BENCH_AGAINST:+$(cd "$BENCH_AGAINST" && pwd)}
 
 tree_key=$(printf '%s' "$source_tree" | cksum | cut -d' ' -f1)
 scratch=${BENCH_DIR:-${TMPDIR:-/tmp}/bench-$(id -u)-$tree_key}
@@ -105,6 +108,14 @@ bench_row() {
   base_name=${base_name##*/}
   shift 10
   [[ $name =~ $rows ]] || return 0
+  if [ -n "$against" ]; then
+    # The same command with the other build's program: the ratio is this build's time
+    # over that one's, and the goal is not to be slower.
+    baseline=${program//"$(q "$bin")"/"$(q "$against")"}
+    base_name="the other build:"
+    kind=slower
+    goal=1
+  fi
   echo
   echo "== $name: $what"
   echo "   program:  $program"
