@@ -1,8 +1,10 @@
 // Writes SIZE bytes (or a little more) of message capture text to standard output:
 // "Scanning (N) Name" lines, messages from a "Date: " line to a "<<<>>>" line, in DOS
-// text (CR LF). CHANGES says how often the conference changes: "few" (a new one every
+// text (CR LF). KIND says how often the conference changes: "few" (a new one every
 // thousand messages or so, with empty scans between) or "every" (a new conference at
-// nearly every message).
+// nearly every message); or, "shapes", a capture dense in line shapes: one conference,
+// a scan line every fifteen lines or so, a run of six SEEN-BY lines after most
+// messages, one line in ten empty, short lines (17 bytes at the median).
 #include "message_text.h"
 
 #include <cstring>
@@ -31,22 +33,60 @@ void write_message(bench::Output& out, bench::Random& random, unsigned number) {
     out.line(random.one_in(10) ? "<<<>>>   " : "<<<>>>");
 }
 
+// Short lines, as from a reader that quotes and wraps narrowly.
+void write_short_line(bench::Output& out, bench::Random& random) {
+    std::string line = random.one_in(4) ? "> " : "";
+    const unsigned width = 8 + random.below(20);
+    while (line.size() < width) {
+        if (!line.empty() && line.back() != ' ') line += ' ';
+        line += random.pick(bench::words);
+    }
+    if (random.one_in(6)) line += ' ';
+    out.line(line);
+}
+
+const char* const seen_by_lines[] = {"SEEN-BY: 1/1 2/2", "SEEN-BY: 300/7", "SEEN-BY: 100/1 100/2",
+                                     "SEEN-BY: 200/10 200/20 300/7"};
+
+// About fifteen lines: the scan line, the heading, a few short lines with an empty
+// one among them, six SEEN-BY lines (after most messages), the separator.
+void write_dense_message(bench::Output& out, bench::Random& random, unsigned number) {
+    out.line("Scanning (7) Fidonet Sysops");
+    char date[64];
+    std::snprintf(date, sizeof date, "Date: %s", bench::date_text(random).c_str());
+    out.line(date);
+    out.line(std::string("From: ") + random.pick(bench::names));
+    out.line(std::string("Subj: #") + std::to_string(number));
+    out.line("");
+    const unsigned lines = 3 + random.below(4);
+    for (unsigned i = 0; i < lines; ++i) {
+        if (random.one_in(8)) out.line("");
+        write_short_line(out, random);
+    }
+    if (!random.one_in(5))
+        for (unsigned i = 0; i < 6; ++i) out.line(random.pick(seen_by_lines));
+    out.line("<<<>>>");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const bool every = argc == 3 && std::strcmp(argv[2], "every") == 0;
-    if (argc != 3 || (!every && std::strcmp(argv[2], "few") != 0)) {
-        std::fprintf(stderr, "usage: make_captures SIZE few|every > captures.cap\n");
+    const bool shapes = argc == 3 && std::strcmp(argv[2], "shapes") == 0;
+    if (argc != 3 || (!every && !shapes && std::strcmp(argv[2], "few") != 0)) {
+        std::fprintf(stderr, "usage: make_captures SIZE few|every|shapes > captures.cap\n");
         return 2;
     }
     const std::uint64_t size = bench::parse_size(argv[1]);
-    bench::Random random(every ? 0xCA9E : 0xCA9F);
+    bench::Random random(shapes ? 0xCA9D : every ? 0xCA9E : 0xCA9F);
     bench::Output out;
     out.line("Capture opened 03-14-93 21:05");
     unsigned conference = 1;
     unsigned number = 1;
     while (out.written() < size) {
-        if (every) {
+        if (shapes) {
+            write_dense_message(out, random, number++);
+        } else if (every) {
             // Another conference than the last one, nineteen times in twenty.
             if (!random.one_in(20)) conference = (conference + 1 + random.below(98)) % 100;
             write_scan(out, random, conference);

@@ -11,10 +11,12 @@
 #                 their generator is newer
 #   BENCH_QUICK=1 inputs ten times smaller, fewer runs
 #   BENCH_ROWS    only the rows whose name matches this extended regex
-#                 (morbit provisk taskorn-few taskorn-every veldran-screens
+#                 (morbit provisk taskorn-few taskorn-every taskorn-shapes veldran-screens
 #                 veldran-space-runs veldran-ansi veldran-ansi-corpus veldran-pages-corpus
 #                 veldran-pages-tall)
 #   BENCH_RUNS, BENCH_WARMUP  timed runs and warm-up runs per command
+#   BENCH_AGAINST another build's bin/: each row times that build's program as its
+#                 baseline, in place of the plain copy (what a change gains, paired)
 set -euo pipefail
 
 if [ $# -ne 2 ]; then
@@ -36,6 +38,7 @@ quick=${BENCH_QUICK:-0}
 runs=${BENCH_RUNS:-$([ "$quick" = 1 ] && echo 5 || echo 10)}
 warmup=${BENCH_WARMUP:-$([ "$quick" = 1 ] && echo 1 || echo 2)}
 rows=${BENCH_ROWS:-.}
+against=${BENCH_AGAINST:+$(cd "$BENCH_AGAINST" && pwd)}
 
 tree_key=$(printf '%s' "$source_tree" | cksum | cut -d' ' -f1)
 scratch=${BENCH_DIR:-${TMPDIR:-/tmp}/bench-$(id -u)-$tree_key}
@@ -64,6 +67,7 @@ packet=$(make_input packet.dat make_packet $((100 * mb / scale)) "$corpus"/qwk/*
 dumps=$(make_input dumps.txt make_dumps $((100 * mb / scale)))
 captures_few=$(make_input few-changes.cap make_captures $((100 * mb / scale)) few)
 captures_every=$(make_input every-message.cap make_captures $((100 * mb / scale)) every)
+captures_shapes=$(make_input dense-shapes.cap make_captures $((100 * mb / scale)) shapes)
 screens=$(make_input screens.bin make_screens $((10000 / scale)) "$corpus"/bin/80x25/*)
 space_runs=$(make_input space-runs.bin make_space_runs $((2500 / scale)))
 mapfile -t art < <(find "$corpus/ans" -type f -iname '*.ans' | LC_ALL=C sort)
@@ -122,6 +126,14 @@ bench_row() {
   base_name=${base_name##*/}
   shift 10
   [[ $name =~ $rows ]] || return 0
+  if [ -n "$against" ]; then
+    # The same command with the other build's program: the ratio is this build's time
+    # over that one's, and the goal is not to be slower.
+    baseline=${program//"$(q "$bin")"/"$(q "$against")"}
+    base_name="the other build:"
+    kind=slower
+    goal=1
+  fi
   echo
   echo "== $name: $what"
   echo "   program:  $program"
@@ -165,11 +177,11 @@ printf 'rm -rf %q && mkdir %q\n' "$out" "$out" >"$scratch/clean-out.sh"
 clean_out="sh $(q "$scratch/clean-out.sh")"
 mkdir -p "$out"
 
-bench_row morbit "morbit, a real packet (its messages repeated)" slower 3 "$packet" "$clean_out" sh \
+bench_row morbit "morbit, a real packet (its messages repeated)" slower 2.5 "$packet" "$clean_out" sh \
   "$(q "$bin/morbit") $(q "$out/R") < $(q "$packet")" "cat $(q "$packet") > $(q "$out/copy")" \
   -- "$packet" "$bin/morbit" "$out/R"
 
-bench_row provisk "provisk, message dumps" slower 3 "$dumps" "$clean_out" sh \
+bench_row provisk "provisk, message dumps" slower 2.5 "$dumps" "$clean_out" sh \
   "$(q "$bin/provisk") $(q "$out/R.LOG") < $(q "$dumps")" "cat $(q "$dumps") > $(q "$out/copy")" \
   -- "$dumps" "$bin/provisk" "$out/R.LOG"
 
@@ -177,15 +189,19 @@ bench_row taskorn-few "taskorn, captures, few conference changes" slower 3 "$cap
   "$(q "$bin/taskorn") $(q "$out/R") < $(q "$captures_few")" "cat $(q "$captures_few") > $(q "$out/copy")" \
   -- "$captures_few" "$bin/taskorn" "$out/R"
 
-bench_row taskorn-every "taskorn, captures, a new conference at nearly every message" slower 6 "$captures_every" "$clean_out" sh \
+bench_row taskorn-every "taskorn, captures, a new conference at nearly every message" slower 4 "$captures_every" "$clean_out" sh \
   "$(q "$bin/taskorn") $(q "$out/R") < $(q "$captures_every")" "cat $(q "$captures_every") > $(q "$out/copy")" \
   -- "$captures_every" "$bin/taskorn" "$out/R"
 
-bench_row veldran-screens "veldran -B, $((10000 / scale)) screens (real images and random bytes)" slower 1.5 "$screens" "$clean_out" none \
+bench_row taskorn-shapes "taskorn, a capture dense in line shapes (one conference)" slower 3 "$captures_shapes" "$clean_out" sh \
+  "$(q "$bin/taskorn") $(q "$out/R") < $(q "$captures_shapes")" "cat $(q "$captures_shapes") > $(q "$out/copy")" \
+  -- "$captures_shapes" "$bin/taskorn" "$out/R"
+
+bench_row veldran-screens "veldran -B, $((10000 / scale)) screens (real images and random bytes)" slower 1 "$screens" "$clean_out" none \
   "$(q "$bin/veldran") -B $(q "$screens") $(q "$out/S")" "split -b 4000 -a 5 $(q "$screens") $(q "$out/x")" \
   -- /dev/null "$bin/veldran" -B "$screens" "$out/S"
 
-bench_row veldran-space-runs "veldran -B, a bright cell and a screen-long run of spaces on a colour, $((2500 / scale)) screens" slower 1.5 "$space_runs" "$clean_out" none \
+bench_row veldran-space-runs "veldran -B, a bright cell and a screen-long run of spaces on a colour, $((2500 / scale)) screens" slower 1 "$space_runs" "$clean_out" none \
   "$(q "$bin/veldran") -B $(q "$space_runs") $(q "$out/S")" "split -b 4000 -a 5 $(q "$space_runs") $(q "$out/x")" \
   -- /dev/null "$bin/veldran" -B "$space_runs" "$out/S"
 

@@ -21,4 +21,5 @@ def times_x: "\(fixed(2))x";
   + " | \($ratio | times_x) (\($ratios | quantile(0.25) | times_x) - \($ratios | quantile(0.75) | times_x))"
   + " | \(if $kind == "faster" then "at least" else "at most" end) \($goal)x"
   + " | \(if ($kind == "faster" and $ratio >= $goal) or ($kind != "faster" and $ratio <= $goal) then "yes" else "no" end)"
-  + " | \(if $rss == "-" then "-" else "\($rss | tonumber / 1024 | fixed(1)) MB" end) |"
+  + " | \(if $rss == "-" then "-" else ($rss | tonumber) as $kb
+         | "\($kb / 1024 | fixed(1)) MB, \(if $kb < 4096 then "met" else "not met" end)" end) |"

@@ -72,9 +72,8 @@ inline void route_line(CaptureState& state, const char* line, std::int16_t line_
     const LineKind kind = classify_line(line, line_length, state.in_message);
     if (kind != LineKind::text)
         line_length = route_shaped_line(state, kind, line, line_length);
-    // An empty line is written only after a line that was not empty. (One test of
-    // the three together: which of them fails is no branch of its own.)
-    if (state.in_message & ((state.previous_length | line_length) != 0) & state.log_usable) {
+    // An empty line is written only after a line that was not empty.
+    if (state.in_message && (state.previous_length != 0 || line_length != 0) && state.log_usable) {
         if (state.log->file.write_line(line, static_cast<std::size_t>(line_length)))
             state.last_write_failed = false;
         else

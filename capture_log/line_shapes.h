@@ -1,7 +1,6 @@
 #pragma once
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -39,34 +38,11 @@ namespace shape_dispatch {
 
 inline constexpr std::int8_t no_shape = -1;
 
-// A key as three words of four bytes: its first four, the next four and its last
-// four (they overlap in a key shorter than twelve), as a line's bytes loaded into a
-// word compare. Together they cover every byte of a key of up to twelve.
-struct KeyWords {
-    std::uint32_t head;
-    std::uint32_t middle;
-    std::uint32_t tail;
-    std::size_t middle_at;
-    std::size_t tail_at;
-};
-inline constexpr std::size_t longest_key = 12;
-
-constexpr std::uint32_t word_of(std::string_view bytes)
-{
-    std::uint32_t word = 0;
-    for (std::size_t i = 0; i < 4; ++i) {
-        const auto byte = static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i]));
-        word |= byte << (std::endian::native == std::endian::little ? 8 * i : 8 * (3 - i));
-    }
-    return word;
-}
-
 // For each first byte of a line, outside and inside a message, the one shape it
-// may have (its index in `line_shapes`), or none; and each shape's key in words.
+// may have (its index in `line_shapes`), or none.
 struct ShapeDispatch {
     std::array<std::int8_t, 256> outside;
     std::array<std::int8_t, 256> inside;
-    std::array<KeyWords, std::size(line_shapes)> keys;
 };
 
 constexpr ShapeDispatch make_dispatch()
@@ -76,12 +52,6 @@ constexpr ShapeDispatch make_dispatch()
     dispatch.inside.fill(no_shape);
     for (std::size_t i = 0; i < std::size(line_shapes); ++i) {
         const LineShape& shape = line_shapes[i];
-        if (shape.key.size() < 4 || shape.key.size() > longest_key)
-            throw "a key is compared as three words of four bytes";
-        const std::size_t middle_at = std::min<std::size_t>(4, shape.key.size() - 4);
-        const std::size_t tail_at = shape.key.size() - 4;
-        dispatch.keys[i] = {word_of(shape.key), word_of(shape.key.substr(middle_at)),
-                            word_of(shape.key.substr(tail_at)), middle_at, tail_at};
         const auto first = static_cast<unsigned char>(shape.key[0]);
         for (auto [counts, table] : {std::pair{shape.counts_outside_message, &dispatch.outside},
                                      std::pair{shape.counts_inside_message, &dispatch.inside}}) {
@@ -101,7 +71,7 @@ inline constexpr ShapeDispatch dispatch = make_dispatch();
 
 // Classifies a normalised line (text of `line_length` characters, then at least
 // its newline, so that its first byte may always be read). It runs for every line,
-// so it is written here to be inlined, with as few branches as a line of text needs.
+// so it is written here to be inlined: a line of text is told by its first byte.
 inline LineKind classify_line(const char* line, std::int16_t line_length, bool in_message)
 {
     using shape_dispatch::dispatch;
@@ -115,12 +85,7 @@ inline LineKind classify_line(const char* line, std::int16_t line_length, bool i
     const bool fits = shape.whole_line ? length == shape.key.size() : length >= shape.key.size();
     if (!fits)
         return LineKind::text;
-    const shape_dispatch::KeyWords& key = dispatch.keys[static_cast<std::size_t>(index)];
-    std::uint32_t head, middle, tail;
-    std::memcpy(&head, line, 4);
-    std::memcpy(&middle, line + key.middle_at, 4);
-    std::memcpy(&tail, line + key.tail_at, 4);
-    return ((head == key.head) & (middle == key.middle) & (tail == key.tail)) ? shape.kind : LineKind::text;
+    return std::memcmp(line, shape.key.data(), shape.key.size()) == 0 ? shape.kind : LineKind::text;
 }
 
 // The largest conference number that can have a log (with every conference logged).

@@ -1,11 +1,7 @@
 #include "dos_runtime/line_end_expansion.h"
 
-#include <array>
-#include <cstdint>
-
-#if defined(__x86_64__) || defined(__i386__)
+#if defined(__SSE2__)
 #include <emmintrin.h>
-#include <tmmintrin.h>
 #endif
 
 namespace dos {
@@ -75,98 +71,25 @@ std::size_t expand_line_ends_sse2(const char* text, std::size_t n, char* out)
            expand_line_ends_plainly(text, static_cast<std::size_t>(end - text), out);
 }
 
-
-// Eight bytes become eight to sixteen without a branch: which of them are line
-// feeds picks a shuffle that puts a carriage return (byte 8 of the source, where
-// the eight are followed by carriage returns) before each, and the length.
-struct EightByteExpansion {
-    alignas(16) std::array<std::array<std::uint8_t, 16>, 256> shuffle{};
-    std::array<std::uint8_t, 256> length{};
-};
-
-constexpr EightByteExpansion make_eight_byte_expansion()
-{
-    EightByteExpansion e;
-    for (unsigned mask = 0; mask < 256; ++mask) {
-        std::size_t at = 0;
-        for (std::uint8_t i = 0; i < 8; ++i) {
-            if (mask & (1u << i))
-                e.shuffle[mask][at++] = 8; // a carriage return
-            e.shuffle[mask][at++] = i;
-        }
-        for (std::size_t rest = at; rest < 16; ++rest)
-            e.shuffle[mask][rest] = 0x80; // a zero, overwritten by what follows
-        e.length[mask] = static_cast<std::uint8_t>(at);
-    }
-    return e;
-}
-constexpr EightByteExpansion eight_byte_expansion = make_eight_byte_expansion();
-
-__attribute__((target("ssse3"))) inline char* expand_eight(char* out, __m128i eight_then_returns, unsigned mask)
-{
-    const auto shuffle = _mm_load_si128(reinterpret_cast<const __m128i*>(eight_byte_expansion.shuffle[mask].data()));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_shuffle_epi8(eight_then_returns, shuffle));
-    return out + eight_byte_expansion.length[mask];
-}
-
-__attribute__((target("ssse3"))) std::size_t expand_line_ends_ssse3(const char* text, std::size_t n, char* out)
-{
-    char* const start = out;
-    const char* const end = text + n;
-    const __m128i line_feed = _mm_set1_epi8('\n');
-    const __m128i carriage_returns = _mm_set1_epi8('\r');
-    // Each half stores sixteen bytes where its output begins; before half k that is
-    // at most 16k bytes in, so every store lies within the 2n bytes of room.
-    for (; end - text >= 16; text += 16) {
-        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text));
-        const auto found = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, line_feed)));
-        out = expand_eight(out, _mm_unpacklo_epi64(block, carriage_returns), found & 0xFF);
-        out = expand_eight(out, _mm_unpackhi_epi64(block, carriage_returns), found >> 8);
-    }
-    return static_cast<std::size_t>(out - start) +
-           expand_line_ends_plainly(text, static_cast<std::size_t>(end - text), out);
-}
-
-using Expansion = std::size_t (*)(const char*, std::size_t, char*);
-
-bool has_ssse3()
-{
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("ssse3");
-}
-
-Expansion best_expansion()
-{
-    return has_ssse3() ? expand_line_ends_ssse3 : expand_line_ends_sse2;
-}
-
-const LineEndExpansion every_expansion[] = {
-    {"plain", expand_line_ends_plainly}, {"sse2", expand_line_ends_sse2}, {"ssse3", expand_line_ends_ssse3}};
-const std::size_t runnable_expansions = has_ssse3() ? 3 : 2;
+const LineEndExpansion every_expansion[] = {{"plain", expand_line_ends_plainly}, {"sse2", expand_line_ends_sse2}};
 #else
-using Expansion = std::size_t (*)(const char*, std::size_t, char*);
-
-Expansion best_expansion()
-{
-    return expand_line_ends_plainly;
-}
-
 const LineEndExpansion every_expansion[] = {{"plain", expand_line_ends_plainly}};
-const std::size_t runnable_expansions = 1;
 #endif
-
-const Expansion chosen_expansion = best_expansion();
 
 } // namespace
 
 std::size_t expand_line_ends(const char* text, std::size_t n, char* out)
 {
-    return chosen_expansion(text, n, out);
+#if defined(__SSE2__)
+    return expand_line_ends_sse2(text, n, out);
+#else
+    return expand_line_ends_plainly(text, n, out);
+#endif
 }
 
 std::span<const LineEndExpansion> line_end_expansions()
 {
-    return {every_expansion, runnable_expansions};
+    return every_expansion;
 }
 
 } // namespace dos

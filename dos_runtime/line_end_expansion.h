@@ -12,7 +12,8 @@ std::size_t expand_line_ends(const char* text, std::size_t n, char* out);
 // The same, a byte at a time: what expand_line_ends must give.
 std::size_t expand_line_ends_plainly(const char* text, std::size_t n, char* out);
 
-// Every version this machine can run, the plain one first, to be compared.
+// Every version built in (the plain one and, with SSE2, the block one), the plain one
+// first, to be compared.
 struct LineEndExpansion {
     const char* name;
     std::size_t (*expand)(const char* text, std::size_t n, char* out);
