@@ -598,8 +598,9 @@ TEST(AnsiConsoleCorpus, SmallFilesGiveTheirScreens)
         EXPECT_EQ(got.column, f.column);
         EXPECT_EQ(got.attribute, f.attribute);
     }
-    if (!unjudged.empty())
+    if (unjudged.none_judged(std::size(files)))
         GTEST_SKIP() << unjudged.text();
+    unjudged.tell();
 }
 
 TEST(AnsiConsoleCorpus, EveryFileTheSameInAnySplit)

@@ -332,8 +332,9 @@ TEST(Provisk, CorpusFiles)
     }
     if (files == 0)
         GTEST_SKIP() << "no corpus at " << corpus;
-    if (!unjudged.empty())
+    if (unjudged.none_judged(static_cast<std::size_t>(files)))
         GTEST_SKIP() << unjudged.text();
+    unjudged.tell();
 }
 
 } // namespace

@@ -719,8 +719,9 @@ TEST(Corpus, RealPacketsGoThrough)
     }
     if (packets == 0)
         GTEST_SKIP() << "no packet (*.QWK) under " << corpus;
-    if (!unjudged.empty())
+    if (unjudged.none_judged(static_cast<std::size_t>(packets)))
         GTEST_SKIP() << unjudged.text();
+    unjudged.tell();
 }
 
 } // namespace

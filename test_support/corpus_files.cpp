@@ -1,5 +1,7 @@
 #include "test_support/corpus_files.h"
 
+#include <iostream>
+
 #include <algorithm>
 #include <cctype>
 
@@ -34,6 +36,12 @@ bool has_extension(const fs::path& file, const std::string& extension)
 void Unjudged::add(const fs::path& file, const std::string& why)
 {
     entries_.push_back(file.string() + ": " + why);
+}
+
+void Unjudged::tell() const
+{
+    if (!entries_.empty())
+        std::cout << text() << '\n';
 }
 
 std::string Unjudged::text() const

@@ -160,8 +160,9 @@ TEST(MorbitArchive, RealPacketGivesWhatItsMessagesDatGives)
                         "repacked, kind " + std::to_string(static_cast<int>(kind)));
         }
     }
-    if (!unjudged.empty())
+    if (unjudged.none_judged(packets.size()))
         GTEST_SKIP() << unjudged.text();
+    unjudged.tell();
 }
 
 TEST(MorbitArchive, ArchiveWithoutMessagesDatOpensNoLog)
@@ -213,8 +214,9 @@ TEST(MorbitArchive, CutRealPacketIsReported)
             EXPECT_EQ(o.run.err.rfind(archive_failure, 0), 0u) << o.run.err;
         }
     }
-    if (!unjudged.empty())
+    if (unjudged.none_judged(packets.size()))
         GTEST_SKIP() << unjudged.text();
+    unjudged.tell();
 }
 
 // A packet cut inside its MESSAGES.DAT: what came whole is logged, the cut is told.

@@ -2,29 +2,19 @@
 // For the tests that run VELDRAN over the real files of the corpus folder: the files
 // of one of its folders, and where a file's SAUCE tail begins, worked out here on
 // their own rather than by the program's code.
-#include <algorithm>
+#include "test_support/corpus_files.h"
+
 #include <cstddef>
 #include <filesystem>
 #include <string>
-#include <system_error>
 #include <vector>
 
 namespace veldran::driver_testing {
 
-// Every regular file below SUITE_CORPUS_DIR/folder, sorted; none when it is absent.
+// Every regular file below SUITE_CORPUS_DIR/folder, in name order; none when it is absent.
 inline std::vector<std::filesystem::path> corpus_files(const std::string& folder)
 {
-    namespace fs = std::filesystem;
-    std::vector<fs::path> files;
-    const fs::path top = fs::path(SUITE_CORPUS_DIR) / folder;
-    std::error_code error;
-    if (!fs::is_directory(top, error))
-        return files;
-    for (const auto& entry : fs::recursive_directory_iterator(top))
-        if (entry.is_regular_file())
-            files.push_back(entry.path());
-    std::sort(files.begin(), files.end());
-    return files;
+    return testing_support::corpus_files(std::filesystem::path(SUITE_CORPUS_DIR) / folder);
 }
 
 // Where a SAUCE tail at the end of the file starts: its comment block ("COMNT" and
