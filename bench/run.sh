@@ -13,7 +13,7 @@
 #   BENCH_ROWS    only the rows whose name matches this extended regex
 #                 (morbit provisk taskorn-few taskorn-every taskorn-shapes veldran-screens
 #                 veldran-space-runs veldran-ansi veldran-ansi-corpus veldran-pages-corpus
-#                 veldran-pages-tall)
+#                 veldran-pages-corpus-files veldran-pages-tall)
 #   BENCH_RUNS, BENCH_WARMUP  timed runs and warm-up runs per command
 #   BENCH_AGAINST another build's bin/: each row times that build's program as its
 #                 baseline, in place of the plain copy (what a change gains, paired)
@@ -214,11 +214,22 @@ if [ -n "$ansi_corpus" ]; then
     "$(q "$bin/veldran") -T $(q "$ansi_corpus") $(q "$out/A")" "$(q "$tools/vterm_play") $(q "$ansi_corpus")" \
     -- /dev/null "$bin/veldran" -T "$ansi_corpus" "$out/A"
 
-  # -P writes a file for each 23 rows that scroll off (about 10,000 files for the corpus
-  # played as one input): its goal is -T's own speed on the same input.
-  bench_row veldran-pages-corpus "veldran -T -P, the corpus played as one input, as pages (against -T on it)" slower 1 "$ansi_corpus" "$clean_out" none \
-    "$(q "$bin/veldran") -T -P $(q "$ansi_corpus") $(q "$out/P")" "$(q "$bin/veldran") -T $(q "$ansi_corpus") $(q "$out/A")" \
-    -- /dev/null "$bin/veldran" -T -P "$ansi_corpus" "$out/P"
+  # -P does what -T does and then encodes and writes a page for each 23 rows that scroll
+  # off: about 10,000 pages (30 MB) here, where -T writes one screen. So its two rows
+  # judge those two costs apart: the pages on standard output against libvterm's playing
+  # alone, and the pages as files against split writing as many files of the same input.
+  bench_row veldran-pages-corpus "veldran -T -P, the corpus played as one input, its pages on standard output (against libvterm fed the same)" faster 10 "$ansi_corpus" "$clean_out" none \
+    "$(q "$bin/veldran") -T -P $(q "$ansi_corpus") -" "$(q "$tools/vterm_play") $(q "$ansi_corpus")" \
+    -- /dev/null "$bin/veldran" -T -P "$ansi_corpus" -
+  if [[ veldran-pages-corpus-files =~ $rows ]]; then
+    eval "$clean_out"
+    "$bin/veldran" -T -P "$ansi_corpus" "$out/P" >/dev/null 2>&1
+    corpus_pages=$(find "$out" -type f | wc -l)
+    page_bytes=$(( ($(stat -c %s "$ansi_corpus") + corpus_pages - 1) / corpus_pages ))
+    bench_row veldran-pages-corpus-files "veldran -T -P, the corpus played as one input, its $corpus_pages pages as files (against split into as many files)" slower 1 "$ansi_corpus" "$clean_out" none \
+      "$(q "$bin/veldran") -T -P $(q "$ansi_corpus") $(q "$out/P")" "split -a 6 -b $page_bytes $(q "$ansi_corpus") $(q "$out/x")" \
+      -- /dev/null "$bin/veldran" -T -P "$ansi_corpus" "$out/P"
+  fi
 
 elif [[ veldran-ansi-corpus =~ $rows ]]; then
   echo

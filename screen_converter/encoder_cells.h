@@ -5,6 +5,7 @@
 #include "screen_converter/screen_encoder.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace veldran {
 
@@ -94,6 +95,37 @@ constexpr bool cell_is_visible(const Cell& cell)
     const bool blank_space =
         (cell.character == space) & (background(cell.attribute) == blank_background);
     return !((cell.attribute == 0) | never_drawn | blank_space);
+}
+
+// Whether any cell of a screen row (80 cells, character and attribute bytes) would be
+// drawn: the plain form, a cell at a time.
+inline bool row_draws_plainly(const std::uint8_t* cells)
+{
+    for (std::size_t at = 0; at < 2 * dos::screen_columns; at += 2)
+        if (cell_is_visible(normalised_cell(cells[at], cells[at + 1])))
+            return true;
+    return false;
+}
+
+// The same, passing over four blank cells (a space in light grey on black, as a clear
+// or a scroll leaves them) at a time: most rows of a picture kept as pages are empty
+// up to where they draw, and -P asks this of every row that scrolls off.
+inline bool row_draws(const std::uint8_t* cells)
+{
+    constexpr std::uint8_t blank_cells[8] = {space, normal_attribute, space, normal_attribute,
+                                             space, normal_attribute, space, normal_attribute};
+    std::uint64_t four_blanks;
+    std::memcpy(&four_blanks, blank_cells, sizeof four_blanks);
+    for (std::size_t at = 0; at < 2 * dos::screen_columns; at += 8) {
+        std::uint64_t four;
+        std::memcpy(&four, cells + at, sizeof four);
+        if (four == four_blanks)
+            continue;
+        for (std::size_t cell = at; cell < at + 8; cell += 2)
+            if (cell_is_visible(normalised_cell(cells[cell], cells[cell + 1])))
+                return true;
+    }
+    return false;
 }
 
 } // namespace veldran

@@ -337,3 +337,36 @@ TEST(ScreenEncoder, StopsAtTheFirstSinkFailure)
 }
 
 } // namespace
+
+// A row's test of whether it draws passes over blank cells four at a time: it must
+// say what the cell-by-cell test says for every cell value at every place, among blank
+// cells, and for rows of random cells with runs of blanks.
+TEST(RowDraws, GivesWhatTheCellByCellTestGives)
+{
+    std::uint8_t row[2 * dos::screen_columns];
+    auto blank_row = [&] {
+        for (std::size_t at = 0; at < sizeof row; at += 2) {
+            row[at] = veldran::space;
+            row[at + 1] = veldran::normal_attribute;
+        }
+    };
+    blank_row();
+    EXPECT_FALSE(veldran::row_draws(row));
+    for (std::size_t at = 0; at < sizeof row; ++at)
+        for (int value = 0; value < 256; ++value) {
+            blank_row();
+            row[at] = static_cast<std::uint8_t>(value);
+            ASSERT_EQ(veldran::row_draws(row), veldran::row_draws_plainly(row)) << at << ' ' << value;
+        }
+    std::uint32_t seed = 12345;
+    auto next = [&] { return seed = seed * 1664525u + 1013904223u, seed >> 24; };
+    for (int round = 0; round < 20000; ++round) {
+        blank_row();
+        for (std::size_t at = 0; at < sizeof row; at += 2)
+            if (next() < 24) {
+                row[at] = static_cast<std::uint8_t>(next());
+                row[at + 1] = static_cast<std::uint8_t>(next() < 128 ? veldran::normal_attribute : next());
+            }
+        ASSERT_EQ(veldran::row_draws(row), veldran::row_draws_plainly(row)) << round;
+    }
+}

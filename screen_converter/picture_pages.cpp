@@ -19,15 +19,6 @@ void blank_rows(ScreenImage& image, int first, int last)
     }
 }
 
-// By the encoder's rule: whether any cell of the row would be drawn.
-bool row_draws(const std::uint8_t* cells)
-{
-    for (std::size_t at = 0; at < row_size; at += 2)
-        if (cell_is_visible(normalised_cell(cells[at], cells[at + 1])))
-            return true;
-    return false;
-}
-
 } // namespace
 
 PicturePages::PicturePages(ScreenFileWriter& writer, ConsoleOutput& console)
