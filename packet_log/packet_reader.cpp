@@ -62,7 +62,10 @@ struct Converter {
             }
             remaining -= static_cast<int>(got / record_size);
         }
-        filter.end_message();
+        if (!input_left && input.stopped())
+            filter.abandon_message(); // cut by a stop signal
+        else
+            filter.end_message();
         return input_left;
     }
 
