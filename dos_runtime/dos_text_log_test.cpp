@@ -249,9 +249,10 @@ TEST(DosTextLog, FailedWriteKeepsWhatTheFileHeld)
     ASSERT_EQ(opened, 0);
     EXPECT_FALSE(written);
     EXPECT_EQ(closed, EFBIG);
-    const std::string after = read_file(path);
-    ASSERT_EQ(after.size(), limit);
-    EXPECT_EQ(after, "kept\r\n" + logged.substr(0, limit - 6));
+    // The refused piece is taken back whole: the file once held everything up to the
+    // limit, cut inside the text; now it ends where it ended before (the mark, which
+    // the first piece replaced, is gone with it).
+    EXPECT_EQ(read_file(path), "kept\r\n");
 }
 
 // Mode 0200: the log is appended to, but its last byte cannot be read, so a mark
