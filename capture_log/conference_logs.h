@@ -142,6 +142,8 @@ int ConferenceLogs::move_to_large_place(Log*& log, const char* name, Report&& cl
         return 0;
     const std::int32_t conference = log->conference;
     Log& large = *places_.front();
+    if (!large.file.prepare_buffers())
+        return 0; // no memory for the large buffers: the log stays where it is
     if (const int error = close(large))
         closed_failure(error);
     if (const int error = close(*log))

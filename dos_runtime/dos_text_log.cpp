@@ -157,23 +157,29 @@ void drop_final_mark(int fd, off_t mark_at)
 } // namespace
 
 namespace {
-// Whether the file ends with these n bytes (read back from it): no other run has
-// written after them. False when it cannot be read.
-bool file_ends_with(int fd, const char* bytes, std::size_t n, off_t& ends_at)
+enum class Ending { these_bytes, other_bytes, unknown };
+
+// Whether the file ends with these n bytes (read back from it), so that no other run
+// has written after them; unknown when the file may not be read.
+Ending file_ending(int fd, const char* bytes, std::size_t n, off_t& ends_at)
 {
     struct stat st {};
-    if (fstat(fd, &st) != 0 || st.st_size < static_cast<off_t>(n))
-        return false;
+    if (fstat(fd, &st) != 0)
+        return Ending::unknown;
+    if (st.st_size < static_cast<off_t>(n))
+        return Ending::other_bytes;
     ends_at = st.st_size;
     char back[4096];
     for (std::size_t done = 0; done < n;) {
         const std::size_t k = std::min(sizeof back, n - done);
         const off_t at = st.st_size - static_cast<off_t>(n - done);
-        if (pread(fd, back, k, at) != static_cast<ssize_t>(k) || std::memcmp(back, bytes + done, k) != 0)
-            return false;
+        if (pread(fd, back, k, at) != static_cast<ssize_t>(k))
+            return Ending::unknown;
+        if (std::memcmp(back, bytes + done, k) != 0)
+            return Ending::other_bytes;
         done += k;
     }
-    return true;
+    return Ending::these_bytes;
 }
 
 // How a piece goes to a shared file.
@@ -207,8 +213,10 @@ int write_piece(int fd, const Piece& piece)
             // the write counts as refused.
             lock_file(fd, LOCK_EX);
             exclusive = true;
+            // (A file that may only be written cannot be looked at: it is written on,
+            // now that no other run can come between.)
             off_t ends_at = 0;
-            if (!file_ends_with(fd, piece.data, written, ends_at)) {
+            if (file_ending(fd, piece.data, written, ends_at) == Ending::other_bytes) {
                 error = ENOSPC;
                 written = 0; // another run's text follows it: it stays
                 break;
@@ -227,7 +235,7 @@ int write_piece(int fd, const Piece& piece)
             (void)ftruncate(fd, piece.cut_to);
     } else if (written > 0) {
         off_t ends_at = 0;
-        if (file_ends_with(fd, piece.data, written, ends_at))
+        if (file_ending(fd, piece.data, written, ends_at) == Ending::these_bytes)
             (void)ftruncate(fd, ends_at - static_cast<off_t>(written));
     }
     return error;

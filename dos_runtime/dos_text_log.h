@@ -51,6 +51,10 @@ public:
     int open_append(const char* path);
     bool is_open() const { return fd_ >= 0; }
 
+    // Allocates the buffers for the size set, ahead of the open; false when memory is
+    // refused.
+    bool prepare_buffers() { return allocate_buffers(); }
+
     // Text is handed to the file when this much is buffered: buffer_size unless set
     // lower (a run that keeps many logs open gives each a smaller share, so that
     // memory stays small). Never below what is buffered already. On an open log the
