@@ -194,7 +194,7 @@ RunResult run_program(const std::string& program, const std::vector<std::string>
 
     RunResult result;
     std::size_t sent = 0;
-    const bool signal_later = options.signal_when_input_taken != 0 && writer >= 0;
+    const bool signal_later = options.signal_when_input_taken != 0 && (writer >= 0 || options.stdin_fd >= 0);
     bool signal_sent = false;
     if (writer >= 0 && options.stdin_bytes.empty() && !signal_later) {
         close(writer);
@@ -212,10 +212,11 @@ RunResult run_program(const std::string& program, const std::vector<std::string>
         if (signal_later && !signal_sent && all_sent) {
             // Looked at every few milliseconds: a program that has taken the input
             // stays blocked until the signal comes.
-            if (unread_in_pipe(writer) == 0 && waits_for_input(pid)) {
+            if ((writer < 0 || unread_in_pipe(writer) == 0) && waits_for_input(pid)) {
                 kill(pid, options.signal_when_input_taken);
                 signal_sent = true;
-                close(writer);
+                if (writer >= 0)
+                    close(writer);
                 writer = -1;
                 continue;
             }

@@ -22,8 +22,9 @@ struct RunOptions {
     // Ignored when the program starts, as nohup or a shell's background job leaves them.
     std::vector<int> ignored_signals;
     // Sent once the program has taken every byte of stdin_bytes from the pipe and
-    // waits for more (the pipe is kept open until then, and closed just after); 0 =
-    // none. The input has ended for the program only if it ends the run itself.
+    // waits for more (the pipe is kept open until then, and closed just after); with
+    // stdin_fd (a terminal the test typed into), once the program waits for input.
+    // 0 = none.
     int signal_when_input_taken = 0;
     bool stdout_reader_gone = false; // standard output a pipe whose reader has closed it
     std::vector<int> closed_fds;    // standard descriptors closed before the program starts

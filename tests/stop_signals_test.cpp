@@ -9,6 +9,10 @@
 #include "test_support/scratch_dir.h"
 
 #include <csignal>
+#include <fcntl.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <map>
@@ -200,6 +204,37 @@ TEST(StoppedRun, IgnoredSignalDoesNotStopTheRun)
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, expected.err);
     EXPECT_EQ(files_in(ignoring), files_in(plain));
+}
+
+} // namespace
+
+namespace {
+
+// Captures typed at a terminal and ended with Ctrl-C (the terminal's SIGINT): the
+// finished messages are in the log, the one being typed is not.
+TEST(StoppedRun, CaptureTypedAtATerminalKeepsItsFinishedMessages)
+{
+    int controller = -1, terminal = -1;
+    if (openpty(&controller, &terminal, nullptr, nullptr, nullptr) != 0)
+        GTEST_SKIP() << "no pseudo-terminals here";
+    fcntl(controller, F_SETFD, FD_CLOEXEC);
+    fcntl(terminal, F_SETFD, FD_CLOEXEC);
+    termios quiet{};
+    tcgetattr(terminal, &quiet);
+    quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO); // nothing comes back to fill the controller
+    tcsetattr(terminal, TCSANOW, &quiet);
+    const std::string typed = "Scanning (4)\nDate: 1\nfirst\n<<<>>>\nDate: 2\nsecond\n<<<>>>\nDate: 3\nbeing typed\n";
+    ASSERT_EQ(write(controller, typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+    ScratchDir dir;
+    RunOptions options;
+    options.stdin_fd = terminal;
+    options.working_dir = dir.path();
+    options.signal_when_input_taken = SIGINT;
+    const RunResult r = run_program(TASKORN_PATH, {"R"}, options);
+    close(terminal);
+    close(controller);
+    EXPECT_EQ(r.status, 128 + SIGINT);
+    EXPECT_EQ(read_file(dir / "R04.log"), "Date: 1\r\nfirst\r\n\r\nDate: 2\r\nsecond\r\n\r\n");
 }
 
 } // namespace
