@@ -223,8 +223,8 @@ int write_piece(int fd, const Piece& piece)
             }
         }
     }
-    if (error == 0)
-        return 0;
+    if (error == 0 || (written == 0 && piece.ends_at < 0))
+        return error; // nothing of it is in the file
     if (!exclusive)
         lock_file(fd, LOCK_EX);
     struct stat st {};

@@ -115,18 +115,33 @@ private:
     _exit(127);
 }
 
-// Whether the program's main thread is blocked in a call that waits for input.
-bool waits_for_input(pid_t pid)
+// Whether the process's main thread sleeps (state S in /proc/PID/stat).
+bool is_sleeping(pid_t pid)
 {
-    const std::string path = "/proc/" + std::to_string(pid) + "/syscall";
+    const std::string path = "/proc/" + std::to_string(pid) + "/stat";
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return false;
-    char text[64] = {};
+    char text[512] = {};
     const ssize_t n = read(fd, text, sizeof text - 1);
     close(fd);
-    if (n <= 0 || text[0] < '0' || text[0] > '9')
-        return false; // "running", or not to be read
+    const char* name_end = n > 0 ? std::strrchr(text, ')') : nullptr;
+    return name_end != nullptr && name_end[1] == ' ' && name_end[2] == 'S';
+}
+
+// Whether the program's main thread is blocked in a call that waits for input.
+bool waits_for_input(pid_t pid)
+{
+    char text[64] = {};
+    const std::string path = "/proc/" + std::to_string(pid) + "/syscall";
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const ssize_t n = fd >= 0 ? read(fd, text, sizeof text - 1) : -1;
+    if (fd >= 0)
+        close(fd);
+    if (n <= 0)
+        return is_sleeping(pid); // a kernel that does not tell the call
+    if (text[0] < '0' || text[0] > '9')
+        return false; // "running"
     const long call = std::strtol(text, nullptr, 10);
     const long waiting_calls[] = {
         SYS_read, SYS_ppoll, SYS_pselect6,
