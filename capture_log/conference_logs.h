@@ -33,8 +33,9 @@ namespace capture_log {
 class ConferenceLogs {
 public:
     static constexpr std::size_t most_open = 128;
-    // The large place's buffer, and the others': a small log's two buffers and its
-    // own fields fit in three pages of memory, so that a hundred of them take little.
+    // The large place's buffer, and the others': a small log's two buffers (allocated
+    // together, with the allocator's own bytes) fit in three pages of memory, so that
+    // a hundred of them take little.
     static constexpr std::size_t large_buffer_size = dos::DosTextLog::buffer_size;
     static constexpr std::size_t small_buffer_size = (3 * 4096 - 256) / 2;
 
@@ -49,9 +50,7 @@ public:
         dev_t device = 0;
         ino_t inode = 0;
         std::uint64_t last_used = 0;
-        // Last: only the part of its buffers in use is ever touched, and nothing
-        // after them.
-        dos::DosTextLog file;
+        dos::DosTextLog file; // its buffers allocated apart, at its place's size
     };
 
     // Conferences 0 to `largest_conference` may have a log.
