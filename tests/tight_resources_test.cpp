@@ -69,6 +69,9 @@ class LittleRoom : public ::testing::TestWithParam<RoomCase> {};
 
 TEST_P(LittleRoom, WritesWhatAFreeRunWrites)
 {
+#ifdef PROGRAMS_UNDER_SANITIZERS
+    GTEST_SKIP() << "the sanitizers' runtime does not start in 9 MB of address space";
+#endif
     const RoomCase& c = GetParam();
     ScratchDir free_dir, tight_dir;
     RunOptions options;
