@@ -19,7 +19,7 @@ void scan_lines(Lines& source, CaptureState& state)
     do {
         line = source.next_line();
         if (line.size == 0) {
-            close_log(state);
+            close_log(state); // no message began
             return;
         }
     } while (!begins_with_scan_header(line.text, line.size));
@@ -31,6 +31,8 @@ void scan_lines(Lines& source, CaptureState& state)
         if (line.size == 0 || state.last_write_failed)
             break;
     }
+    if (source.stopped())
+        abandon_message_cut_by_stop(state);
     close_log(state);
 }
 

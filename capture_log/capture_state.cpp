@@ -150,6 +150,13 @@ std::int16_t route_shaped_line(CaptureState& state, LineKind kind, const char* l
     return line_length;
 }
 
+void abandon_message_cut_by_stop(CaptureState& state)
+{
+    if (state.in_message && state.log != nullptr && state.log_usable)
+        state.log->file.abandon_message();
+    state.in_message = false;
+}
+
 void close_log(CaptureState& state)
 {
     state.log = nullptr;

@@ -82,6 +82,10 @@ inline void route_line(CaptureState& state, const char* line, std::int16_t line_
     state.previous_length = line_length;
 }
 
+// A stop signal ended the input inside a message: none of that message is kept (the
+// messages whose end was read are written as the logs close).
+void abandon_message_cut_by_stop(CaptureState& state);
+
 // Closes every open log, in the order of their conference numbers, reporting each
 // write failure found only now.
 void close_log(CaptureState& state);

@@ -1,8 +1,8 @@
 #include "capture_log/conference_logs.h"
 
 #include <algorithm>
+#include <new>
 #include <sys/resource.h>
-#include <sys/stat.h>
 
 namespace capture_log {
 
@@ -46,25 +46,29 @@ ConferenceLogs::Log* ConferenceLogs::find(std::int32_t conference)
 // until a log is opened in it) only when no small place is left.
 ConferenceLogs::Log* ConferenceLogs::free_place()
 {
-    if (places_.empty())
-        make_place(large_buffer_size);
+    if (places_.empty() && make_place(large_buffer_size) == nullptr)
+        return nullptr;
     for (std::size_t i = 1; i < places_.size(); ++i) {
         if (places_[i]->conference < 0)
             return places_[i].get();
     }
-    if (places_.size() < capacity_)
-        return &make_place(small_buffer_size);
+    if (places_.size() < capacity_) {
+        if (Log* made = make_place(small_buffer_size))
+            return made;
+    }
     Log& large = *places_.front();
     return large.conference < 0 ? &large : nullptr;
 }
 
-ConferenceLogs::Log& ConferenceLogs::make_place(std::size_t buffer_size)
+ConferenceLogs::Log* ConferenceLogs::make_place(std::size_t buffer_size)
 {
-    // Default-initialised: the buffer's pages are touched only as text fills them.
-    places_.push_back(std::unique_ptr<Log>(new Log));
-    Log& log = *places_.back();
-    log.file.set_buffer_size(buffer_size);
-    log.file.set_utf8(utf8_);
+    // places_ holds room for every place already: only the Log itself is allocated.
+    Log* log = new (std::nothrow) Log;
+    if (log == nullptr)
+        return nullptr;
+    places_.push_back(std::unique_ptr<Log>(log));
+    log->file.set_buffer_size(buffer_size); // its buffers are allocated when it is opened
+    log->file.set_utf8(utf8_);
     return log;
 }
 
@@ -90,13 +94,10 @@ int ConferenceLogs::open_in(Log& log, std::int32_t conference, const char* name)
     log.last_used = ++use_clock_;
     place_of_[static_cast<std::size_t>(conference)] = static_cast<std::uint8_t>(index + 1);
     ++open_count_;
-    // The name just opened is looked up again: the file's identity, to be compared
-    // with the other open logs'. (A log whose identity cannot be had is taken for a
-    // file of its own.)
-    struct stat st {};
-    log.identified = stat(name, &st) == 0;
-    log.device = st.st_dev;
-    log.inode = st.st_ino;
+    // The open file's identity, to be compared with the other open logs'.
+    log.identified = true;
+    log.device = log.file.device();
+    log.inode = log.file.inode();
     log.shares_file = false;
     if (log.identified) {
         for (const auto& other : places_) {

@@ -22,14 +22,20 @@ namespace capture_log {
 // was not asked for only when no small place is left, so that a capture that
 // changes conference at nearly every message never touches its memory.
 //
-// Two conference names may be one file (links): such logs know it from the file's
-// device and inode, and before text goes to one of them the others hand theirs
-// over, so that the file receives its messages in input order.
+// Two conference names may be one file (links): such logs know it from the device
+// and inode of their open descriptors, and before text goes to one of them the
+// others end their open message and hand their text over, so that the file
+// receives its messages in input order and no log waits on another's lock.
+//
+// Each log's buffers are allocated at its place's size when it is opened; when
+// memory is refused, the least recently used log is closed and the open tried once
+// more, as when the system has no descriptor left.
 class ConferenceLogs {
 public:
     static constexpr std::size_t most_open = 128;
-    // The large place's buffer, and the others': a small log's two buffers and its
-    // own fields fit in three pages of memory, so that a hundred of them take little.
+    // The large place's buffer, and the others': a small log's two buffers (allocated
+    // together, with the allocator's own bytes) fit in three pages of memory, so that
+    // a hundred of them take little.
     static constexpr std::size_t large_buffer_size = dos::DosTextLog::buffer_size;
     static constexpr std::size_t small_buffer_size = (3 * 4096 - 256) / 2;
 
@@ -44,9 +50,7 @@ public:
         dev_t device = 0;
         ino_t inode = 0;
         std::uint64_t last_used = 0;
-        // Last: only the part of its buffers in use is ever touched, and nothing
-        // after them.
-        dos::DosTextLog file;
+        dos::DosTextLog file; // its buffers allocated apart, at its place's size
     };
 
     // Conferences 0 to `largest_conference` may have a log.
@@ -89,7 +93,7 @@ public:
 
 private:
     Log* free_place();
-    Log& make_place(std::size_t buffer_size);
+    Log* make_place(std::size_t buffer_size); // nullptr when memory is refused
     int open_in(Log& log, std::int32_t conference, const char* name);
     Log* least_recently_used();
 
@@ -106,16 +110,23 @@ int ConferenceLogs::open(std::int32_t conference, const char* name, Log*& opened
 {
     opened = nullptr;
     Log* place = free_place();
-    if (place == nullptr) {
+    if (place == nullptr && open_count_ > 0) {
         place = least_recently_used();
         if (const int error = close(*place))
             closed_failure(error);
     }
+    if (place == nullptr)
+        return ENOMEM; // not even a place could be had
     int error = open_in(*place, conference, name);
-    if ((error == EMFILE || error == ENFILE) && open_count_ > 0) {
-        // The descriptors went elsewhere: one log fewer open, and once more.
-        if (const int closed = close(*least_recently_used()))
+    if ((error == EMFILE || error == ENFILE || error == ENOMEM) && open_count_ > 0) {
+        // The descriptors or the memory went elsewhere: one log fewer open, and once
+        // more, in the place just given up when memory was short (its buffers are
+        // there already).
+        Log* oldest = least_recently_used();
+        if (const int closed = close(*oldest))
             closed_failure(closed);
+        if (error == ENOMEM)
+            place = oldest;
         error = open_in(*place, conference, name);
     }
     if (error == 0)
@@ -130,6 +141,8 @@ int ConferenceLogs::move_to_large_place(Log*& log, const char* name, Report&& cl
         return 0;
     const std::int32_t conference = log->conference;
     Log& large = *places_.front();
+    if (!large.file.prepare_buffers())
+        return 0; // no memory for the large buffers: the log stays where it is
     if (const int error = close(large))
         closed_failure(error);
     if (const int error = close(*log))
@@ -150,6 +163,9 @@ void ConferenceLogs::hand_over_others_of_its_file(Log& log, Report&& failure)
         if (other.get() == &log || other->conference < 0 || !other->identified ||
             other->device != log.device || other->inode != log.inode)
             continue;
+        // A message left open there has ended: a new one begins in this log. Its end
+        // also lets go of the lock it may hold, which this log's writes would wait on.
+        other->file.end_message();
         if (!other->file.flush() && other->usable) {
             other->usable = false;
             failure(other->file.error_number());

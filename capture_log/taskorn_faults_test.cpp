@@ -100,22 +100,35 @@ TEST(TaskornFaults, FullDeviceMidMessageEndsTheRun)
     EXPECT_LT(r.stdin_consumed, 1'000'000u);
 }
 
-// The limit is reached while a long run appends: the log keeps what it held and
-// then as much of the new text as fitted, cut nowhere else.
+// The limit is reached while a run appends: the log keeps what it held and then
+// only whole messages. (It used to keep as much of the text as fitted, cut at the
+// limit inside a message; what a refused write put in is now taken back.) A message
+// longer than the log's buffer goes whole or not at all; of short messages, those
+// before the refused piece stay.
 TEST(TaskornFaults, FileSizeLimitMidRun)
 {
-    ScratchDir dir;
-    write_file(dir / "REMOTE04.log", kept);
-    const std::string input = message(4, 5000);
-    RunOptions options;
-    options.file_size_limit = 100'000;
-    RunResult r = taskorn(dir, input, options);
-    EXPECT_EQ(r.status, 3);
-    EXPECT_EQ(r.err, "Error writing file: File too large\n");
-    const std::string log = read_file(dir / "REMOTE04.log");
-    EXPECT_LE(log.size(), 100'000u);
-    EXPECT_GT(log.size(), 90'000u);
-    EXPECT_EQ(log, (kept + as_logged(input)).substr(0, log.size()));
+    for (const int lines : {5000, 40}) {
+        ScratchDir dir;
+        write_file(dir / "REMOTE04.log", kept);
+        std::string input;
+        std::vector<std::string> whole{kept}; // the log after each whole message
+        for (int m = 0; m < (lines == 5000 ? 2 : 400); ++m) {
+            input += message(4, lines);
+            whole.push_back(whole.back() + as_logged(message(4, lines)));
+        }
+        RunOptions options;
+        options.file_size_limit = 100'000;
+        RunResult r = taskorn(dir, input, options);
+        EXPECT_EQ(r.status, 3) << lines;
+        EXPECT_EQ(r.err, "Error writing file: File too large\n") << lines;
+        const std::string log = read_file(dir / "REMOTE04.log");
+        EXPECT_LE(log.size(), 100'000u) << lines;
+        EXPECT_NE(std::find(whole.begin(), whole.end(), log), whole.end()) << lines << ": " << log.size();
+        if (lines == 5000)
+            EXPECT_EQ(log, kept);
+        else
+            EXPECT_GT(log.size(), kept.size()); // the pieces before the refused one stay
+    }
 }
 
 struct OpenFailureCase {

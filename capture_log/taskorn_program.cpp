@@ -5,6 +5,7 @@
 #include "capture_log/taskorn_command_line.h"
 #include "dos_runtime/fd_io.h"
 #include "dos_runtime/standard_options.h"
+#include "dos_runtime/stop_signals.h"
 #include "dos_runtime/text_input_end.h"
 
 #include <cstring>
@@ -101,6 +102,7 @@ int run_taskorn(int argc, char** argv)
 
     if (isatty(STDIN_FILENO))
         dos::write_all(STDERR_FILENO, terminal_hint, sizeof terminal_hint - 1);
+    dos::stop_signals::catch_them();
     CaptureState state(command_line->prefix, STDERR_FILENO, command_line->options);
     dos::TextLineInput input(STDIN_FILENO);
     scan_capture(input, state);
@@ -112,6 +114,7 @@ int run_taskorn(int argc, char** argv)
         dos::write_all(STDERR_FILENO, note.data(), note.size());
     }
     const bool read_failed = dos::report_text_input_end(input, STDERR_FILENO);
+    dos::stop_signals::end_run_if_requested(); // the logs are closed: every whole message is in
     return state.failure_reported || read_failed ? status_log_failure : status_done;
 }
 

@@ -1,7 +1,12 @@
 #include "dos_runtime/background_writes.h"
 
+#include "dos_runtime/stop_signals.h"
+
 #include <condition_variable>
+#include <memory>
 #include <mutex>
+#include <new>
+#include <system_error>
 #include <thread>
 
 namespace dos::background_writes {
@@ -10,7 +15,19 @@ namespace {
 
 class Writer {
 public:
-    Writer() : thread_([this] { run(); }) {}
+    // Throws std::system_error when the thread cannot be started.
+    Writer()
+    {
+        // The thread never takes a stop signal: it inherits the mask it starts with.
+        const sigset_t mask = stop_signals::block_in_this_thread();
+        try {
+            thread_ = std::thread([this] { run(); });
+        } catch (...) {
+            stop_signals::restore_in_this_thread(mask);
+            throw;
+        }
+        stop_signals::restore_in_this_thread(mask);
+    }
     ~Writer()
     {
         {
@@ -71,24 +88,39 @@ private:
     std::thread thread_; // last: started once the rest is ready
 };
 
-Writer& writer()
+// The writer, or none when its thread could not be started (a limit on threads or
+// on address space): the writes are then carried out by whoever posts them.
+Writer* writer()
 {
-    static Writer the_writer;
-    return the_writer;
+    static const std::unique_ptr<Writer> the_writer = []() -> std::unique_ptr<Writer> {
+        try {
+            return std::make_unique<Writer>();
+        } catch (const std::system_error&) {
+            return nullptr;
+        } catch (const std::bad_alloc&) {
+            return nullptr;
+        }
+    }();
+    return the_writer.get();
 }
 
 } // namespace
 
 void post(BackgroundWrite& write)
 {
-    writer().post(write);
+    if (Writer* w = writer()) {
+        w->post(write);
+        return;
+    }
+    write.perform(write); // in the foreground: done before post returns
+    write.done.store(true, std::memory_order_release);
 }
 
 void wait(BackgroundWrite& write)
 {
     if (write.done.load(std::memory_order_acquire))
         return; // done, or never posted
-    writer().wait(write);
+    writer()->wait(write);
 }
 
 } // namespace dos::background_writes

@@ -20,7 +20,8 @@ struct BackgroundWrite {
 // A thread of the process's own that carries out writes in the order they are
 // posted, so that the program goes on converting while the kernel copies its text
 // into the file. Started at the first post; at the end of the process it finishes
-// every write posted before it stops.
+// every write posted before it stops. It never takes a stop signal. When its thread
+// cannot be started, every write is carried out in the foreground, within post.
 namespace background_writes {
 
 void post(BackgroundWrite& write);

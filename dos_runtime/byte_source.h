@@ -23,6 +23,10 @@ public:
     // empty while nothing failed. A failure is never the end of the input.
     virtual const std::string& failure() const = 0;
 
+    // A stop signal ended the input (dos_runtime/stop_signals.h): what was being read
+    // when it came is no whole line or message, and no failure either.
+    virtual bool stopped() const { return false; }
+
     // How many bytes are left unread in the input, reading them if that is the only
     // way to count; nothing when they cannot be counted (an archive, a device, or a
     // read that failed).

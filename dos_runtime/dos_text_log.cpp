@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <new>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -62,6 +63,24 @@ bool is_plain_ascii(unsigned char b)
 DosTextLog::~DosTextLog()
 {
     close();
+    delete[] storage_;
+}
+
+// The two buffers at the capacity asked for; what is buffered moves along.
+bool DosTextLog::allocate_buffers()
+{
+    if (storage_ != nullptr && storage_capacity_ == capacity_)
+        return true;
+    char* fresh = new (std::nothrow) char[2 * capacity_];
+    if (fresh == nullptr)
+        return false;
+    if (buffer_ != nullptr && fill_ > 0)
+        std::memcpy(fresh, buffer_, fill_);
+    delete[] storage_;
+    storage_ = fresh;
+    buffer_ = fresh;
+    storage_capacity_ = capacity_;
+    return true;
 }
 
 // Standard input is looked at once, at the first open: a run reopens its logs often
@@ -85,6 +104,10 @@ int DosTextLog::open_append(const char* path)
     fill_ = 0;
     in_message_ = false;
     holding_lock_ = false;
+    held_start_ = -1;
+    if (!allocate_buffers())
+        return ENOMEM;
+    buffer_ = storage_;
     // Read access is only needed to look for the end-of-file mark; a file that may
     // only be written is still appended to.
     int fd = ::open(path, O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
@@ -107,6 +130,8 @@ int DosTextLog::open_append(const char* path)
         return error_log_is_input;
     }
     fd_ = fd;
+    device_ = st.st_dev;
+    inode_ = st.st_ino;
     shared_file_ = S_ISREG(st.st_mode);
     mark_unchecked_ = shared_file_ && st.st_size > 0;
     size_at_open_ = st.st_size;
@@ -131,14 +156,109 @@ void drop_final_mark(int fd, off_t mark_at)
 }
 } // namespace
 
+namespace {
+enum class Ending { these_bytes, other_bytes, unknown };
+
+// Whether the file ends with these n bytes (read back from it), so that no other run
+// has written after them; unknown when the file may not be read.
+Ending file_ending(int fd, const char* bytes, std::size_t n, off_t& ends_at)
+{
+    struct stat st {};
+    if (fstat(fd, &st) != 0)
+        return Ending::unknown;
+    if (st.st_size < static_cast<off_t>(n))
+        return Ending::other_bytes;
+    ends_at = st.st_size;
+    char back[4096];
+    for (std::size_t done = 0; done < n;) {
+        const std::size_t k = std::min(sizeof back, n - done);
+        const off_t at = st.st_size - static_cast<off_t>(n - done);
+        if (pread(fd, back, k, at) != static_cast<ssize_t>(k))
+            return Ending::unknown;
+        if (std::memcmp(back, bytes + done, k) != 0)
+            return Ending::other_bytes;
+        done += k;
+    }
+    return Ending::these_bytes;
+}
+
+// How a piece goes to a shared file.
+struct Piece {
+    const char* data;
+    std::size_t size;
+    bool exclusive;  // the exclusive lock is held already (a message, or the mark's removal)
+    off_t cut_to;    // with the lock held for a message: where to cut the file back to
+    off_t ends_at;   // then too: where the file ends before the piece; -1 otherwise
+};
+
+// Writes the piece at the file's end, under the lock the caller took (shared or
+// exclusive; converted to exclusive for the rest of a write cut short, or to take
+// back what a refused write left). Returns 0 or the error number.
+int write_piece(int fd, const Piece& piece)
+{
+    bool exclusive = piece.exclusive;
+    std::size_t written = 0;
+    int error = 0;
+    while (written < piece.size) {
+        const ssize_t w = ::write(fd, piece.data + written, piece.size - written);
+        if (w < 0 && errno == EINTR)
+            continue;
+        if (w <= 0) {
+            error = w < 0 ? errno : ENOSPC; // no progress: as DOS reported a short write
+            break;
+        }
+        written += static_cast<std::size_t>(w);
+        if (written < piece.size && !exclusive) {
+            // Cut short: the rest follows only with no other run's text between, or
+            // the write counts as refused.
+            lock_file(fd, LOCK_EX);
+            exclusive = true;
+            // (A file that may only be written cannot be looked at: it is written on,
+            // now that no other run can come between.)
+            off_t ends_at = 0;
+            if (file_ending(fd, piece.data, written, ends_at) == Ending::other_bytes) {
+                error = ENOSPC;
+                written = 0; // another run's text follows it: it stays
+                break;
+            }
+        }
+    }
+    if (error == 0 || (written == 0 && piece.ends_at < 0))
+        return error; // nothing of it is in the file
+    if (!exclusive)
+        lock_file(fd, LOCK_EX);
+    struct stat st {};
+    if (piece.ends_at >= 0) {
+        // Under the message's lock nobody else wrote: the file ends as this log left it.
+        if (fstat(fd, &st) == 0 && st.st_size == piece.ends_at + static_cast<off_t>(written) &&
+            piece.cut_to <= st.st_size)
+            (void)ftruncate(fd, piece.cut_to);
+    } else if (written > 0) {
+        off_t ends_at = 0;
+        if (file_ending(fd, piece.data, written, ends_at) == Ending::these_bytes)
+            (void)ftruncate(fd, ends_at - static_cast<off_t>(written));
+    }
+    return error;
+}
+} // namespace
+
 void DosTextLog::write_in_background(BackgroundWrite& write)
 {
     auto& job = static_cast<LogWrite&>(write);
     lock_file(job.fd, job.lock_operation);
     if (job.mark_at >= 0)
         drop_final_mark(job.fd, job.mark_at);
-    job.error = write_all(job.fd, job.data, job.size);
+    job.error = write_piece(job.fd, Piece{job.data, job.size, job.lock_operation == LOCK_EX, -1, -1});
     lock_file(job.fd, LOCK_UN);
+}
+
+void DosTextLog::adopt_background_failure()
+{
+    if (error_ == 0) {
+        error_ = pending_.error;
+        fill_ = 0; // nothing more reaches the file
+    }
+    pending_.error = 0;
 }
 
 void DosTextLog::set_buffer_size(std::size_t n)
@@ -148,19 +268,17 @@ void DosTextLog::set_buffer_size(std::size_t n)
         std::memmove(storage_, buffer_, fill_); // the second buffer moves with the size
         buffer_ = storage_;
     }
+    const std::size_t before = capacity_;
     capacity_ = std::max(std::clamp(n, smallest_buffer_size, buffer_size), fill_);
+    if (fd_ >= 0 && !allocate_buffers())
+        capacity_ = before;
 }
 
 bool DosTextLog::wait_for_writes()
 {
     background_writes::wait(pending_);
-    if (pending_.error != 0) {
-        if (error_ == 0) {
-            error_ = pending_.error;
-            fill_ = 0; // nothing more reaches the file
-        }
-        pending_.error = 0;
-    }
+    if (pending_.error != 0)
+        adopt_background_failure();
     return error_ == 0;
 }
 
@@ -194,13 +312,34 @@ bool DosTextLog::hand_over(std::size_t n, bool now)
         // Written here and now, under the lock a shared file needs unless a message
         // holds it already.
         const bool lock_now = shared_file_ && !holding_lock_;
+        const bool exclusive = holding_lock_ || mark_unchecked_;
         if (lock_now)
             lock_file(fd_, mark_unchecked_ ? LOCK_EX : LOCK_SH);
         if (mark_unchecked_) {
             mark_unchecked_ = false;
             drop_final_mark(fd_, size_at_open_ - 1);
         }
-        const int error = write_all(fd_, buffer_, n);
+        int error = 0;
+        if (!shared_file_) {
+            error = write_all(fd_, buffer_, n);
+        } else if (holding_lock_) {
+            if (held_start_ < 0) {
+                // The message's first piece: the file's end is where its text begins,
+                // after the whole messages that stand before it in the buffer.
+                struct stat st {};
+                held_end_ = fstat(fd_, &st) == 0 ? st.st_size : -1;
+                held_start_ = held_end_ < 0 ? -1 : held_end_ + static_cast<off_t>(message_start_);
+            }
+            if (held_end_ < 0) {
+                error = write_piece(fd_, Piece{buffer_, n, true, -1, -1});
+            } else {
+                // A refused piece takes the message back with it, and nothing before it.
+                error = write_piece(fd_, Piece{buffer_, n, true, std::min(held_start_, held_end_), held_end_});
+                held_end_ += static_cast<off_t>(n);
+            }
+        } else {
+            error = write_piece(fd_, Piece{buffer_, n, exclusive, -1, -1});
+        }
         if (lock_now)
             lock_file(fd_, LOCK_UN);
         if (error != 0) {
@@ -267,6 +406,27 @@ void DosTextLog::release_message()
         hand_over(fill_);
     lock_file(fd_, LOCK_UN);
     holding_lock_ = false;
+    held_start_ = -1;
+}
+
+void DosTextLog::abandon_message()
+{
+    if (!in_message_)
+        return;
+    in_message_ = false;
+    if (error_ == 0)
+        fill_ = message_start_; // the whole messages before it stay
+    if (!holding_lock_)
+        return;
+    // Its pieces went under the exclusive lock: unless the file has changed in a
+    // way this log did not make, it ends with them.
+    struct stat st {};
+    if (error_ == 0 && held_start_ >= 0 && fstat(fd_, &st) == 0 && st.st_size == held_end_ &&
+        held_start_ <= held_end_)
+        (void)ftruncate(fd_, held_start_);
+    lock_file(fd_, LOCK_UN);
+    holding_lock_ = false;
+    held_start_ = -1;
 }
 
 bool DosTextLog::put(char c)
@@ -373,6 +533,7 @@ int DosTextLog::close()
     fill_ = 0;
     in_message_ = false;
     holding_lock_ = false;
+    held_start_ = -1;
     return error_;
 }
 

@@ -14,9 +14,16 @@ namespace dos {
 // - every line feed stored as carriage return and line feed;
 // - when an existing regular file ends with an end-of-file mark (0x1A), the first
 //   byte appended takes the mark's place (if nothing is ever written, it stays);
-// - written through a buffer of fixed size (buffer_size, or less: set_buffer_size). A write the file refuses is detected when
-//   it happens or when the buffer is flushed, including at close, and its error
-//   number is kept. After a failure nothing more reaches the file.
+// - written through a buffer of fixed size (buffer_size, or less: set_buffer_size),
+//   allocated at that size when the log is opened. A write the file refuses is
+//   detected when it happens or when the buffer is flushed, including at close, and
+//   its error number is kept. After a failure nothing more reaches the file.
+// - What a refused write put into the file is taken back: the file is cut to where
+//   the refused piece began (to where its message began, for a message that holds
+//   the file), only while it still ends with this log's bytes, checked under the
+//   exclusive lock. So the file ends between two messages, as it did before them.
+//   A write cut short is continued only under the exclusive lock, so that no other
+//   run's text comes between its two parts.
 // - A regular file is written in the background (dos_runtime/background_writes.h):
 //   the text handed over goes to the file while the next is gathered in a second
 //   buffer, and a failure shows at the next hand-over, flush or close.
@@ -39,13 +46,19 @@ public:
 
     // Opens (or creates) the file. Returns 0, or the error number of the failure:
     // error_log_is_input (dos_runtime/error_text.h) when the file is the regular
-    // file on standard input, which is then left as it is.
+    // file on standard input, which is then left as it is; ENOMEM when its buffers
+    // cannot be had, the file then not opened.
     int open_append(const char* path);
     bool is_open() const { return fd_ >= 0; }
 
+    // Allocates the buffers for the size set, ahead of the open; false when memory is
+    // refused.
+    bool prepare_buffers() { return allocate_buffers(); }
+
     // Text is handed to the file when this much is buffered: buffer_size unless set
     // lower (a run that keeps many logs open gives each a smaller share, so that
-    // memory stays small). Never below what is buffered already.
+    // memory stays small). Never below what is buffered already. On an open log the
+    // buffers are allocated again at once; when that is refused the size stays.
     void set_buffer_size(std::size_t n);
     std::size_t current_buffer_size() const { return capacity_; }
 
@@ -71,8 +84,14 @@ public:
             if (holding_lock_)
                 release_message();
         }
-        return error_ == 0;
+        return error_ == 0 && !background_write_failed();
     }
+
+    // Gives up the open message: none of it reaches the file. What a message that
+    // outgrew the buffer already wrote is taken back (the file is cut to where the
+    // message began, under its exclusive lock and only while the file still ends
+    // with this log's bytes).
+    void abandon_message();
 
     // Appends n bytes of text. Returns false when a write failed, now or earlier;
     // error_number() then tells why.
@@ -95,7 +114,7 @@ public:
         // the file before it is in, and it holds nothing back.
         if (!in_message_ && fits_as_dos_line(n)) {
             put_dos_line(text, n);
-            return true;
+            return !background_write_failed();
         }
         begin_message();
         write_line(text, n);
@@ -117,7 +136,23 @@ public:
     bool failed() const { return error_ != 0; }
     int error_number() const { return error_; }
 
+    // The open file's device and inode, from its descriptor (two names of one file
+    // are one log file).
+    dev_t device() const { return device_; }
+    ino_t inode() const { return inode_; }
+
 private:
+    // A write that failed in the background, looked at without waiting for the one
+    // in progress: its failure becomes the log's.
+    bool background_write_failed()
+    {
+        if (!pending_.done.load(std::memory_order_acquire) || pending_.error == 0)
+            return false;
+        adopt_background_failure();
+        return true;
+    }
+    void adopt_background_failure();
+    bool allocate_buffers();
     // While a line and its CR LF fit, nothing reaches the file before they are in.
     bool fits_as_dos_line(std::size_t n) const
     {
@@ -181,6 +216,12 @@ private:
     bool in_message_ = false;
     std::size_t message_start_ = 0; // where the open message begins in the buffer
     bool holding_lock_ = false;     // an outgrown message holds the exclusive lock
+    // While it does: where in the file the message began (-1 until its first piece
+    // went), and where the file ends after this log's last piece.
+    off_t held_start_ = -1;
+    off_t held_end_ = 0;
+    dev_t device_ = 0;
+    ino_t inode_ = 0;
     bool mark_unchecked_ = false;   // the file may end in a mark: looked at on the first hand-over
     off_t size_at_open_ = 0;
     bool input_known_ = false; // what is on standard input, looked at on the first open
@@ -193,10 +234,10 @@ private:
         off_t mark_at = -1; // the final mark to remove first, -1 for none
     };
     LogWrite pending_;   // the one write in the background, if any
-    char* buffer_ = storage_; // the buffer being filled: storage_, or the one after it
-    // Two buffers of capacity_ bytes, one after the other, so that a small share
-    // touches little memory; last, so that nothing else does either.
-    char storage_[2 * buffer_size];
+    // Two buffers of capacity_ bytes, one after the other, allocated at that size.
+    char* storage_ = nullptr;
+    std::size_t storage_capacity_ = 0; // the capacity storage_ was allocated for
+    char* buffer_ = nullptr; // the buffer being filled: storage_, or the one after it
 };
 
 } // namespace dos

@@ -269,9 +269,10 @@ TEST(DosTextLog, FailedWriteKeepsWhatTheFileHeld)
     ASSERT_EQ(opened, 0);
     EXPECT_FALSE(written);
     EXPECT_EQ(closed, EFBIG);
-    const std::string after = read_file(path);
-    ASSERT_EQ(after.size(), limit);
-    EXPECT_EQ(after, "kept\r\n" + logged.substr(0, limit - 6));
+    // The refused piece is taken back whole: the file once held everything up to the
+    // limit, cut inside the text; now it ends where it ended before (the mark, which
+    // the first piece replaced, is gone with it).
+    EXPECT_EQ(read_file(path), "kept\r\n");
 }
 
 // Mode 0200: the log is appended to, but its last byte cannot be read, so a mark
@@ -408,6 +409,70 @@ private:
 
 // The file being read on standard input is never a log: by its own name, through a
 // link or a symbolic link it is left as it is, and the open says why.
+// A message given up leaves the file as the whole messages before it left it: one in
+// the buffer is dropped, one that outgrew the buffer (its first pieces in the file
+// under the lock) is cut back to where it began, but not when the file has grown by
+// bytes this log did not write (a writer that takes no lock): those stay, and so
+// does the message's part.
+TEST(DosTextLog, AbandonedMessageLeavesOnlyWholeMessages)
+{
+    struct Case {
+        const char* name;
+        std::size_t abandoned_size;
+        bool other_writer;
+    };
+    for (const Case c : {Case{"in the buffer", 1000, false}, Case{"outgrown", 3 * dos::DosTextLog::buffer_size, false},
+                         Case{"outgrown, file grown by another", 3 * dos::DosTextLog::buffer_size, true}}) {
+        ScratchDir dir;
+        const std::string path = dir / "log";
+        write_file(path, "earlier\r\n");
+        dos::DosTextLog log;
+        ASSERT_EQ(log.open_append(path.c_str()), 0);
+        log.begin_message();
+        ASSERT_TRUE(log.write("whole one\n"));
+        ASSERT_TRUE(log.end_message());
+        log.begin_message();
+        const std::string cut(c.abandoned_size, 'x');
+        ASSERT_TRUE(log.write(cut.data(), cut.size())) << c.name;
+        std::string grown;
+        if (c.other_writer) {
+            const int fd = open(path.c_str(), O_WRONLY | O_APPEND);
+            ASSERT_GE(fd, 0);
+            ASSERT_EQ(write(fd, "!", 1), 1);
+            close(fd);
+            grown = read_file(path);
+        }
+        log.abandon_message();
+        log.begin_message();
+        ASSERT_TRUE(log.write("whole two\n"));
+        ASSERT_TRUE(log.end_message());
+        EXPECT_EQ(log.close(), 0) << c.name;
+        if (c.other_writer)
+            EXPECT_EQ(read_file(path), grown + "whole two\r\n") << c.name;
+        else
+            EXPECT_EQ(read_file(path), "earlier\r\nwhole one\r\nwhole two\r\n") << c.name;
+    }
+}
+
+// A log's buffers lie outside it, allocated at the size set; a new size takes what is
+// buffered along.
+TEST(DosTextLog, BuffersAreAllocatedAtTheSizeInUse)
+{
+    ScratchDir dir;
+    const std::string path = dir / "log";
+    dos::DosTextLog log;
+    log.set_buffer_size(6000);
+    ASSERT_EQ(log.open_append(path.c_str()), 0);
+    EXPECT_EQ(log.current_buffer_size(), 6000u);
+    EXPECT_LT(sizeof log, 1024u); // the buffers are not inside the log
+    const std::string text(20000, 'y');
+    ASSERT_TRUE(log.write(text.data(), text.size()));
+    log.set_buffer_size(dos::DosTextLog::buffer_size); // allocated again, the text moved along
+    ASSERT_TRUE(log.write("\n"));
+    EXPECT_EQ(log.close(), 0);
+    EXPECT_EQ(read_file(path), text + "\r\n");
+}
+
 TEST(DosTextLog, InputFileIsNotOpened)
 {
     ScratchDir dir;

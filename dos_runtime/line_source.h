@@ -14,6 +14,8 @@ public:
     // only as its last one; valid until the next call. Its size is 0 when the input
     // has ended.
     virtual TextLine next_line() = 0;
+    // A stop signal ended the lines (as TextLineInput::stopped).
+    virtual bool stopped() const { return false; }
 };
 
 } // namespace dos

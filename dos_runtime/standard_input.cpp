@@ -3,6 +3,7 @@
 #include "dos_runtime/archive_library.h"
 #include "dos_runtime/device_info.h"
 #include "dos_runtime/log_messages.h"
+#include "dos_runtime/stop_signals.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -16,6 +17,8 @@ namespace dos {
 
 StandardInput::StandardInput(int fd) : fd_(fd), character_device_(is_character_device(fd))
 {
+    struct stat st {};
+    regular_file_ = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
     if (character_device_)
         return;
     peek();
@@ -30,15 +33,40 @@ StandardInput::~StandardInput()
         library_->read_free(archive_);
 }
 
+bool StandardInput::wait_for_input()
+{
+    const int wake = stop_signals::wake_fd();
+    if (regular_file_ || wake < 0)
+        return stop_signals::requested() == 0;
+    for (;;) {
+        // The wake pipe is polled beside the input: a signal that comes after the
+        // flag was looked at still ends the wait.
+        if (stop_signals::requested() != 0)
+            return false;
+        pollfd ready[2] = {{fd_, POLLIN, 0}, {wake, POLLIN, 0}};
+        const int r = poll(ready, 2, -1);
+        if (r < 0 && errno != EINTR)
+            return true; // the read says what is wrong
+        if (r > 0 && ready[1].revents != 0)
+            return false;
+        if (r > 0 && ready[0].revents != 0)
+            return stop_signals::requested() == 0;
+    }
+}
+
 ssize_t StandardInput::read_descriptor(std::uint8_t* into, std::size_t n)
 {
     if (character_device_)
         n = std::min(n, device_read_size);
     for (;;) {
+        if (stopped_ || !wait_for_input()) {
+            stopped_ = true;
+            return 0;
+        }
         const ssize_t r = ::read(fd_, into, n);
         if (r >= 0 || (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK))
             return r;
-        if (errno != EINTR) {
+        if (errno != EINTR && stop_signals::wake_fd() < 0) {
             // A descriptor left non-blocking by whoever opened it: wait for its bytes.
             pollfd ready{fd_, POLLIN, 0};
             if (poll(&ready, 1, -1) < 0 && errno != EINTR)
@@ -73,6 +101,8 @@ void StandardInput::fail_reading(int error_number)
 
 void StandardInput::fail_in_archive()
 {
+    if (stopped_)
+        return; // the archive reader was refused bytes by a stop: nothing to tell
     if (pending_error_ != 0) {
         fail_reading(pending_error_); // the archive reader was refused bytes
         return;
@@ -156,6 +186,10 @@ ssize_t StandardInput::feed_archive(struct archive* a, void* self_pointer, const
         if (r < 0) {
             self.pending_error_ = errno;
             self.library_->set_error(a, errno, "%s", std::strerror(errno));
+            return -1;
+        }
+        if (self.stopped_) {
+            self.library_->set_error(a, EINTR, "stopped");
             return -1;
         }
         self.input_ended_ = r == 0;

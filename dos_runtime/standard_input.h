@@ -46,6 +46,8 @@ public:
     // In an archive: the next regular member.
     bool next_stream() override;
     const std::string& failure() const override { return failure_; }
+    // A stop signal came: the input has ended for the run, without a failure.
+    bool stopped() const override { return stopped_; }
     std::optional<std::uint64_t> count_rest() override;
 
 private:
@@ -54,8 +56,12 @@ private:
     bool next_regular_member();
     std::size_t read_plain(std::uint8_t* into, std::size_t n);
     std::size_t read_member(std::uint8_t* into, std::size_t n);
-    // A read() of the descriptor, retried after interrupts; -1 with errno set.
+    // A read() of the descriptor, retried after interrupts; -1 with errno set, 0 at
+    // the end of the input or once a stop signal came (stopped_ then set).
     ssize_t read_descriptor(std::uint8_t* into, std::size_t n);
+    // Waits until the descriptor has bytes (or its end) or a stop is requested; false
+    // for the stop.
+    bool wait_for_input();
     void fail_reading(int error_number);
     void fail_in_archive();
 
@@ -66,6 +72,8 @@ private:
 
     int fd_;
     bool character_device_ = false;
+    bool regular_file_ = false; // a read never waits: only the stop flag is looked at
+    bool stopped_ = false;
     bool input_ended_ = false; // the descriptor has said end of input
     int pending_error_ = 0;    // a read that failed after the bytes looked at
     std::string failure_;

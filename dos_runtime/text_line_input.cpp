@@ -80,8 +80,11 @@ TextLine TextLineInput::next_line_in_pieces()
             std::memmove(area - length, line, length);
             line = area - length;
             const Fill filled = fill();
-            if (filled == Fill::ended)
+            if (filled == Fill::ended) {
+                if (source_.stopped())
+                    length = 0; // cut by a stop signal: no line
                 break;
+            }
             if (filled == Fill::next_stream) {
                 if (!line_open_)
                     continue;

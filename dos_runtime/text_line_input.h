@@ -29,7 +29,9 @@ struct TextLine {
 // - a line ends with its line feed, which is delivered with it;
 // - at most 255 characters (the line feed included) are delivered at a time, so a
 //   longer line arrives in pieces, each a line of its own;
-// - a read that fails ends the lines, and failure() says so.
+// - a read that fails ends the lines, and failure() says so;
+// - a stop signal (dos_runtime/stop_signals.h) ends the lines too, and the line it
+//   cut is not delivered: stopped() says so.
 // A source of several streams (the members of an archive) gives one text after
 // another: a 0x1A ends its own stream only, and a stream's last line that has no
 // line feed is given one before the next stream begins.
@@ -80,6 +82,7 @@ public:
 
     // Why the lines ended early: the message for standard error, or empty.
     const std::string& failure() const { return source_.failure(); }
+    bool stopped() const { return source_.stopped(); }
 
     // When the input ended at a 0x1A: how many bytes followed the mark, counted
     // to the end of the input. Nothing when it did not end so, or they cannot be

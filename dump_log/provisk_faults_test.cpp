@@ -104,6 +104,8 @@ TEST(ProviskFaults, FileSizeLimitMidRun)
     EXPECT_LE(log.size(), static_cast<std::size_t>(options.file_size_limit));
     const std::string whole = old + as_logged(dump);
     EXPECT_EQ(whole.substr(0, log.size()), log);
+    // What the refused write put in is taken back: the log ends at a line's end.
+    EXPECT_EQ(log.substr(log.size() - 2), "\r\n");
 }
 
 struct OpenFailureCase {

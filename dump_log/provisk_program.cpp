@@ -3,6 +3,7 @@
 #include "dos_runtime/dos_text_log.h"
 #include "dos_runtime/error_text.h"
 #include "dos_runtime/log_messages.h"
+#include "dos_runtime/stop_signals.h"
 #include "dos_runtime/fd_io.h"
 #include "dos_runtime/text_input_end.h"
 #include "dos_runtime/text_line_input.h"
@@ -111,6 +112,7 @@ int run_provisk(int argc, char** argv)
         return status_log_not_opened;
     }
     log.set_utf8(command_line.utf8);
+    dos::stop_signals::catch_them();
     if (isatty(STDIN_FILENO))
         report(terminal_hint);
     dos::TextLineInput input(STDIN_FILENO);
@@ -118,6 +120,7 @@ int run_provisk(int argc, char** argv)
         report(dos::log_write_failure_message(error_number));
     });
     const bool read_failed = dos::report_text_input_end(input, STDERR_FILENO);
+    dos::stop_signals::end_run_if_requested(); // the log is closed, "[---]" written
     return run.write_failed || read_failed ? status_log_write_failed : status_done;
 }
 

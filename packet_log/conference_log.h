@@ -23,6 +23,7 @@ public:
     }
     void begin_message() override { file_.begin_message(); }
     int end_message() override { return file_.end_message() ? 0 : file_.error_number(); }
+    void abandon_message() override { file_.abandon_message(); }
 
 private:
     dos::DosTextLog file_;

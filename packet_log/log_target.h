@@ -15,6 +15,8 @@ public:
     // text inside it. end_message returns as write does.
     virtual void begin_message() {}
     virtual int end_message() { return 0; }
+    // Gives up the message begun: none of it is kept.
+    virtual void abandon_message() {}
 };
 
 // The log a message goes to, as its slot hands it to the filter: the open log (or

@@ -352,6 +352,13 @@ void MessageFilter::end_message()
     target_ = LogTarget{};
 }
 
+void MessageFilter::abandon_message()
+{
+    if (target_.log)
+        target_.log->abandon_message();
+    target_ = LogTarget{};
+}
+
 void MessageFilter::keep(const FilterCursor& c)
 {
     pos_ = static_cast<std::int16_t>(c.pos);

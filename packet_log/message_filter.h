@@ -41,6 +41,9 @@ public:
     void begin_message(const std::uint8_t* heading_fields, LogTarget target);
     void feed(const std::uint8_t* bytes, std::size_t n);
     void end_message();
+    // Instead of end_message, for a message cut by a stop signal: none of its text
+    // reaches the log.
+    void abandon_message();
 
     FilterState state() const { return state_; }
 

@@ -92,9 +92,10 @@ TEST(MorbitFaults, FileSizeLimitInTheMiddleOfALongRun)
     const RunResult r = morbit(dir, packet({message(0, long_text(3000))}), "REMOTE", limit);
     EXPECT_EQ(r.status, 3);
     EXPECT_EQ(r.err, "Error writing file: File too large\n");
-    const std::string log = read_file(dir / "REMOTE00.log");
-    EXPECT_EQ(log.substr(0, kept.size()), kept);
-    EXPECT_LE(log.size(), static_cast<std::size_t>(limit));
+    // The message fits the log's buffer and goes as one piece, refused at the limit:
+    // what that write put in is taken back, so the log holds what it held and no half
+    // message (it used to end at the limit, inside the message).
+    EXPECT_EQ(read_file(dir / "REMOTE00.log"), kept);
 }
 
 // Messages of conferences 2, 0 and 2 again, with a prefix whose logs cannot be

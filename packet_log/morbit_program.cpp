@@ -6,6 +6,7 @@
 
 #include "dos_runtime/fd_io.h"
 #include "dos_runtime/standard_options.h"
+#include "dos_runtime/stop_signals.h"
 
 #include <cstring>
 #include <optional>
@@ -43,7 +44,10 @@ int run_morbit(int argc, char** argv)
         say(usage_text);
         return status_usage;
     }
-    return convert_packet_on(STDIN_FILENO, options->prefix, options->conversion);
+    dos::stop_signals::catch_them();
+    const int status = convert_packet_on(STDIN_FILENO, options->prefix, options->conversion);
+    dos::stop_signals::end_run_if_requested(); // the logs are closed: every whole message is in
+    return status;
 }
 
 } // namespace packet_log

@@ -39,6 +39,9 @@ public:
     // The message for standard error when a read failed; empty when none did.
     const std::string& failure() const { return source_.failure(); }
 
+    // A stop signal ended the input: what was being read is no whole message.
+    bool stopped() const { return source_.stopped(); }
+
 private:
     bool fill();
 

@@ -53,7 +53,7 @@ int convert_packet_on(int input_fd, const std::string& prefix, const ConversionO
         return status_input_or_log_failed;
     }
     // More than one record and not one header: hardly a MESSAGES.DAT.
-    if (!run.header_found && input.bytes_taken() > MessageHeader::size)
+    if (!run.header_found && input.bytes_taken() > MessageHeader::size && !input.stopped())
         report(no_message_message);
     if (!run.logs_written)
         return status_input_or_log_failed;

@@ -68,11 +68,16 @@ struct Converter {
     // input's buffer lasts only until the next read.
     bool convert_message(const HeaderRecord& header)
     {
-        if (!all_conferences && header.full_conference() != header.conference())
-            notes.message_above_two_digits();
+        const bool above_two_digits = !all_conferences && header.full_conference() != header.conference();
         filter.begin_message(header.heading_fields(), router.target_for(conference_of(header)));
         const bool input_left = take_text(header, true);
+        if (!input_left && input.stopped()) {
+            filter.abandon_message(); // cut by a stop signal
+            return false;
+        }
         filter.end_message();
+        if (above_two_digits)
+            notes.message_above_two_digits();
         return input_left;
     }
 
@@ -115,6 +120,8 @@ struct Converter {
             // Damage, a wrong block count or a second packet: the header is searched
             // for again, from this record on.
             const PassedOver passed = find_next_header(record, n, input, found);
+            if (input.stopped())
+                return; // what a stop signal cut short is no stretch of damage
             notes.passed_over(offset, passed.size, passed.only_padding, !passed.header_found);
             if (!passed.header_found)
                 return;

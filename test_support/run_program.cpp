@@ -1,6 +1,7 @@
 #include "test_support/run_program.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
@@ -10,6 +11,7 @@
 #include <optional>
 #include <stdexcept>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -68,6 +70,8 @@ private:
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
+    for (int sig : options.ignored_signals)
+        signal(sig, SIG_IGN);
     dup2(in_fd, 0);
     dup2(out_fd, 1);
     dup2(err_fd, 2);
@@ -96,6 +100,12 @@ private:
         rl.rlim_cur = static_cast<rlim_t>(options.stack_limit);
         setrlimit(RLIMIT_STACK, &rl);
     }
+    if (options.address_space_limit >= 0) {
+        struct rlimit rl {};
+        getrlimit(RLIMIT_AS, &rl);
+        rl.rlim_cur = static_cast<rlim_t>(options.address_space_limit);
+        setrlimit(RLIMIT_AS, &rl);
+    }
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
     for (const auto& a : args)
@@ -103,6 +113,56 @@ private:
     argv.push_back(nullptr);
     execv(program.c_str(), argv.data());
     _exit(127);
+}
+
+// Whether the process's main thread sleeps (state S in /proc/PID/stat).
+bool is_sleeping(pid_t pid)
+{
+    const std::string path = "/proc/" + std::to_string(pid) + "/stat";
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    char text[512] = {};
+    const ssize_t n = read(fd, text, sizeof text - 1);
+    close(fd);
+    const char* name_end = n > 0 ? std::strrchr(text, ')') : nullptr;
+    return name_end != nullptr && name_end[1] == ' ' && name_end[2] == 'S';
+}
+
+// Whether the program's main thread is blocked in a call that waits for input.
+bool waits_for_input(pid_t pid)
+{
+    char text[64] = {};
+    const std::string path = "/proc/" + std::to_string(pid) + "/syscall";
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const ssize_t n = fd >= 0 ? read(fd, text, sizeof text - 1) : -1;
+    if (fd >= 0)
+        close(fd);
+    if (n <= 0)
+        return is_sleeping(pid); // a kernel that does not tell the call
+    if (text[0] < '0' || text[0] > '9')
+        return false; // "running"
+    const long call = std::strtol(text, nullptr, 10);
+    const long waiting_calls[] = {
+        SYS_read, SYS_ppoll, SYS_pselect6,
+#ifdef SYS_poll
+        SYS_poll,
+#endif
+#ifdef SYS_select
+        SYS_select,
+#endif
+    };
+    for (long c : waiting_calls)
+        if (call == c)
+            return true;
+    return false;
+}
+
+// The bytes written to the pipe and not yet read from it.
+int unread_in_pipe(int writer)
+{
+    int unread = 0;
+    return ioctl(writer, FIONREAD, &unread) == 0 ? unread : -1;
 }
 
 } // namespace
@@ -149,7 +209,9 @@ RunResult run_program(const std::string& program, const std::vector<std::string>
 
     RunResult result;
     std::size_t sent = 0;
-    if (writer >= 0 && options.stdin_bytes.empty()) {
+    const bool signal_later = options.signal_when_input_taken != 0 && (writer >= 0 || options.stdin_fd >= 0);
+    bool signal_sent = false;
+    if (writer >= 0 && options.stdin_bytes.empty() && !signal_later) {
         close(writer);
         writer = -1;
     }
@@ -160,8 +222,22 @@ RunResult run_program(const std::string& program, const std::vector<std::string>
         int out_i = -1, err_i = -1, in_i = -1;
         if (out_fd >= 0) { fds[n] = {out_fd, POLLIN, 0}; out_i = n++; }
         if (err_fd >= 0) { fds[n] = {err_fd, POLLIN, 0}; err_i = n++; }
-        if (writer >= 0) { fds[n] = {writer, POLLOUT, 0}; in_i = n++; }
-        if (poll(fds, static_cast<nfds_t>(n), -1) < 0) {
+        const bool all_sent = sent == options.stdin_bytes.size();
+        if (writer >= 0 && !all_sent) { fds[n] = {writer, POLLOUT, 0}; in_i = n++; }
+        if (signal_later && !signal_sent && all_sent) {
+            // Looked at every few milliseconds: a program that has taken the input
+            // stays blocked until the signal comes.
+            if ((writer < 0 || unread_in_pipe(writer) == 0) && waits_for_input(pid)) {
+                kill(pid, options.signal_when_input_taken);
+                signal_sent = true;
+                if (writer >= 0)
+                    close(writer);
+                writer = -1;
+                continue;
+            }
+        }
+        const int wait_ms = signal_later && !signal_sent && all_sent ? 5 : -1;
+        if (poll(fds, static_cast<nfds_t>(n), wait_ms) < 0) {
             if (errno == EINTR)
                 continue;
             break;
@@ -185,7 +261,8 @@ RunResult run_program(const std::string& program, const std::vector<std::string>
                               options.stdin_bytes.size() - sent);
             if (w > 0)
                 sent += static_cast<std::size_t>(w);
-            if ((w < 0 && errno != EAGAIN && errno != EINTR) || sent == options.stdin_bytes.size()) {
+            if ((w < 0 && errno != EAGAIN && errno != EINTR) ||
+                (sent == options.stdin_bytes.size() && !signal_later)) {
                 close(writer);
                 writer = -1;
             }

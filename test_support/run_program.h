@@ -18,6 +18,14 @@ struct RunOptions {
     std::string working_dir;        // where the program runs; "" = the test's own
     long file_size_limit = -1;      // RLIMIT_FSIZE in bytes (SIGXFSZ left at its default), -1 = none
     long stack_limit = -1;          // RLIMIT_STACK in bytes, -1 = as inherited
+    long address_space_limit = -1;  // RLIMIT_AS in bytes, -1 = as inherited
+    // Ignored when the program starts, as nohup or a shell's background job leaves them.
+    std::vector<int> ignored_signals;
+    // Sent once the program has taken every byte of stdin_bytes from the pipe and
+    // waits for more (the pipe is kept open until then, and closed just after); with
+    // stdin_fd (a terminal the test typed into), once the program waits for input.
+    // 0 = none.
+    int signal_when_input_taken = 0;
     bool stdout_reader_gone = false; // standard output a pipe whose reader has closed it
     std::vector<int> closed_fds;    // standard descriptors closed before the program starts
     bool unprivileged = false;      // when the test runs as root: run as the unprivileged user

@@ -6,7 +6,9 @@
 #include "test_support/run_program.h"
 #include "test_support/scratch_dir.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -50,6 +52,7 @@ struct Stream {
     std::string file;
     std::vector<std::string> pieces;
     std::size_t next = 0;
+    bool last_may_come_early = false; // provisk's closing line, after a stop
 };
 
 struct Plan {
@@ -121,9 +124,10 @@ void plan_taskorn(Plan& plan, int run, int messages)
 }
 
 // Each line is a piece of its own: lines of runs at the same time may alternate.
-void plan_provisk(Plan& plan, int run, int lines)
+void plan_provisk(Plan& plan, int run, int lines, std::string log_name = "")
 {
-    const std::string log_name = run % 2 ? "R03.log" : "R01.log";
+    if (log_name.empty())
+        log_name = run % 2 ? "R03.log" : "R01.log";
     const int index = static_cast<int>(plan.programs.size());
     std::string dump = "Before the first message\nMsg #: p" + digits(run, 1) + "\n";
     add_piece(plan, index, log_name, "Msg #: p" + digits(run, 1) + "\r\n");
@@ -133,6 +137,7 @@ void plan_provisk(Plan& plan, int run, int lines)
         add_piece(plan, index, log_name, line + "\r\n");
     }
     add_piece(plan, index, log_name, "[---]\r\n\r\n");
+    plan.streams[{index, log_name}].last_may_come_early = true;
     plan.inputs.push_back(dump);
     plan.arguments.push_back({log_name});
     plan.programs.push_back(PROVISK_PATH);
@@ -145,8 +150,10 @@ struct Outcome {
 
 // Starts every run, each with its input file on standard input, and only then lets
 // them all go at once: each child waits on a pipe that the test closes when all are
-// there. Then waits for all.
-std::vector<Outcome> run_at_once(const ScratchDir& dir, const Plan& plan)
+// there. Then (when `stop_after_ms` is given, one delay per run) sends each run
+// SIGTERM that long after the start, and waits for all.
+std::vector<Outcome> run_at_once(const ScratchDir& dir, const Plan& plan,
+                                 const std::vector<int>& stop_after_ms = {})
 {
     const std::size_t n = plan.programs.size();
     for (std::size_t i = 0; i < n; ++i)
@@ -182,6 +189,19 @@ std::vector<Outcome> run_at_once(const ScratchDir& dir, const Plan& plan)
     }
     close(start[0]);
     close(start[1]); // every child's read returns now
+    if (!stop_after_ms.empty()) {
+        // A run that has ended is a zombie until it is waited for: the signal does nothing.
+        std::vector<std::pair<int, pid_t>> stops;
+        for (std::size_t i = 0; i < n; ++i)
+            stops.emplace_back(stop_after_ms[i], pids[i]);
+        std::sort(stops.begin(), stops.end());
+        int slept = 0;
+        for (const auto& [at, pid] : stops) {
+            usleep(static_cast<useconds_t>(at - slept) * 1000);
+            slept = at;
+            kill(pid, SIGTERM);
+        }
+    }
     std::vector<Outcome> outcomes(n);
     for (std::size_t i = 0; i < n; ++i) {
         int status = 0;
@@ -213,6 +233,19 @@ std::string account_for(const std::string& file, const std::string& before,
                 ++s.next;
                 found = true;
                 break;
+            }
+        }
+        // A stopped provisk's closing line (one provisk run per log when runs are
+        // stopped, so that it is no other run's).
+        for (auto& [key, s] : streams) {
+            if (found || !s.last_may_come_early || s.file != file.substr(file.rfind('/') + 1) ||
+                s.next == s.pieces.size())
+                continue;
+            const std::string& last = s.pieces.back();
+            if (text.compare(at, last.size(), last) == 0) {
+                at += last.size();
+                s.next = s.pieces.size();
+                found = true;
             }
         }
         if (!found)
@@ -262,6 +295,50 @@ TEST(ConcurrentRuns, EveryMessageLandsWholeAndOnce)
                           std::to_string(s.pieces.size() - s.next) + " pieces missing;";
     }
     EXPECT_EQ(unfinished, "");
+}
+
+// The same runs, each stopped by SIGTERM at another moment (some before they start
+// writing, some in the middle of a long message, some after they ended): every log
+// still holds only whole messages and lines, each run's in the order it wrote them,
+// and what the logs held before. A run ends by the signal or, when it came too late,
+// as usual; neither says anything.
+TEST(ConcurrentRuns, StoppedRunsLeaveOnlyWholeMessages)
+{
+    ScratchDir dir;
+    ASSERT_EQ(mkdir((dir / "logs").c_str(), 0700), 0);
+    const std::map<std::string, std::string> before = {
+        {"R01.log", "kept from before\r\n"}, {"R02.log", "linked log\r\n"}};
+    for (const auto& [name, text] : before)
+        write_file(dir / ("logs/" + name), text);
+    ASSERT_EQ(link((dir / "logs/R02.log").c_str(), (dir / "logs/R03.log").c_str()), 0);
+
+    Plan plan;
+    std::vector<int> stop_after_ms;
+    for (int run = 0; run < runs_per_program; ++run) {
+        plan_morbit(plan, run, 60);
+        plan_taskorn(plan, run, 60);
+        plan_provisk(plan, run, 3000, "P" + digits(run, 1) + ".log");
+        for (int program = 0; program < 3; ++program)
+            stop_after_ms.push_back(1 + (run * 3 + program) * 7 % 60);
+    }
+    const std::vector<Outcome> outcomes = run_at_once(dir, plan, stop_after_ms);
+    ASSERT_EQ(outcomes.size(), plan.programs.size());
+    for (std::size_t i = 0; i < outcomes.size(); ++i) {
+        SCOPED_TRACE(plan.programs[i] + " run " + std::to_string(i));
+        EXPECT_TRUE(outcomes[i].status == 0 || outcomes[i].status == 128 + SIGTERM) << outcomes[i].status;
+        EXPECT_EQ(outcomes[i].err, "");
+    }
+    std::vector<std::string> files = {"R01.log", "R02.log", "R04.log", "R05.log"};
+    for (int run = 0; run < runs_per_program; ++run)
+        files.push_back("P" + digits(run, 1) + ".log");
+    for (const std::string& file : files) {
+        SCOPED_TRACE(file);
+        const auto held = before.find(file);
+        const std::string path = dir / ("logs/" + file);
+        if (access(path.c_str(), F_OK) != 0)
+            continue; // every run into it was stopped before it opened it
+        EXPECT_EQ(account_for(path, held == before.end() ? "" : held->second, plan.streams), "");
+    }
 }
 
 // A log that is the file on standard input, by its name or through a link, is not

@@ -1,0 +1,91 @@
+#include "dos_runtime/stop_signals.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace dos::stop_signals {
+
+namespace {
+
+constexpr int caught[] = {SIGINT, SIGTERM, SIGHUP};
+
+volatile std::sig_atomic_t stop_signal = 0;
+int wake_pipe[2] = {-1, -1};
+
+void on_stop_signal(int sig)
+{
+    const int saved = errno;
+    if (stop_signal == 0)
+        stop_signal = sig;
+    // Non-blocking: a byte already there wakes the reader as well.
+    [[maybe_unused]] const ssize_t w = ::write(wake_pipe[1], "", 1);
+    errno = saved;
+}
+
+sigset_t caught_set()
+{
+    sigset_t set;
+    sigemptyset(&set);
+    for (int sig : caught)
+        sigaddset(&set, sig);
+    return set;
+}
+
+} // namespace
+
+void catch_them()
+{
+    if (wake_pipe[0] >= 0 || pipe2(wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        return;
+    for (int sig : caught) {
+        struct sigaction current {};
+        if (sigaction(sig, nullptr, &current) != 0 || current.sa_handler == SIG_IGN)
+            continue; // ignored by whoever started the program: it stays so
+        struct sigaction action {};
+        action.sa_handler = on_stop_signal;
+        sigemptyset(&action.sa_mask);
+        // Restarted: only the wait for input needs to end, and it polls the pipe.
+        action.sa_flags = SA_RESTART;
+        sigaction(sig, &action, nullptr);
+    }
+}
+
+int requested()
+{
+    return stop_signal;
+}
+
+int wake_fd()
+{
+    return wake_pipe[0];
+}
+
+sigset_t block_in_this_thread()
+{
+    const sigset_t set = caught_set();
+    sigset_t old;
+    pthread_sigmask(SIG_BLOCK, &set, &old);
+    return old;
+}
+
+void restore_in_this_thread(const sigset_t& mask)
+{
+    pthread_sigmask(SIG_SETMASK, &mask, nullptr);
+}
+
+void end_run_if_requested()
+{
+    const int sig = stop_signal;
+    if (sig == 0)
+        return;
+    signal(sig, SIG_DFL);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, sig);
+    pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+    raise(sig);
+    _exit(128 + sig); // not reached: the default action ends the process
+}
+
+} // namespace dos::stop_signals

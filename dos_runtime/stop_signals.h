@@ -1,0 +1,35 @@
+#pragma once
+#include <csignal>
+
+namespace dos {
+
+// The signals that stop a log converter between messages: an interrupt from the
+// terminal, a termination request and a hang-up. Each one that was not ignored when
+// the program started (as under nohup, or for a background job) is caught; a caught
+// one ends every wait for input at once, so that the program can write the messages
+// it has read whole, leave out the one being read, and then end by that signal.
+namespace stop_signals {
+
+// Installs the handlers. Called once, before the input is read.
+void catch_them();
+
+// The signal that asked the run to stop, or 0.
+int requested();
+
+// A descriptor that becomes readable once a stop is requested, to be polled beside
+// an input that may block; -1 before catch_them.
+int wake_fd();
+
+// Blocks the signals in the calling thread and returns the mask it had, for a
+// thread that must never take them (it inherits the mask from its creator).
+sigset_t block_in_this_thread();
+void restore_in_this_thread(const sigset_t& mask);
+
+// When a stop was requested: the signal's default action is restored and the
+// signal raised again, so that whoever started the program sees it end by it.
+// Returns only when no stop was requested.
+void end_run_if_requested();
+
+} // namespace stop_signals
+
+} // namespace dos
