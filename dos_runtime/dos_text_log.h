@@ -158,38 +158,10 @@ private:
     {
         return fd_ >= 0 && error_ == 0 && !utf8_ && capacity_ - fill_ >= n + 2;
     }
-    // memcpy for the short texts of a line, inline: whole words, the last one
-    // overlapping the one before, never a byte outside either text.
-    static void copy_short(char* to, const char* from, std::size_t n)
-    {
-        if (n >= 16) {
-            std::size_t i = 0;
-            for (; i + 16 < n; i += 16)
-                std::memcpy(to + i, from + i, 16);
-            std::memcpy(to + n - 16, from + n - 16, 16);
-        } else if (n >= 8) {
-            copy_ends<8>(to, from, n);
-        } else if (n >= 4) {
-            copy_ends<4>(to, from, n);
-        } else if (n > 0) {
-            to[0] = from[0];
-            to[n / 2] = from[n / 2];
-            to[n - 1] = from[n - 1];
-        }
-    }
-    template <std::size_t W>
-    static void copy_ends(char* to, const char* from, std::size_t n)
-    {
-        char head[W], tail[W];
-        std::memcpy(head, from, W);
-        std::memcpy(tail, from + n - W, W);
-        std::memcpy(to, head, W);
-        std::memcpy(to + n - W, tail, W);
-    }
     void put_dos_line(const char* text, std::size_t n)
     {
         const std::size_t fill = fill_; // a local: the stores below may not change it
-        copy_short(buffer_ + fill, text, n);
+        std::memcpy(buffer_ + fill, text, n);
         buffer_[fill + n] = '\r';
         buffer_[fill + n + 1] = '\n';
         fill_ = fill + n + 2;
