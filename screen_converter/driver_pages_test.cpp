@@ -8,6 +8,7 @@
 #include "test_support/scratch_dir.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -260,3 +261,16 @@ TEST(VeldranStandardOutput, HoldsTheFilesOneAfterAnother)
 }
 
 } // namespace
+
+// A reader of "-" that goes away ends the run quietly, with EPIPE's number.
+TEST(VeldranStandardOutput, AReaderThatWentAwayEndsTheRunQuietly)
+{
+    ScratchDir dir;
+    write_file(dir / "in.ans", lines(2000));
+    testing_support::RunOptions options = testing_support::stdout_reader_gone_options();
+    options.working_dir = dir.path();
+    const RunResult r = run_program(VELDRAN_PATH, {"-T", "-P", "--utf8", "in.ans", "-"}, options);
+    EXPECT_EQ(r.status, EPIPE);
+    EXPECT_EQ(r.err, "");
+    EXPECT_FALSE(file_exists(dir / "-.001"));
+}

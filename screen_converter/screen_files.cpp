@@ -123,6 +123,10 @@ int ScreenFileWriter::close_output_file()
 
 int ScreenFileWriter::failed_write(int error)
 {
+    // A reader of OUTBASE "-" that went away (`veldran ... - | less` quit early) wants
+    // no more: the run ends with that error's number, and without a word about it.
+    if (style_.to_standard_output && error == EPIPE)
+        return error;
     const Removal removal = remove_unfinished_output();
     report_failure(console_, Failure::writing_output, output_name_.c_str(), error);
     report_notes(console_, removal_note(output_name_.c_str(), removal));
