@@ -1,11 +1,22 @@
 #include "tail_trim/glimner_program.h"
 
+#include "dos_runtime/out_of_memory.h"
 #include "dos_runtime/standard_streams.h"
+
+#include <cerrno>
+#include <new>
 
 int main(int argc, char** argv)
 {
     // No file may take a closed stream's number, and a reader of standard output that
     // went away must not stop the work.
     dos::guard_standard_streams();
-    return tail_trim::run_glimner(argc, argv);
+    // Memory refused where the run cannot do without it: said in one line, and the
+    // run ends with ENOMEM's number, as with any failed operation.
+    try {
+        return tail_trim::run_glimner(argc, argv);
+    } catch (const std::bad_alloc&) {
+        dos::tell_out_of_memory();
+        return ENOMEM;
+    }
 }

@@ -1,13 +1,16 @@
 // Log converters in little room: with an 8 MB stack limit and 9 MB of address space
 // a thread cannot be started, and the logs are written in the foreground; a hundred
 // open logs of a capture take their buffers at the size they use. Each run gives
-// exactly the logs of a run without limits.
+// exactly the logs of a run without limits. And under any limit on address space, from
+// one in which the program cannot even start to one in which it has all it needs, a
+// log holds nothing but whole messages of the free run.
 #include "packet_log/testing/packet_builder.h"
 #include "test_support/run_program.h"
 #include "test_support/scratch_dir.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -61,7 +64,41 @@ struct RoomCase {
     const char* program;
     std::vector<std::string> args;
     std::string input;
+    std::string message_start; // what begins a message of its logs at the start of a line
 };
+
+// The log cut where each message begins.
+std::vector<std::string> messages_of(const std::string& log, const std::string& start)
+{
+    std::vector<std::size_t> at;
+    for (std::size_t p = log.find(start); p != std::string::npos; p = log.find(start, p + 1))
+        if (p == 0 || log[p - 1] == '\n')
+            at.push_back(p);
+    std::vector<std::string> messages;
+    if (at.empty() || at.front() != 0)
+        at.insert(at.begin(), 0);
+    for (std::size_t i = 0; i < at.size(); ++i)
+        messages.push_back(log.substr(at[i], (i + 1 < at.size() ? at[i + 1] : log.size()) - at[i]));
+    return messages;
+}
+
+// Whether `part` is `whole` with some of its messages left out, none of them cut.
+bool whole_messages_of(const std::string& part, const std::string& whole, const std::string& start)
+{
+    if (part.empty())
+        return true;
+    const std::vector<std::string> kept = messages_of(part, start);
+    const std::vector<std::string> all = messages_of(whole, start);
+    std::size_t next = 0;
+    for (const std::string& message : kept) {
+        while (next < all.size() && all[next] != message)
+            ++next;
+        if (next == all.size())
+            return false;
+        ++next;
+    }
+    return true;
+}
 
 void PrintTo(const RoomCase& c, std::ostream* os) { *os << c.name; }
 
@@ -88,11 +125,87 @@ TEST_P(LittleRoom, WritesWhatAFreeRunWrites)
     EXPECT_EQ(files_in(tight_dir), files_in(free_dir));
 }
 
+// From a limit too small to load the program to one above what it needs: a log is
+// never left with part of a message. Where the C++ runtime itself cannot start (it
+// ends by abort before the program's first line) nothing is opened at all; wherever
+// the program runs, it ends with a status and says why memory was missing.
+TEST_P(LittleRoom, UnderAnyLimitEveryLogHoldsWholeMessagesOnly)
+{
+#ifdef PROGRAMS_UNDER_SANITIZERS
+    GTEST_SKIP() << "the sanitizers' runtime does not start in a few MB of address space";
+#endif
+    const RoomCase& c = GetParam();
+    ScratchDir free_dir;
+    RunOptions options;
+    options.stdin_bytes = c.input;
+    options.working_dir = free_dir.path();
+    ASSERT_EQ(run_program(c.program, c.args, options).status, 0);
+    const std::map<std::string, std::string> free_logs = files_in(free_dir);
+    for (long limit = 2L << 20; limit <= 10L << 20; limit += 64L << 10) {
+        SCOPED_TRACE("address space limit " + std::to_string(limit));
+        ScratchDir dir;
+        options.working_dir = dir.path();
+        options.stack_limit = 8L << 20;
+        options.address_space_limit = limit;
+        const RunResult r = run_program(c.program, c.args, options);
+        const std::map<std::string, std::string> logs = files_in(dir);
+        if (r.status >= 127 || r.out.empty()) {
+            EXPECT_TRUE(logs.empty()) << "status " << r.status << ": " << r.err;
+            continue;
+        }
+        if (r.status != 0) {
+            EXPECT_NE(r.err.find("Cannot allocate memory"), std::string::npos) << r.status << ": " << r.err;
+        }
+        for (const auto& [name, text] : logs) {
+            ASSERT_TRUE(free_logs.count(name)) << name;
+            EXPECT_TRUE(whole_messages_of(text, free_logs.at(name), c.message_start)) << name;
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Converters, LittleRoom,
-    ::testing::Values(RoomCase{"taskorn_hundred_logs", TASKORN_PATH, {"R"}, captures()},
-                      RoomCase{"morbit_three_logs", MORBIT_PATH, {"R"}, packet()},
-                      RoomCase{"provisk_long_dump", PROVISK_PATH, {"ALL.LOG"}, "Msg #: 1\n" + captures()}),
+    ::testing::Values(RoomCase{"taskorn_hundred_logs", TASKORN_PATH, {"R"}, captures(), "Date: "},
+                      RoomCase{"morbit_three_logs", MORBIT_PATH, {"R"}, packet(), "\r\nDate: "},
+                      RoomCase{"provisk_long_dump", PROVISK_PATH, {"ALL.LOG"}, "Msg #: 1\n" + captures(), "Date: "}),
     [](const ::testing::TestParamInfo<RoomCase>& info) { return std::string(info.param.name); });
+
+} // namespace
+
+namespace {
+
+// VELDRAN under any limit on address space: every output it leaves is the whole file
+// a free run writes under that name; one it could not finish is not there.
+TEST(LittleRoomVeldran, UnderAnyLimitEveryOutputIsWhole)
+{
+#ifdef PROGRAMS_UNDER_SANITIZERS
+    GTEST_SKIP() << "the sanitizers' runtime does not start in a few MB of address space";
+#endif
+    std::string picture;
+    for (int row = 0; row < 400; ++row)
+        picture += "\x1b[" + std::to_string(31 + row % 7) + "mrow " + std::to_string(row) + " \xdb\xdb\xb2\xb1\r\n";
+    ScratchDir free_dir;
+    testing_support::write_file(free_dir / "in.ans", picture);
+    RunOptions options;
+    options.working_dir = free_dir.path();
+    ASSERT_EQ(run_program(VELDRAN_PATH, {"-T", "-P", "in.ans", "OUT"}, options).status, 0);
+    const std::map<std::string, std::string> free_files = files_in(free_dir);
+    for (long limit = 2L << 20; limit <= 6L << 20; limit += 32L << 10) {
+        SCOPED_TRACE("address space limit " + std::to_string(limit));
+        ScratchDir dir;
+        testing_support::write_file(dir / "in.ans", picture);
+        options.working_dir = dir.path();
+        options.stack_limit = 8L << 20;
+        options.address_space_limit = limit;
+        const RunResult r = run_program(VELDRAN_PATH, {"-T", "-P", "in.ans", "OUT"}, options);
+        if (r.status != 0 && r.status < 127) {
+            EXPECT_NE(r.err.find("Cannot allocate memory"), std::string::npos) << r.status << ": " << r.err;
+        }
+        for (const auto& [name, text] : files_in(dir)) {
+            ASSERT_TRUE(free_files.count(name)) << name;
+            EXPECT_EQ(text, free_files.at(name)) << name;
+        }
+    }
+}
 
 } // namespace
