@@ -135,6 +135,8 @@ int DosTextLog::open_append(const char* path)
     shared_file_ = S_ISREG(st.st_mode);
     mark_unchecked_ = shared_file_ && st.st_size > 0;
     size_at_open_ = st.st_size;
+    mark_removed_at_ = -1;
+    pending_.mark_removed_at = -1;
     return 0;
 }
 
@@ -146,13 +148,28 @@ namespace {
 // while the file still ends there. (A run that replaced the mark by exactly one
 // byte 0x1A would look unchanged; none of the suite's writers hands over a single
 // byte first.)
-void drop_final_mark(int fd, off_t mark_at)
+// Returns whether it was removed.
+bool drop_final_mark(int fd, off_t mark_at)
 {
     char tail[2] = {};
     if (pread(fd, tail, 2, mark_at) != 1 || tail[0] != end_of_file_mark)
-        return; // grown, or a file that may not be read: its mark stays
-    // When the file refuses, the mark stays before the new text: nothing is lost.
-    (void)ftruncate(fd, mark_at);
+        return false; // grown, or a file that may not be read: its mark stays
+    return ftruncate(fd, mark_at) == 0;
+}
+
+// Under the exclusive lock, after a refused or abandoned text was taken back: when
+// that left the file ending where this log removed its mark, none of this run's text
+// stays in it, and the mark goes back, so that the file is as it was.
+void restore_final_mark(int fd, off_t mark_at)
+{
+    struct stat st {};
+    if (mark_at < 0 || fstat(fd, &st) != 0 || st.st_size != mark_at)
+        return;
+    const char mark = end_of_file_mark;
+    ssize_t w;
+    do
+        w = ::write(fd, &mark, 1);
+    while (w < 0 && errno == EINTR);
 }
 } // namespace
 
@@ -189,6 +206,7 @@ struct Piece {
     bool exclusive;  // the exclusive lock is held already (a message, or the mark's removal)
     off_t cut_to;    // with the lock held for a message: where to cut the file back to
     off_t ends_at;   // then too: where the file ends before the piece; -1 otherwise
+    off_t mark_at;   // where this log removed the file's final mark, -1 for nowhere
 };
 
 // Writes the piece at the file's end, under the lock the caller took (shared or
@@ -223,8 +241,8 @@ int write_piece(int fd, const Piece& piece)
             }
         }
     }
-    if (error == 0 || (written == 0 && piece.ends_at < 0))
-        return error; // nothing of it is in the file
+    if (error == 0 || (written == 0 && piece.ends_at < 0 && piece.mark_at < 0))
+        return error; // nothing of it is in the file, and the file is as it was
     if (!exclusive)
         lock_file(fd, LOCK_EX);
     struct stat st {};
@@ -238,6 +256,7 @@ int write_piece(int fd, const Piece& piece)
         if (file_ending(fd, piece.data, written, ends_at) == Ending::these_bytes)
             (void)ftruncate(fd, ends_at - static_cast<off_t>(written));
     }
+    restore_final_mark(fd, piece.mark_at);
     return error;
 }
 } // namespace
@@ -246,9 +265,10 @@ void DosTextLog::write_in_background(BackgroundWrite& write)
 {
     auto& job = static_cast<LogWrite&>(write);
     lock_file(job.fd, job.lock_operation);
-    if (job.mark_at >= 0)
-        drop_final_mark(job.fd, job.mark_at);
-    job.error = write_piece(job.fd, Piece{job.data, job.size, job.lock_operation == LOCK_EX, -1, -1});
+    if (job.mark_at >= 0 && drop_final_mark(job.fd, job.mark_at))
+        job.mark_removed_at = job.mark_at;
+    job.error = write_piece(job.fd, Piece{job.data, job.size, job.lock_operation == LOCK_EX, -1, -1,
+                                          job.mark_removed_at});
     lock_file(job.fd, LOCK_UN);
 }
 
@@ -277,6 +297,8 @@ void DosTextLog::set_buffer_size(std::size_t n)
 bool DosTextLog::wait_for_writes()
 {
     background_writes::wait(pending_);
+    if (pending_.mark_removed_at >= 0)
+        mark_removed_at_ = pending_.mark_removed_at;
     if (pending_.error != 0)
         adopt_background_failure();
     return error_ == 0;
@@ -305,6 +327,7 @@ bool DosTextLog::hand_over(std::size_t n, bool now)
         pending_.size = n;
         pending_.lock_operation = mark_unchecked_ ? LOCK_EX : LOCK_SH;
         pending_.mark_at = mark_unchecked_ ? size_at_open_ - 1 : -1;
+        pending_.mark_removed_at = mark_removed_at_;
         mark_unchecked_ = false;
         background_writes::post(pending_);
         buffer_ = next;
@@ -317,7 +340,8 @@ bool DosTextLog::hand_over(std::size_t n, bool now)
             lock_file(fd_, mark_unchecked_ ? LOCK_EX : LOCK_SH);
         if (mark_unchecked_) {
             mark_unchecked_ = false;
-            drop_final_mark(fd_, size_at_open_ - 1);
+            if (drop_final_mark(fd_, size_at_open_ - 1))
+                mark_removed_at_ = size_at_open_ - 1;
         }
         int error = 0;
         if (!shared_file_) {
@@ -331,14 +355,15 @@ bool DosTextLog::hand_over(std::size_t n, bool now)
                 held_start_ = held_end_ < 0 ? -1 : held_end_ + static_cast<off_t>(message_start_);
             }
             if (held_end_ < 0) {
-                error = write_piece(fd_, Piece{buffer_, n, true, -1, -1});
+                error = write_piece(fd_, Piece{buffer_, n, true, -1, -1, mark_removed_at_});
             } else {
                 // A refused piece takes the message back with it, and nothing before it.
-                error = write_piece(fd_, Piece{buffer_, n, true, std::min(held_start_, held_end_), held_end_});
+                error = write_piece(fd_, Piece{buffer_, n, true, std::min(held_start_, held_end_), held_end_,
+                                               mark_removed_at_});
                 held_end_ += static_cast<off_t>(n);
             }
         } else {
-            error = write_piece(fd_, Piece{buffer_, n, exclusive, -1, -1});
+            error = write_piece(fd_, Piece{buffer_, n, exclusive, -1, -1, mark_removed_at_});
         }
         if (lock_now)
             lock_file(fd_, LOCK_UN);
@@ -422,8 +447,13 @@ void DosTextLog::abandon_message()
     // way this log did not make, it ends with them.
     struct stat st {};
     if (error_ == 0 && held_start_ >= 0 && fstat(fd_, &st) == 0 && st.st_size == held_end_ &&
-        held_start_ <= held_end_)
-        (void)ftruncate(fd_, held_start_);
+        held_start_ <= held_end_ && ftruncate(fd_, held_start_) == 0 && held_start_ == mark_removed_at_) {
+        restore_final_mark(fd_, mark_removed_at_);
+        // The next text replaces it, as the first would have.
+        mark_unchecked_ = true;
+        size_at_open_ = mark_removed_at_ + 1;
+        mark_removed_at_ = -1;
+    }
     lock_file(fd_, LOCK_UN);
     holding_lock_ = false;
     held_start_ = -1;

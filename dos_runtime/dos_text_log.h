@@ -195,6 +195,7 @@ private:
     dev_t device_ = 0;
     ino_t inode_ = 0;
     bool mark_unchecked_ = false;   // the file may end in a mark: looked at on the first hand-over
+    off_t mark_removed_at_ = -1;    // where that mark was removed: it goes back if all after it does
     off_t size_at_open_ = 0;
     bool input_known_ = false; // what is on standard input, looked at on the first open
     bool input_is_file_ = false;
@@ -204,6 +205,7 @@ private:
     struct LogWrite : BackgroundWrite {
         int lock_operation = 0;
         off_t mark_at = -1; // the final mark to remove first, -1 for none
+        off_t mark_removed_at = -1; // where the log's mark was removed, by this write or before
     };
     LogWrite pending_;   // the one write in the background, if any
     // Two buffers of capacity_ bytes, one after the other, allocated at that size.

@@ -270,9 +270,9 @@ TEST(DosTextLog, FailedWriteKeepsWhatTheFileHeld)
     EXPECT_FALSE(written);
     EXPECT_EQ(closed, EFBIG);
     // The refused piece is taken back whole: the file once held everything up to the
-    // limit, cut inside the text; now it ends where it ended before (the mark, which
-    // the first piece replaced, is gone with it).
-    EXPECT_EQ(read_file(path), "kept\r\n");
+    // limit, cut inside the text; now it is as it was before, with the mark that the
+    // first piece replaced put back.
+    EXPECT_EQ(read_file(path), "kept\r\n\x1A");
 }
 
 // Mode 0200: the log is appended to, but its last byte cannot be read, so a mark
@@ -407,8 +407,6 @@ private:
     int saved_;
 };
 
-// The file being read on standard input is never a log: by its own name, through a
-// link or a symbolic link it is left as it is, and the open says why.
 // A message given up leaves the file as the whole messages before it left it: one in
 // the buffer is dropped, one that outgrew the buffer (its first pieces in the file
 // under the lock) is cut back to where it began, but not when the file has grown by
@@ -420,17 +418,21 @@ TEST(DosTextLog, AbandonedMessageLeavesOnlyWholeMessages)
         const char* name;
         std::size_t abandoned_size;
         bool other_writer;
+        bool whole_one_first; // else the given-up message is the first text of the run
     };
-    for (const Case c : {Case{"in the buffer", 1000, false}, Case{"outgrown", 3 * dos::DosTextLog::buffer_size, false},
-                         Case{"outgrown, file grown by another", 3 * dos::DosTextLog::buffer_size, true}}) {
+    for (const Case c : {Case{"in the buffer", 1000, false, true}, Case{"outgrown", 3 * dos::DosTextLog::buffer_size, false, true},
+                         Case{"outgrown, file grown by another", 3 * dos::DosTextLog::buffer_size, true, true},
+                         Case{"outgrown, the run's first text", 3 * dos::DosTextLog::buffer_size, false, false}}) {
         ScratchDir dir;
         const std::string path = dir / "log";
-        write_file(path, "earlier\r\n");
+        write_file(path, "earlier\r\n\x1A");
         dos::DosTextLog log;
         ASSERT_EQ(log.open_append(path.c_str()), 0);
-        log.begin_message();
-        ASSERT_TRUE(log.write("whole one\n"));
-        ASSERT_TRUE(log.end_message());
+        if (c.whole_one_first) {
+            log.begin_message();
+            ASSERT_TRUE(log.write("whole one\n"));
+            ASSERT_TRUE(log.end_message());
+        }
         log.begin_message();
         const std::string cut(c.abandoned_size, 'x');
         ASSERT_TRUE(log.write(cut.data(), cut.size())) << c.name;
@@ -443,6 +445,11 @@ TEST(DosTextLog, AbandonedMessageLeavesOnlyWholeMessages)
             grown = read_file(path);
         }
         log.abandon_message();
+        // A log whose only text so far was given up is as it was, with its final mark
+        // (which the next text replaces).
+        if (!c.whole_one_first) {
+            EXPECT_EQ(read_file(path), "earlier\r\n\x1A");
+        }
         log.begin_message();
         ASSERT_TRUE(log.write("whole two\n"));
         ASSERT_TRUE(log.end_message());
@@ -450,7 +457,9 @@ TEST(DosTextLog, AbandonedMessageLeavesOnlyWholeMessages)
         if (c.other_writer)
             EXPECT_EQ(read_file(path), grown + "whole two\r\n") << c.name;
         else
-            EXPECT_EQ(read_file(path), "earlier\r\nwhole one\r\nwhole two\r\n") << c.name;
+            EXPECT_EQ(read_file(path), std::string("earlier\r\n") + (c.whole_one_first ? "whole one\r\n" : "") +
+                                           "whole two\r\n")
+                << c.name;
     }
 }
 
@@ -473,6 +482,8 @@ TEST(DosTextLog, BuffersAreAllocatedAtTheSizeInUse)
     EXPECT_EQ(read_file(path), text + "\r\n");
 }
 
+// The file being read on standard input is never a log: by its own name, through a
+// link or a symbolic link it is left as it is, and the open says why.
 TEST(DosTextLog, InputFileIsNotOpened)
 {
     ScratchDir dir;
