@@ -94,18 +94,12 @@ int ConferenceLogs::open_in(Log& log, std::int32_t conference, const char* name)
     log.last_used = ++use_clock_;
     place_of_[static_cast<std::size_t>(conference)] = static_cast<std::uint8_t>(index + 1);
     ++open_count_;
-    // The open file's identity, to be compared with the other open logs'.
-    log.identified = true;
-    log.device = log.file.device();
-    log.inode = log.file.inode();
+    // The open file's identity, compared with the other open logs'.
     log.shares_file = false;
-    if (log.identified) {
-        for (const auto& other : places_) {
-            if (other.get() != &log && other->conference >= 0 && other->identified &&
-                other->device == log.device && other->inode == log.inode) {
-                other->shares_file = true;
-                log.shares_file = true;
-            }
+    for (const auto& other : places_) {
+        if (other.get() != &log && same_file(*other, log)) {
+            other->shares_file = true;
+            log.shares_file = true;
         }
     }
     return 0;
@@ -120,7 +114,6 @@ int ConferenceLogs::close(Log& log)
     place_of_[static_cast<std::size_t>(log.conference)] = 0;
     log.conference = -1;
     log.usable = false;
-    log.identified = false;
     log.shares_file = false;
     --open_count_;
     return unreported ? error : 0;

@@ -46,9 +46,6 @@ public:
         std::int32_t conference = -1;
         bool usable = false;      // open, and no failure of its text met so far
         bool shares_file = false; // another open log was found to be the same file
-        bool identified = false;  // device and inode are known
-        dev_t device = 0;
-        ino_t inode = 0;
         std::uint64_t last_used = 0;
         dos::DosTextLog file; // its buffers allocated apart, at its place's size
     };
@@ -96,6 +93,12 @@ private:
     Log* make_place(std::size_t buffer_size); // nullptr when memory is refused
     int open_in(Log& log, std::int32_t conference, const char* name);
     Log* least_recently_used();
+    // Whether an open log is the file `log` has open (by device and inode).
+    static bool same_file(const Log& other, const Log& log)
+    {
+        return other.conference >= 0 && other.file.device() == log.file.device() &&
+               other.file.inode() == log.file.inode();
+    }
 
     std::size_t capacity_;
     bool utf8_;
@@ -160,8 +163,7 @@ void ConferenceLogs::hand_over_others_of_its_file(Log& log, Report&& failure)
     if (!log.shares_file)
         return;
     for (const auto& other : places_) {
-        if (other.get() == &log || other->conference < 0 || !other->identified ||
-            other->device != log.device || other->inode != log.inode)
+        if (other.get() == &log || !same_file(*other, log))
             continue;
         // A message left open there has ended: a new one begins in this log. Its end
         // also lets go of the lock it may hold, which this log's writes would wait on.

@@ -34,21 +34,26 @@ sigset_t caught_set()
 
 } // namespace
 
-void catch_them()
+void catch_with(void (*handler)(int), int flags)
 {
-    if (wake_pipe[0] >= 0 || pipe2(wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0)
-        return;
     for (int sig : caught) {
         struct sigaction current {};
         if (sigaction(sig, nullptr, &current) != 0 || current.sa_handler == SIG_IGN)
             continue; // ignored by whoever started the program: it stays so
         struct sigaction action {};
-        action.sa_handler = on_stop_signal;
-        sigemptyset(&action.sa_mask);
-        // Restarted: only the wait for input needs to end, and it polls the pipe.
-        action.sa_flags = SA_RESTART;
+        action.sa_handler = handler;
+        action.sa_mask = caught_set(); // one handler at a time, whichever comes first
+        action.sa_flags = flags;
         sigaction(sig, &action, nullptr);
     }
+}
+
+void catch_them()
+{
+    if (wake_pipe[0] >= 0 || pipe2(wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        return;
+    // Restarted: only the wait for input needs to end, and it polls the pipe.
+    catch_with(on_stop_signal, SA_RESTART);
 }
 
 int requested()
@@ -74,18 +79,24 @@ void restore_in_this_thread(const sigset_t& mask)
     pthread_sigmask(SIG_SETMASK, &mask, nullptr);
 }
 
-void end_run_if_requested()
+void end_by(int sig)
 {
-    const int sig = stop_signal;
-    if (sig == 0)
-        return;
-    signal(sig, SIG_DFL);
+    struct sigaction default_action {};
+    default_action.sa_handler = SIG_DFL;
+    sigemptyset(&default_action.sa_mask);
+    sigaction(sig, &default_action, nullptr);
     sigset_t set;
     sigemptyset(&set);
     sigaddset(&set, sig);
     pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
     raise(sig);
     _exit(128 + sig); // not reached: the default action ends the process
+}
+
+void end_run_if_requested()
+{
+    if (const int sig = stop_signal)
+        end_by(sig);
 }
 
 } // namespace dos::stop_signals

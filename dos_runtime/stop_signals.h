@@ -30,6 +30,15 @@ void restore_in_this_thread(const sigset_t& mask);
 // Returns only when no stop was requested.
 void end_run_if_requested();
 
+// For a program that acts on a stop in the handler itself: installs `handler` for
+// each of the three signals not ignored at start, the three blocked while it runs
+// (`flags` as for sigaction).
+void catch_with(void (*handler)(int), int flags);
+
+// Restores the signal's default action, unblocks it and raises it again: the
+// process ends by it. Safe in a signal handler.
+void end_by(int sig);
+
 } // namespace stop_signals
 
 } // namespace dos

@@ -1,5 +1,7 @@
 #include "screen_converter/unfinished_output.h"
 
+#include "dos_runtime/stop_signals.h"
+
 #include <csignal>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,10 +22,8 @@ struct Unfinished {
 Unfinished unfinished;
 volatile std::sig_atomic_t terminal_fd = -1;
 
-constexpr int stop_signals[] = {SIGINT, SIGTERM, SIGHUP};
-
-// Only calls that are safe in a signal handler: the file is removed, the default
-// action restored and the signal raised again, which ends the program.
+// Only calls that are safe in a signal handler: the file is removed, then the
+// program ends by the same signal.
 extern "C" void stop_on_signal(int signal_number)
 {
     remove_unfinished_output();
@@ -31,32 +31,14 @@ extern "C" void stop_on_signal(int signal_number)
         constexpr char reset[] = "\x1b[0m\r\n";
         [[maybe_unused]] const ssize_t written = write(terminal_fd, reset, sizeof reset - 1);
     }
-    struct sigaction default_action {};
-    default_action.sa_handler = SIG_DFL;
-    sigemptyset(&default_action.sa_mask);
-    sigaction(signal_number, &default_action, nullptr);
-    sigset_t just_this;
-    sigemptyset(&just_this);
-    sigaddset(&just_this, signal_number);
-    sigprocmask(SIG_UNBLOCK, &just_this, nullptr);
-    raise(signal_number);
+    dos::stop_signals::end_by(signal_number);
 }
 
 } // namespace
 
 void catch_stop_signals()
 {
-    for (const int signal_number : stop_signals) {
-        struct sigaction old {};
-        if (sigaction(signal_number, nullptr, &old) != 0 || old.sa_handler == SIG_IGN)
-            continue;
-        struct sigaction action {};
-        action.sa_handler = stop_on_signal;
-        sigemptyset(&action.sa_mask);
-        for (const int other : stop_signals)
-            sigaddset(&action.sa_mask, other); // one removal, whichever comes first
-        sigaction(signal_number, &action, nullptr);
-    }
+    dos::stop_signals::catch_with(stop_on_signal, 0);
 }
 
 void writing_output(int fd, const char* name, const struct stat& status)

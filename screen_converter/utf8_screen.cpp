@@ -42,13 +42,14 @@ bool cell_shows_something(std::uint8_t character, std::uint8_t attribute, bool i
 
 std::string utf8_screen_text(const dos::ScreenImage& screen, bool ice_colours)
 {
+    int lengths[utf8_text_rows];
     int rows = 0;
     for (int row = 0; row < utf8_text_rows; ++row)
-        if (shown_length(screen, row, ice_colours) > 0)
+        if ((lengths[row] = shown_length(screen, row, ice_colours)) > 0)
             rows = row + 1;
     std::string text;
     for (int row = 0; row < rows; ++row) {
-        const int length = shown_length(screen, row, ice_colours);
+        const int length = lengths[row];
         int in_force = -1; // the terminal's own colours
         for (int column = 0; column < length; ++column) {
             const std::uint8_t character = screen[cell_at(row, column)];
