@@ -11,8 +11,7 @@ std::optional<TaskornCommandLine> parse_taskorn_command_line(int argc, char** ar
         {"--all-conferences", &command_line.options.all_conferences},
         {"--utf8", &command_line.options.utf8},
     });
-    if (words.wrong != nullptr)
-        wrong_word_line = dos::wrong_option_line(words.wrong);
+    wrong_word_line = dos::wrong_words_line(words);
     if (words.name == nullptr)
         return std::nullopt;
     command_line.prefix = words.name;

@@ -82,16 +82,18 @@ TEST(Taskorn, OptionsStandAnywhere)
         int status;
         const char* log; // the one log the run leaves; nullptr: none
         const char* text = "Date: 1\r\n\r\n";
+        const char* err = ""; // a wrong command line says what was wrong
     } cases[] = {
         {{"--all-conferences", "R"}, 0, "R4001.log"},
         {{"R", "--all-conferences"}, 0, "R4001.log"},
         {{"--all-conferences", "--all-conferences", "R"}, 0, "R4001.log"},
         {{"R"}, 0, nullptr}, // 4001 has no log without the option
-        {{"--all-conferences"}, 1, nullptr},
-        {{"--all-conferences", "R", "S"}, 1, nullptr},
-        {{"-all-conferences", "R"}, 1, nullptr}, // a second prefix, not the option
+        {{"--all-conferences"}, 1, nullptr, "", "No name given; one is needed\n"},
+        {{"--all-conferences", "R", "S"}, 1, nullptr, "", "2 names given (R, S); one is needed\n"},
+        // a second prefix, not the option
+        {{"-all-conferences", "R"}, 1, nullptr, "", "2 names given (-all-conferences, R); one is needed\n"},
         {{"--utf8", "R", "--all-conferences"}, 0, "R4001.log", "Date: 1\n\n"},
-        {{"--utf8", "--all-conferences"}, 1, nullptr},
+        {{"--utf8", "--all-conferences"}, 1, nullptr, "", "No name given; one is needed\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.args));
@@ -102,7 +104,7 @@ TEST(Taskorn, OptionsStandAnywhere)
         RunResult r = run_program(TASKORN_PATH, c.args, options);
         EXPECT_EQ(r.status, c.status);
         EXPECT_EQ(r.out, c.status == 1 ? banner + usage : banner);
-        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.err, c.err);
         const Logs expected = c.log ? Logs{{c.log, c.text}} : Logs{};
         EXPECT_EQ(files_in(dir), expected);
     }

@@ -55,6 +55,7 @@ CommandWords take_option_words(int argc, char** argv, std::initializer_list<Opti
         }
         name = argv[i];
         found.name_after_end = options_ended;
+        found.names.push_back(argv[i]);
         ++names;
     }
     if (names == 1 && found.wrong == nullptr)
@@ -66,8 +67,36 @@ std::string wrong_option_line(const char* word)
 {
     const std::string_view w = word;
     if (w == "--help" || w == "--version")
-        return "'" + std::string(w) + "' is an option only when it stands alone\n";
+        return std::string("'").append(w).append("' is an option only when it stands alone\n");
     return "Unknown option '" + std::string(word) + "' (a name that begins with -- goes after the word --)\n";
+}
+
+std::string name_count_line(const std::vector<const char*>& names, int needed)
+{
+    // A shell's wildcard can give hundreds of names; the first few show what happened.
+    constexpr std::size_t names_shown = 3;
+    const std::string wanted = needed == 1 ? "one is needed" : needed == 2 ? "two are needed"
+                                                                           : std::to_string(needed) + " are needed";
+    if (names.empty())
+        return "No name given; " + wanted + "\n";
+    std::string line = std::to_string(names.size()) + (names.size() == 1 ? " name given (" : " names given (");
+    for (std::size_t i = 0; i < names.size() && i < names_shown; ++i) {
+        if (i != 0)
+            line += ", ";
+        line += names[i];
+    }
+    if (names.size() > names_shown)
+        line += ", ...";
+    return line + "); " + wanted + "\n";
+}
+
+std::string wrong_words_line(const CommandWords& words)
+{
+    if (words.wrong != nullptr)
+        return wrong_option_line(words.wrong);
+    if (words.names.size() != 1)
+        return name_count_line(words.names, 1);
+    return {};
 }
 
 } // namespace dos

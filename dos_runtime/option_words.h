@@ -2,6 +2,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace dos {
 
@@ -16,6 +17,7 @@ struct CommandWords {
     char* name = nullptr;          // the one name; null when there is not exactly one
     const char* wrong = nullptr;   // the first word that looks like an option and is none
     bool name_after_end = false;   // the name stood after the word "--"
+    std::vector<const char*> names; // every word taken as a name, in order
 };
 
 // Options may stand before or after the one name, in any order: sets the flag of
@@ -29,5 +31,13 @@ CommandWords take_option_words(int argc, char** argv, std::initializer_list<Opti
 
 // The line for standard error about a word that is no option.
 std::string wrong_option_line(const char* word);
+
+// The line for standard error that says how many names were given when `needed` were
+// wanted ("2 names given (R, S); one is needed"), naming the first few of them.
+std::string name_count_line(const std::vector<const char*>& names, int needed);
+
+// What was wrong with a log converter's words, for standard error before the usage
+// text: the mistyped option, or else the count of names; empty when nothing was.
+std::string wrong_words_line(const CommandWords& words);
 
 } // namespace dos

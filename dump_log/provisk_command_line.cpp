@@ -10,8 +10,7 @@ ProviskCommandLine parse_provisk_command_line(int argc, char** argv)
     // -h, --help and --version stand where the name would; after "--" they are names.
     const dos::CommandWords words =
         dos::take_option_words(argc, argv, {{"--utf8", &command_line.utf8}}, {"--help", "--version"});
-    if (words.wrong != nullptr)
-        command_line.wrong_word_line = dos::wrong_option_line(words.wrong);
+    command_line.wrong_word_line = dos::wrong_words_line(words);
     if (words.name == nullptr)
         return command_line;
     char* alone[] = {argv[0], words.name, nullptr};

@@ -13,7 +13,7 @@ struct ProviskCommandLine {
     dos::StandardOption standard = dos::StandardOption::none; // -h, --help or --version as the only name
     const char* log_name = nullptr; // null when the command line is wrong
     bool utf8 = false;              // --utf8: the log written as UTF-8 with LF line ends
-    std::string wrong_word_line;    // for standard error about a mistyped option; or empty
+    std::string wrong_word_line;    // for standard error: a mistyped option or the count of names; or empty
 };
 
 ProviskCommandLine parse_provisk_command_line(int argc, char** argv);

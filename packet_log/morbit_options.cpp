@@ -11,8 +11,7 @@ std::optional<MorbitOptions> parse_morbit_options(int argc, char** argv, std::st
         {"--all-conferences", &options.conversion.all_conferences},
         {"--utf8", &options.conversion.utf8},
     });
-    if (words.wrong != nullptr)
-        wrong_word_line = dos::wrong_option_line(words.wrong);
+    wrong_word_line = dos::wrong_words_line(words);
     if (words.name == nullptr)
         return std::nullopt;
     options.prefix = words.name;

@@ -14,8 +14,8 @@ struct MorbitOptions {
 
 // Exactly one name, with --all-conferences and --utf8 before or after it in any
 // order; nothing when the command line is wrong. Any other word that begins with
-// "--" is a mistyped option, told in `wrong_word_line` (for standard error; left
-// empty otherwise); after the word "--" every word is a name.
+// "--" is a mistyped option, told in `wrong_word_line` (for standard error, as is a
+// wrong count of names; left empty otherwise); after the word "--" every word is a name.
 std::optional<MorbitOptions> parse_morbit_options(int argc, char** argv, std::string& wrong_word_line);
 
 } // namespace packet_log

@@ -1,10 +1,12 @@
 #include "screen_converter/command_line.h"
 
 #include "dos_runtime/fd_io.h"
+#include "dos_runtime/option_words.h"
 
 #include <cstring>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace veldran {
 
@@ -110,6 +112,20 @@ void report_invalid(const char* argument)
     dos::write_all(STDERR_FILENO, message.data(), message.size());
 }
 
+// With no argument invalid, what else was wrong: a line for the names, a line for the
+// choice of input.
+void report_wrong_counts(const OptionSeen& seen, const std::vector<const char*>& names)
+{
+    std::string lines;
+    if (names.size() != positional_arguments)
+        lines = dos::name_count_line(names, positional_arguments);
+    if (!seen.binary_screens && !seen.ansi_text)
+        lines += "Neither -B nor -T given; one of them is needed\n";
+    else if (seen.binary_screens && seen.ansi_text)
+        lines += "Both -B and -T given; only one of them is allowed\n";
+    dos::write_all(STDERR_FILENO, lines.data(), lines.size());
+}
+
 } // namespace
 
 bool CommandLine::outputs_to_standard_output() const
@@ -150,6 +166,8 @@ int parse_command_line(int argc, char** argv, CommandLine& line)
     }
     if (seen.binary_screens == seen.ansi_text || positional_count != positional_arguments ||
         error_count != 0) {
+        if (error_count == 0)
+            report_wrong_counts(seen, {positional, positional + positional_count});
         dos::write_all(STDOUT_FILENO, usage_text, std::strlen(usage_text));
         return 1;
     }

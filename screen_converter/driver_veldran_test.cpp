@@ -88,11 +88,14 @@ TEST_P(VeldranRejects, UsageOnStandardOutput)
 INSTANTIATE_TEST_SUITE_P(
     Table, VeldranRejects,
     ::testing::Values(
-        UsageCase{"no_arguments", {}, ""},
-        UsageCase{"both_modes", {"-B", "-T", "in", "OUT"}, ""},
-        UsageCase{"neither_mode", {"-V", "in", "OUT"}, ""},
-        UsageCase{"one_path", {"-B", "in"}, ""},
-        UsageCase{"no_path", {"-T"}, ""},
+        // A wrong count of names or of -B and -T once gave the usage text alone; a line
+        // for each now says what was wrong, unless an argument was invalid (that is told).
+        UsageCase{"no_arguments", {}, "No name given; two are needed\nNeither -B nor -T given; one of them is needed\n"},
+        UsageCase{"both_modes", {"-B", "-T", "in", "OUT"}, "Both -B and -T given; only one of them is allowed\n"},
+        UsageCase{"neither_mode", {"-V", "in", "OUT"}, "Neither -B nor -T given; one of them is needed\n"},
+        UsageCase{"one_path", {"-B", "in"}, "1 name given (in); two are needed\n"},
+        UsageCase{"no_path", {"-T"}, "No name given; two are needed\n"},
+        UsageCase{"invalid_and_one_path", {"-x", "in"}, "Invalid argument: '-x'\n"},
         // A lone "-" after the input path is now the output base (standard output), so
         // it stands before the input path here, where it is still invalid.
         UsageCase{"each_invalid_argument_reported_in_order",

@@ -3,6 +3,7 @@
 #include "dos_runtime/standard_options.h"
 #include "dos_runtime/error_text.h"
 #include "dos_runtime/fd_io.h"
+#include "dos_runtime/option_words.h"
 
 #include <cstring>
 #include <unistd.h>
@@ -84,6 +85,7 @@ int run_glimner(int argc, char** argv)
         return 0;
     }
     if (argc != 2) {
+        print(STDERR_FILENO, dos::name_count_line({argv + 1, argv + argc}, 1));
         print(STDOUT_FILENO, glimner_usage_text);
         return 1;
     }

@@ -1,6 +1,6 @@
 // What every program says about its own command line: the version line, the help, and
 // the original usage text for a wrong command line, which opens, creates and reads
-// nothing.
+// nothing, after one line on standard error that says what was wrong.
 #include "test_support/run_program.h"
 #include "test_support/scratch_dir.h"
 
@@ -43,13 +43,19 @@ const std::string provisk_usage =
     "   filespec1     is a file specification for the archive(e.g. 'REMOTE.ZIP')\n"
     "   filespec2     is a file specification for the log file(e.g. 'REMOTE.LOG')\n";
 
+// A wrong command line and what it says on standard error before the usage text.
+struct WrongCommandLine {
+    std::vector<std::string> args;
+    std::string err;
+};
+
 struct CommandLineCase {
     const char* name;
     const char* program;
-    std::string version;                         // what --version prints
-    std::string banner;                          // printed first at every start ("" = none)
-    std::string usage;                           // after the banner, for a wrong command line
-    std::vector<std::vector<std::string>> wrong; // command lines that give the usage text
+    std::string version;                  // what --version prints
+    std::string banner;                   // printed first at every start ("" = none)
+    std::string usage;                    // after the banner, for a wrong command line
+    std::vector<WrongCommandLine> wrong;  // command lines that give the usage text
 };
 
 void PrintTo(const CommandLineCase& c, std::ostream* os) { *os << c.name; }
@@ -67,13 +73,16 @@ class CommandLine : public ::testing::TestWithParam<CommandLineCase> {};
 TEST_P(CommandLine, WrongCommandLineGivesTheUsageTextAndTouchesNothing)
 {
     const CommandLineCase& c = GetParam();
-    for (const auto& args : c.wrong) {
+    // The usage text alone once left a user to guess what was wrong; the line on
+    // standard error now says it (the usage text, its stream and the status as before).
+    for (const WrongCommandLine& w : c.wrong) {
+        SCOPED_TRACE(::testing::PrintToString(w.args));
         ScratchDir dir;
-        const RunResult r = run_in(dir, c, args);
-        EXPECT_EQ(r.status, 1) << args.size() << " arguments";
-        EXPECT_EQ(r.out, c.banner + c.usage) << args.size() << " arguments";
-        EXPECT_EQ(r.err, "");
-        EXPECT_TRUE(std::filesystem::is_empty(dir.path())) << args.size() << " arguments";
+        const RunResult r = run_in(dir, c, w.args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, c.banner + c.usage);
+        EXPECT_EQ(r.err, w.err);
+        EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
     }
 }
 
@@ -125,25 +134,40 @@ INSTANTIATE_TEST_SUITE_P(
             " Notes:          Either -B or -T must be specified, but not both.\n"
             "                 ANSI.SYS or an equivalent must be loaded.\n"
             "                 (under Desqview use DVANSI.COM or an equivalent)\n",
-            {{}, {"-B", "in"}}},
+            {{{}, "No name given; two are needed\nNeither -B nor -T given; one of them is needed\n"},
+             {{"-B", "in"}, "1 name given (in); two are needed\n"}}}, // more in veldran's own table
         CommandLineCase{
             "morbit", MORBIT_PATH, "MORBIT 1.01\n",
             morbit_banner, morbit_usage,
-            {{}, {"A", "B"}, {"--utf8", "--all-conferences"}, {"A", "--utf8", "B"}}},
+            {{{}, "No name given; one is needed\n"},
+             {{"A", "B"}, "2 names given (A, B); one is needed\n"},
+             {{"--utf8", "--all-conferences"}, "No name given; one is needed\n"},
+             {{"A", "--utf8", "B"}, "2 names given (A, B); one is needed\n"},
+             {{"-utf8", "R"}, "2 names given (-utf8, R); one is needed\n"}, // one dash: a name
+             // A shell's wildcard: the first three are named.
+             {{"A.QWK", "B.QWK", "C.QWK", "D.QWK"}, "4 names given (A.QWK, B.QWK, C.QWK, ...); one is needed\n"}}},
         CommandLineCase{
             "taskorn", TASKORN_PATH, "TASKORN 1.01\n",
             taskorn_banner, taskorn_usage,
-            {{}, {"A", "B"}}},
+            {{{}, "No name given; one is needed\n"},
+             {{"A", "B"}, "2 names given (A, B); one is needed\n"},
+             {{"--all-conferences", "A", "B", "C"}, "3 names given (A, B, C); one is needed\n"}}},
         CommandLineCase{
             "provisk", PROVISK_PATH, "PROVISK 1.01\n",
             provisk_banner, provisk_usage,
-            {{}, {"a.log", "b.log"}, {"--utf8"}, {"a.log", "--utf8", "b.log"}}},
+            {{{}, "No name given; one is needed\n"},
+             {{"a.log", "b.log"}, "2 names given (a.log, b.log); one is needed\n"},
+             {{"--utf8"}, "No name given; one is needed\n"},
+             {{"a.log", "--utf8", "b.log"}, "2 names given (a.log, b.log); one is needed\n"},
+             {{"--help", "a.log"}, "2 names given (--help, a.log); one is needed\n"}}},
         CommandLineCase{
             "glimner", GLIMNER_PATH, "GLIMNER 1.01\n", "",
             "\nGLIMNER filespec\n\n"
             "   filespec      is the name of the file from which characters following the\n"
             "                 last newline(line feed) character are to be removed.\n",
-            {{}, {"a", "b"}, {"a", "b", "c"}}}),
+            {{{}, "No name given; one is needed\n"},
+             {{"a", "b"}, "2 names given (a, b); one is needed\n"},
+             {{"a", "b", "c"}, "3 names given (a, b, c); one is needed\n"}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The log converters' names: a word that begins with "--" and is no option was once
@@ -184,8 +208,10 @@ TEST_P(LogConverterWords, MistypedOptionIsAWrongCommandLine)
         {{"R", "--utf8", "--all"}, unknown("--all")},
         {{"---", "R"}, unknown("---")},
         {{"--x", "--y", "R"}, unknown("--x")}, // the first one is named
-        {{"--", "A", "B"}, ""},                // two names: only the usage, as before
-        {{"--"}, ""},
+        // No mistyped word: the count of names is told (it once said nothing).
+        {{"--", "A", "B"}, "2 names given (A, B); one is needed\n"},
+        {{"--"}, "No name given; one is needed\n"},
+        {{"--", "--x", "B"}, "2 names given (--x, B); one is needed\n"},
     };
     for (const auto& w : cases) {
         SCOPED_TRACE(::testing::PrintToString(w.args));
