@@ -15,10 +15,15 @@ public:
     static constexpr std::size_t active_flag_offset = 122;
     static constexpr std::uint8_t active_flag = 0xE1;
     static constexpr std::uint8_t killed_flag = 0xE2; // a message deleted in the packet
+    static constexpr std::size_t status_offset = 0;
+    static constexpr std::uint8_t vote_status = 'V';
 
     explicit HeaderRecord(const std::uint8_t* bytes) : bytes_(bytes) {}
 
     bool is_active() const { return bytes_[active_flag_offset] == active_flag; }
+
+    // A vote or poll record: status byte 'V', one record and no text of its own.
+    bool is_vote() const { return bytes_[status_offset] == vote_status; }
 
     // A killed message keeps its records: with a block count of 1 or more, the
     // message after it starts where its count says.

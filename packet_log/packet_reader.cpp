@@ -6,6 +6,7 @@
 #include "packet_log/message_header.h"
 #include "packet_log/packet_input.h"
 #include "packet_log/packet_notes.h"
+#include "packet_log/packet_side_files.h"
 
 #include <algorithm>
 #include <array>
@@ -17,34 +18,59 @@ namespace {
 constexpr int records_per_read = 16;
 constexpr std::size_t record_size = HeaderRecord::size;
 
-// Everything a run holds, in one place of fixed size.
+// The messages into their conferences' logs, through the text filter.
+class LogSink final : public MessageSink {
+public:
+    LogSink(const std::string& prefix, LogFailures& failures, bool utf8)
+        : failures_(failures), router_(prefix, failures, utf8), filter_(failures)
+    {
+    }
+
+    void begin_message(const PacketMessage& message) override
+    {
+        filter_.begin_message(message.header.heading_fields(), router_.target_for(message.conference));
+    }
+    void feed(const std::uint8_t* text, std::size_t n) override { filter_.feed(text, n); }
+    void end_message() override { filter_.end_message(); }
+    void abandon_message() override { filter_.abandon_message(); }
+    void finish() override { router_.close_all(); }
+    std::string destination_name(int conference) const override { return router_.log_name(conference); }
+    bool all_written() const override { return !failures_.any(); }
+
+private:
+    LogFailures& failures_;
+    LogRouter router_;
+    MessageFilter filter_;
+};
+
+// Everything a run holds, in one place.
 struct Converter {
-    Converter(PacketInput& input, const std::string& prefix, LogFailures& failures,
-              const ConversionOptions& options, int notes_fd)
-        : input(input), router(prefix, failures, options.utf8), filter(failures),
-          all_conferences(options.all_conferences), notes(notes_fd)
+    Converter(PacketInput& input, MessageSink& sink, const ConversionOptions& options, int notes_fd,
+              PacketSideFiles* side_files)
+        : input(input), sink(sink), all_conferences(options.all_conferences), notes(notes_fd),
+          side_files(side_files)
     {
     }
 
     PacketInput& input;
-    LogRouter router;
-    MessageFilter filter;
+    MessageSink& sink;
     bool all_conferences;
     PacketNotes notes;
+    PacketSideFiles* side_files;
 
     int conference_of(const HeaderRecord& header) const
     {
         return all_conferences ? header.full_conference() : header.conference();
     }
 
-    // Takes the text records of a message, into the filter or (`feed` false) nowhere;
+    // Takes the text records of a message, into the sink or (`feed` false) nowhere;
     // false when the input ended in them.
     bool take_text(const HeaderRecord& header, bool feed)
     {
         int remaining = header.block_count() - 1;
         while (remaining > 0) {
             const std::size_t want = static_cast<std::size_t>(std::min(remaining, records_per_read)) * record_size;
-            // The text is fed where it lies in the input's buffer; the filter takes
+            // The text is fed where it lies in the input's buffer; the sink takes
             // it split anywhere.
             std::size_t got = 0;
             const std::uint8_t* piece = nullptr;
@@ -53,7 +79,7 @@ struct Converter {
                 if (n == 0)
                     break;
                 if (feed)
-                    filter.feed(piece, n);
+                    sink.feed(piece, n);
                 got += n;
             }
             if (got == 0)
@@ -63,19 +89,21 @@ struct Converter {
         return true;
     }
 
-    // Runs one message through the filter; false when the input ended in its text.
+    // Hands one message to the sink; false when the input ended in its text.
     // Everything is taken from the header before the text is read: a header in the
     // input's buffer lasts only until the next read.
-    bool convert_message(const HeaderRecord& header)
+    bool convert_message(const HeaderRecord& header, std::uint64_t offset)
     {
         const bool above_two_digits = !all_conferences && header.full_conference() != header.conference();
-        filter.begin_message(header.heading_fields(), router.target_for(conference_of(header)));
+        PacketMessage message{header, offset, conference_of(header), false};
+        message.vote = side_files != nullptr ? side_files->is_vote(header, offset) : header.is_vote();
+        sink.begin_message(message);
         const bool input_left = take_text(header, true);
         if (!input_left && input.stopped()) {
-            filter.abandon_message(); // cut by a stop signal
+            sink.abandon_message(); // cut by a stop signal
             return false;
         }
-        filter.end_message();
+        sink.end_message();
         if (above_two_digits)
             notes.message_above_two_digits();
         return input_left;
@@ -95,12 +123,13 @@ struct Converter {
     }
 
     // Takes the messages from the first header on, to the end of the input.
-    void convert_messages(HeaderRecord header)
+    void convert_messages(HeaderRecord header, std::uint64_t header_offset)
     {
         MessageHeader kept;
         MessageHeader found;
         for (;;) {
-            const bool input_left = header.is_active() ? convert_message(header) : take_text(header, false);
+            const bool input_left =
+                header.is_active() ? convert_message(header, header_offset) : take_text(header, false);
             if (!input_left)
                 return;
             const std::uint64_t offset = input.bytes_taken();
@@ -110,6 +139,7 @@ struct Converter {
                 return;
             if (n == HeaderRecord::size) {
                 header = HeaderRecord(record);
+                header_offset = offset;
                 if (header.is_active())
                     continue;
                 if (header.is_killed()) {
@@ -126,28 +156,36 @@ struct Converter {
             if (!passed.header_found)
                 return;
             header = found.record();
+            header_offset = input.bytes_taken() - HeaderRecord::size;
         }
     }
 };
 } // namespace
 
+PacketRun read_packet_messages(PacketInput& input, MessageSink& sink, const ConversionOptions& options,
+                               int notes_fd, PacketSideFiles* side_files)
+{
+    Converter converter(input, sink, options, notes_fd, side_files);
+    PacketRun run;
+    MessageHeader found;
+    run.header_found = find_first_header(converter.input, found);
+    if (run.header_found)
+        converter.convert_messages(found.record(), input.bytes_taken() - HeaderRecord::size);
+    // Both ways above read the input to its end, so that an archive member always
+    // has its checksum checked: a damaged one says so in the input's failure.
+    sink.finish();
+    converter.notes.tell_counts(sink.destination_name(0));
+    run.logs_written = sink.all_written();
+    run.bytes_lost = converter.notes.lost_bytes();
+    return run;
+}
+
 PacketRun convert_packet(PacketInput& input, const std::string& prefix, LogFailures& failures,
                          const ConversionOptions& options, int notes_fd)
 {
     // The fixed buffers are kept off the stack.
-    auto converter = std::make_unique<Converter>(input, prefix, failures, options, notes_fd);
-    PacketRun run;
-    MessageHeader found;
-    run.header_found = find_first_header(converter->input, found);
-    if (run.header_found)
-        converter->convert_messages(found.record());
-    // Both ways above read the input to its end, so that an archive member always
-    // has its checksum checked: a damaged one says so in the input's failure.
-    converter->router.close_all();
-    converter->notes.tell_counts(converter->router.log_name(0));
-    run.logs_written = !failures.any();
-    run.bytes_lost = converter->notes.lost_bytes();
-    return run;
+    auto sink = std::make_unique<LogSink>(prefix, failures, options.utf8);
+    return read_packet_messages(input, *sink, options, notes_fd);
 }
 
 } // namespace packet_log

@@ -1,15 +1,20 @@
 #pragma once
 #include "packet_log/log_failures.h"
+#include "packet_log/message_sink.h"
 #include "packet_log/packet_input.h"
 
 #include <string>
 
 namespace packet_log {
 
+class PacketSideFiles;
+
 // How the logs are named and written; without options, as the original did.
 struct ConversionOptions {
     bool all_conferences = false; // every conference its own log, by its full number
     bool utf8 = false;            // log text in UTF-8 with LF line ends
+    bool list = false;            // only list the conferences and their counts: no file written
+    bool mbox = false;            // mailboxes "<prefix>nn.mbox" instead of logs
 };
 
 struct PacketRun {
@@ -18,10 +23,15 @@ struct PacketRun {
     bool bytes_lost = false;   // bytes that are not padding were passed over
 };
 
-// Reads a MESSAGES.DAT stream to its end and appends each message to the log of its
-// conference, "<prefix>nn.log". A killed message is skipped whole; any other record
-// where a header should be starts the header search again, and the stretch passed
-// over is told on `notes_fd` (-1: nowhere), as are the counts at the end.
+// Reads a MESSAGES.DAT stream to its end and hands each active message to the sink,
+// numbered by its conference as the options fold it. A killed message is skipped
+// whole; any other record where a header should be starts the header search again,
+// and the stretch passed over is told on `notes_fd` (-1: nowhere), as are the counts
+// at the end. With side files, VOTING.DAT also marks votes.
+PacketRun read_packet_messages(PacketInput& input, MessageSink& sink, const ConversionOptions& options = {},
+                               int notes_fd = -1, PacketSideFiles* side_files = nullptr);
+
+// The same, appending each message to the log of its conference, "<prefix>nn.log".
 PacketRun convert_packet(PacketInput& input, const std::string& prefix, LogFailures& failures,
                          const ConversionOptions& options = {}, int notes_fd = -1);
 
