@@ -1,8 +1,10 @@
 // veldran -T -P run for real: the whole picture as pages of 23 rows, held against a
-// model of the rows that scroll off (testing/kept_rows_model.h); the notes that -P
-// and the line ends bring; and OUTBASE "-", whose standard output is the files.
+// model of the rows that scroll off (testing/kept_rows_model.h); as UTF-8 text, the
+// pages one after another are the picture row for row; the notes that -P and the
+// line ends bring; and OUTBASE "-", whose standard output is the files.
 #include "screen_converter/testing/corpus_files.h"
 #include "screen_converter/testing/kept_rows_model.h"
+#include "screen_converter/testing/utf8_text_reader.h"
 
 #include "test_support/run_program.h"
 #include "test_support/scratch_dir.h"
@@ -170,7 +172,33 @@ INSTANTIATE_TEST_SUITE_P(
                   lines(40) + "\x1b[1;1Hover the top\x1b[30A\x1b[5Cmore", 2}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// Every real drawing, paged: each page redraws its rows of the picture.
+// "" when UTF-8 text is the picture row for row: a line for each row (an empty one for
+// a row that shows nothing) up to the picture's last row, and no line more.
+std::string rows_difference(const std::vector<PictureRow>& picture, const std::string& text,
+                            bool ice = false)
+{
+    const ShownText shown = read_utf8_text(text);
+    if (!shown.fault.empty())
+        return shown.fault;
+    for (std::size_t r = 0; r < std::min(picture.size(), shown.lines.size()); ++r) {
+        const std::string row = utf8_line_difference(picture[r].data(), shown.lines[r], ice,
+                                                     "row " + std::to_string(r + 1));
+        if (!row.empty())
+            return row;
+    }
+    if (shown.lines.size() != picture.size())
+        return std::to_string(shown.lines.size()) + " lines for a picture of " +
+               std::to_string(picture.size()) + " rows";
+    return {};
+}
+
+std::size_t line_count(const std::string& text)
+{
+    return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
+// Every real drawing, paged: each page redraws its rows of the picture, and as UTF-8
+// text the pages one after another are the picture.
 TEST(VeldranPagesCorpus, EveryDrawingPaged)
 {
     const std::vector<fs::path> files = corpus_files("ans");
@@ -185,8 +213,64 @@ TEST(VeldranPagesCorpus, EveryDrawingPaged)
         const RunResult r = veldran({"-T", "-P", file.string(), "OUT"}, dir);
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(pages_difference(dir, "OUT", picture), "");
+        const std::size_t tail = sauce_tail_start(input);
+        const bool ice = tail != std::string::npos && (input[input.size() - 128 + 105] & 1) != 0;
+        const RunResult text = veldran({"-T", "-P", "--utf8", file.string(), "-"}, dir);
+        ASSERT_EQ(text.status, 0) << text.err;
+        EXPECT_EQ(rows_difference(picture, text.out, ice), "") << "as UTF-8 text";
     }
 }
+
+struct GapCase {
+    const char* name;
+    std::string text;
+    std::size_t rows; // of the picture, as the model must find them too
+};
+
+void PrintTo(const GapCase& c, std::ostream* os) { *os << c.name; }
+
+class VeldranPagesAsText : public ::testing::TestWithParam<GapCase> {};
+
+// Rows that show nothing at the end of a page stay in its text as empty lines, so a
+// gap across a page end keeps its height: every page but the last has 23 lines, the
+// last ends at its last row that shows something, and the pages on standard output,
+// one after another, are the picture.
+TEST_P(VeldranPagesAsText, ThePagesOneAfterAnotherAreThePicture)
+{
+    const GapCase& c = GetParam();
+    const std::vector<PictureRow> picture = model_picture(c.text);
+    ASSERT_EQ(picture.size(), c.rows) << "the model disagrees with the case";
+    ScratchDir dir;
+    write_file(dir / "in.ans", c.text);
+    const RunResult stream = veldran({"-T", "-P", "--utf8", "in.ans", "-"}, dir);
+    ASSERT_EQ(stream.status, 0) << stream.err;
+    EXPECT_EQ(rows_difference(picture, stream.out), "");
+    const RunResult files = veldran({"-T", "-P", "--utf8", "in.ans", "OUT"}, dir);
+    ASSERT_EQ(files.status, 0) << files.err;
+    const std::size_t pages = model_page_count(picture);
+    std::string pages_text;
+    for (std::size_t k = 1; k <= pages; ++k) {
+        const std::string page = read_file(dir / numbered("OUT", k));
+        EXPECT_EQ(line_count(page), k < pages ? 23 : picture.size() - 23 * (pages - 1)) << k;
+        pages_text += page;
+    }
+    EXPECT_FALSE(file_exists(dir / numbered("OUT", pages + 1)));
+    EXPECT_EQ(pages_text, stream.out);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, VeldranPagesAsText,
+    ::testing::Values(
+        GapCase{"top_29_empty_lines_bottom", "TOP\r\n" + repeat("\r\n", 29) + "BOTTOM", 31},
+        GapCase{"a_gap_up_to_a_page_end", lines(20) + repeat("\r\n", 3) + "after the gap", 24},
+        GapCase{"one_row_short_of_a_page_end", lines(22) + "\r\n" + "after the gap", 24},
+        GapCase{"a_gap_after_a_full_page", lines(23) + repeat("\r\n", 10) + "after the gap", 34},
+        GapCase{"a_gap_over_whole_pages", "top\r\n" + repeat("\r\n", 60) + "end", 62},
+        GapCase{"gaps_on_every_page", repeat(lines(5) + repeat("\r\n", 30), 4) + "end", 141},
+        GapCase{"a_gap_that_ends_the_picture_is_dropped", lines(30) + repeat("\r\n", 40), 30},
+        GapCase{"a_page_ends_the_picture_before_a_gap", lines(46) + repeat("\r\n", 23), 46},
+        GapCase{"nothing_drawn", repeat("\r\n", 50), 0}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // Without -P the note on rows that scrolled off names -P; text with line feeds and
 // not one carriage return, played without -U, brings a note naming -U. The status

@@ -37,21 +37,6 @@ RunResult veldran(const std::vector<std::string>& args, const ScratchDir& dir)
     return run_program(VELDRAN_PATH, args, options);
 }
 
-// How a cell must look in the text: the background is bright when iCE colours make
-// the top bit one; a NUL, or a glyph in its background's colour, is a space.
-int background_seen(std::uint8_t attribute, bool ice)
-{
-    return (attribute >> 4 & 7) | (ice && attribute & 0x80 ? 8 : 0);
-}
-bool unseen(std::uint8_t character, std::uint8_t attribute, bool ice)
-{
-    return character == 0 || (attribute & 0x0F) == background_seen(attribute, ice);
-}
-bool shows_nothing(std::uint8_t character, std::uint8_t attribute, bool ice)
-{
-    return (character == ' ' || unseen(character, attribute, ice)) && background_seen(attribute, ice) == 0;
-}
-
 // "" when the text shows rows 1 to 23 of the screen exactly, and stops each line
 // at its last cell that shows something and the text at its last such row.
 std::string utf8_difference(const dos::ScreenImage& screen, const std::string& text, bool ice)
@@ -66,25 +51,9 @@ std::string utf8_difference(const dos::ScreenImage& screen, const std::string& t
     for (std::size_t r = 0; r < 23; ++r) {
         const std::vector<ShownCell> none;
         const std::vector<ShownCell>& line = r < shown.lines.size() ? shown.lines[r] : none;
-        if (line.size() > 80)
-            return "line " + std::to_string(r + 1) + " is longer than 80 cells";
-        for (std::size_t c = 0; c < 80; ++c) {
-            const std::uint8_t character = screen[(r * 80 + c) * 2];
-            const std::uint8_t attribute = screen[(r * 80 + c) * 2 + 1];
-            const std::string where = "row " + std::to_string(r + 1) + " column " + std::to_string(c + 1);
-            if (c >= line.size()) {
-                if (!shows_nothing(character, attribute, ice))
-                    return where + " is missing";
-                continue;
-            }
-            const std::string glyph = unseen(character, attribute, ice) ? " " : dos::cp437_glyph(character);
-            if (line[c].glyph != glyph || line[c].attribute != attribute)
-                return where + ": '" + line[c].glyph + "' in " + std::to_string(line[c].attribute) +
-                       ", the screen has byte " + std::to_string(character) + " in " +
-                       std::to_string(attribute);
-            if (c + 1 == line.size() && shows_nothing(character, attribute, ice))
-                return where + " ends the line and shows nothing";
-        }
+        const std::string row = utf8_line_difference(&screen[r * 160], line, ice, "row " + std::to_string(r + 1));
+        if (!row.empty())
+            return row;
     }
     return {};
 }

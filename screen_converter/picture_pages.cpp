@@ -39,35 +39,52 @@ void PicturePages::keep_row(const std::uint8_t* cells)
 int PicturePages::take_row(const std::uint8_t* cells)
 {
     std::memcpy(page_.data() + static_cast<std::size_t>(rows_held_) * row_size, cells, row_size);
-    page_draws_ = page_draws_ || row_draws(cells);
+    if (row_draws(cells))
+        last_drawn_row_ = rows_held_;
     if (++rows_held_ < page_rows)
         return 0;
-    if (!page_draws_) {
+    const int last_drawn_row = last_drawn_row_;
+    rows_held_ = 0;
+    last_drawn_row_ = -1;
+    if (last_drawn_row < 0) {
         ++blank_pages_held_; // nothing to write yet: it may be the picture's end
-        rows_held_ = 0;
         return 0;
     }
-    return write_page();
+    // Something drawn follows whatever waits: none of it ends the picture.
+    if (const int status = write_waiting_pages())
+        return status;
+    if (last_drawn_row == page_rows - 1)
+        return write_page(page_, true, TextRows::all);
+    waiting_page_ = page_;
+    page_waits_ = true;
+    return 0;
 }
 
-// The pages that draw nothing held back, then the page of the rows held.
-int PicturePages::write_page()
+// The page that waits and the pages that draw nothing after it, all followed by more
+// of the picture.
+int PicturePages::write_waiting_pages()
 {
+    if (page_waits_) {
+        page_waits_ = false;
+        if (const int status = write_page(waiting_page_, true, TextRows::all))
+            return status;
+    }
     if (blank_pages_held_ > 0) {
         ScreenImage blank_page;
         blank_rows(blank_page, 0, dos::screen_rows - 1);
-        for (; blank_pages_held_ > 0; --blank_pages_held_, ++pages_written_)
-            if (const int status = writer_.write_screen_file(blank_page))
+        for (; blank_pages_held_ > 0; --blank_pages_held_)
+            if (const int status = write_page(blank_page, false, TextRows::all))
                 return status;
     }
-    blank_rows(page_, rows_held_, dos::screen_rows - 1);
-    rows_held_ = 0;
-    const bool draws = page_draws_;
-    page_draws_ = false;
+    return 0;
+}
+
+int PicturePages::write_page(const ScreenImage& page, bool draws, TextRows rows)
+{
     ++pages_written_;
     if (draws)
         ++drawn_pages_;
-    return writer_.write_screen_file(page_);
+    return writer_.write_screen_file(page, rows);
 }
 
 int PicturePages::finish(const ScreenImage& final_screen)
@@ -81,14 +98,31 @@ int PicturePages::finish(const ScreenImage& final_screen)
     for (int row = 0; row <= last_drawn; ++row)
         if (const int status = take_row(final_screen.data() + static_cast<std::size_t>(row) * row_size))
             return status;
-    // What is held now ends the picture: rows that draw something are written, and
-    // pages and rows that draw nothing after them dropped; nothing at all is a page.
-    if (page_draws_)
-        return write_page();
-    if (pages_written_ == 0) {
-        blank_pages_held_ = 0;
+    return end_picture();
+}
+
+// What is held now ends the picture: the last rows that draw something are the last
+// page, and pages and rows that draw nothing after them dropped; nothing at all is a
+// page.
+int PicturePages::end_picture()
+{
+    if (last_drawn_row_ >= 0) {
+        if (const int status = write_waiting_pages())
+            return status;
+        blank_rows(page_, last_drawn_row_ + 1, dos::screen_rows - 1);
         rows_held_ = 0;
-        return write_page();
+        last_drawn_row_ = -1;
+        return write_page(page_, true, TextRows::up_to_last_shown);
+    }
+    blank_pages_held_ = 0;
+    rows_held_ = 0;
+    if (page_waits_) {
+        page_waits_ = false;
+        return write_page(waiting_page_, true, TextRows::up_to_last_shown);
+    }
+    if (pages_written_ == 0) {
+        blank_rows(page_, 0, dos::screen_rows - 1);
+        return write_page(page_, false, TextRows::up_to_last_shown);
     }
     return 0;
 }

@@ -5,8 +5,11 @@
 // 23(k-1)+1 to 23k in its rows 1 to 23 (the last page filled out with blank rows),
 // rows 24 and 25 blank; a picture that draws nothing is one blank page. A page is
 // written as soon as its rows have scrolled off, since such a row never changes
-// again: only one page of rows is held, and a count of pages that draw nothing
-// (written once something follows them, dropped when nothing does).
+// again, unless its last rows draw nothing: it waits until something drawn follows
+// it, or the picture ends, because as UTF-8 text a page that more pages follow holds
+// all its rows and the last page only those up to its last that shows something.
+// Only two pages of rows are held, and a count of pages that draw nothing (written
+// once something follows them, dropped when nothing does).
 #include "screen_converter/screen_files.h"
 
 #include "dos_runtime/ansi_console.h"
@@ -33,13 +36,17 @@ public:
 
 private:
     int take_row(const std::uint8_t* cells);
-    int write_page();
+    int end_picture();
+    int write_waiting_pages();
+    int write_page(const ScreenImage& page, bool draws, TextRows rows);
 
     ScreenFileWriter& writer_;
     ConsoleOutput& console_;
     ScreenImage page_;            // rows 1 to 23 fill up; 24 and 25 stay blank
     int rows_held_ = 0;
-    bool page_draws_ = false;     // something on the rows held draws
+    int last_drawn_row_ = -1;     // of the rows held, the last that draws (from 0)
+    ScreenImage waiting_page_;    // a page that draws but ends in rows that draw nothing
+    bool page_waits_ = false;
     long blank_pages_held_ = 0;   // whole pages that draw nothing, not written yet
     long pages_written_ = 0;
     long drawn_pages_ = 0;        // written pages that draw something

@@ -70,30 +70,30 @@ int ScreenFileWriter::open_output_file()
     return error;
 }
 
-int ScreenFileWriter::write_screen_file(const ScreenImage& image)
+int ScreenFileWriter::write_screen_file(const ScreenImage& image, TextRows rows)
 {
     ++screen_counter_;
     if (style_.to_standard_output) {
         output_name_.assign(1, '-');
         output_fd_ = STDOUT_FILENO;
-        return fill_output(image);
+        return fill_output(image, rows);
     }
     output_name_ = output_file_name(output_base_, screen_counter_);
     if (const int status = open_output_file())
         return status;
     output_fd_ = output_handle_;
-    if (const int status = fill_output(image))
+    if (const int status = fill_output(image, rows))
         return status;
     return close_output_file();
 }
 
 // The encoded stream, or the text, through the chunks to the output. A failed write
 // has been reported (and its file removed).
-int ScreenFileWriter::fill_output(const ScreenImage& image)
+int ScreenFileWriter::fill_output(const ScreenImage& image, TextRows rows)
 {
     FileSink sink(*this);
     if (style_.utf8_text) {
-        const std::string text = utf8_screen_text(image, style_.ice_colours);
+        const std::string text = utf8_screen_text(image, style_.ice_colours, rows);
         const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
         constexpr std::size_t piece = 4096;
         for (std::size_t at = 0; at < text.size(); at += piece)

@@ -6,6 +6,7 @@
 #include "screen_converter/console_output.h"
 #include "screen_converter/file_chunks.h"
 #include "screen_converter/screen_encoder.h"
+#include "screen_converter/utf8_screen.h"
 
 #include <string>
 #include <sys/types.h>
@@ -36,8 +37,8 @@ public:
     // number of the failed open, write or close, which it has reported. A file whose
     // write or close failed is removed (the message says so) and stays open for the
     // exit handler. A file that is the input is left as it is, and
-    // output_is_input_status returned.
-    int write_screen_file(const ScreenImage& image);
+    // output_is_input_status returned. `rows` says which rows UTF-8 text holds.
+    int write_screen_file(const ScreenImage& image, TextRows rows = TextRows::up_to_last_shown);
 
     static constexpr int output_is_input_status = 3;
 
@@ -46,7 +47,7 @@ private:
     int flush_output(const std::uint8_t* bytes, std::size_t count);
     int write_chunks();
     int open_output_file();
-    int fill_output(const ScreenImage& image);
+    int fill_output(const ScreenImage& image, TextRows rows);
     int close_output_file();
     int failed_write(int error);
 

@@ -40,13 +40,14 @@ bool cell_shows_something(std::uint8_t character, std::uint8_t attribute, bool i
     return !blank || seen_background(attribute, ice_colours) != 0;
 }
 
-std::string utf8_screen_text(const dos::ScreenImage& screen, bool ice_colours)
+std::string utf8_screen_text(const dos::ScreenImage& screen, bool ice_colours, TextRows text_rows)
 {
     int lengths[utf8_text_rows];
-    int rows = 0;
+    int shown_rows = 0;
     for (int row = 0; row < utf8_text_rows; ++row)
         if ((lengths[row] = shown_length(screen, row, ice_colours)) > 0)
-            rows = row + 1;
+            shown_rows = row + 1;
+    const int rows = text_rows == TextRows::all ? utf8_text_rows : shown_rows;
     std::string text;
     for (int row = 0; row < rows; ++row) {
         const int length = lengths[row];

@@ -2,7 +2,8 @@
 // For the tests of --utf8: the text read back into the cells a terminal shows. Only
 // what the text may hold is understood: UTF-8 glyphs of the code page 437 table, the
 // colour sequences ESC[0;<30-37|90-97>;<40-47|100-107>[;5]m and ESC[0m, and line
-// feeds; anything else is a fault.
+// feeds; anything else is a fault. And a line held against the row of cells it must
+// show.
 #include "dos_runtime/cp437_glyphs.h"
 #include "dos_runtime/pc_colours.h"
 
@@ -78,6 +79,49 @@ inline ShownText read_utf8_text(const std::string& text)
         }
     }
     return shown;
+}
+
+// How a cell must look in the text: the background is bright when iCE colours make
+// the top bit one; a NUL, or a glyph in its background's colour, is a space.
+inline int background_seen(std::uint8_t attribute, bool ice)
+{
+    return (attribute >> 4 & 7) | (ice && attribute & 0x80 ? 8 : 0);
+}
+inline bool unseen(std::uint8_t character, std::uint8_t attribute, bool ice)
+{
+    return character == 0 || (attribute & 0x0F) == background_seen(attribute, ice);
+}
+inline bool shows_nothing(std::uint8_t character, std::uint8_t attribute, bool ice)
+{
+    return (character == ' ' || unseen(character, attribute, ice)) && background_seen(attribute, ice) == 0;
+}
+
+// "" when the line shows the 80 cells exactly (character and attribute bytes), and
+// stops at its last cell that shows something; else where it differs, the cells'
+// columns named after `where` ("row 3").
+inline std::string utf8_line_difference(const std::uint8_t* cells, const std::vector<ShownCell>& line,
+                                        bool ice, const std::string& where)
+{
+    if (line.size() > 80)
+        return where + " is longer than 80 cells";
+    for (std::size_t c = 0; c < 80; ++c) {
+        const std::uint8_t character = cells[c * 2];
+        const std::uint8_t attribute = cells[c * 2 + 1];
+        const std::string cell = where + " column " + std::to_string(c + 1);
+        if (c >= line.size()) {
+            if (!shows_nothing(character, attribute, ice))
+                return cell + " is missing";
+            continue;
+        }
+        const std::string glyph = unseen(character, attribute, ice) ? " " : dos::cp437_glyph(character);
+        if (line[c].glyph != glyph || line[c].attribute != attribute)
+            return cell + ": '" + line[c].glyph + "' in " + std::to_string(line[c].attribute) +
+                   ", the screen has byte " + std::to_string(character) + " in " +
+                   std::to_string(attribute);
+        if (c + 1 == line.size() && shows_nothing(character, attribute, ice))
+            return cell + " ends the line and shows nothing";
+    }
+    return {};
 }
 
 } // namespace veldran::driver_testing
