@@ -133,7 +133,7 @@ int DosTextLog::open_append(const char* path)
     device_ = st.st_dev;
     inode_ = st.st_ino;
     shared_file_ = S_ISREG(st.st_mode);
-    mark_unchecked_ = shared_file_ && st.st_size > 0;
+    mark_unchecked_ = shared_file_ && st.st_size > 0 && !mailbox_;
     size_at_open_ = st.st_size;
     mark_removed_at_ = -1;
     pending_.mark_removed_at = -1;
@@ -542,7 +542,16 @@ bool DosTextLog::write(const char* text, std::size_t n)
         error_ = EBADF;
     if (error_ != 0)
         return false;
-    return utf8_ ? write_utf8(text, n) : write_dos(text, n);
+    return utf8_ || mailbox_ ? write_utf8(text, n) : write_dos(text, n);
+}
+
+bool DosTextLog::write_as_is(const char* text, std::size_t n)
+{
+    if (fd_ < 0 && error_ == 0)
+        error_ = EBADF;
+    if (error_ != 0)
+        return false;
+    return put_span(text, n);
 }
 
 bool DosTextLog::write(const char* text)

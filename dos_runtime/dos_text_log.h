@@ -67,6 +67,14 @@ public:
     // are. Kept across opens.
     void set_utf8(bool on) { utf8_ = on; }
 
+    // A mailbox rather than a DOS log: text written as in UTF-8 mode, and a final
+    // 0x1A is a byte like any other (never replaced). Kept across opens.
+    void set_mailbox(bool on) { mailbox_ = on; }
+
+    // Appends n bytes exactly as they are, in either mode (text already in UTF-8 or
+    // ASCII with LF line ends). Returns as write does.
+    bool write_as_is(const char* text, std::size_t n);
+
     // Everything written between the two reaches the file as one piece. A message
     // that outgrows the buffer holds the file's lock until it ends. end_message
     // returns false when a write failed, now or earlier.
@@ -156,7 +164,7 @@ private:
     // While a line and its CR LF fit, nothing reaches the file before they are in.
     bool fits_as_dos_line(std::size_t n) const
     {
-        return fd_ >= 0 && error_ == 0 && !utf8_ && capacity_ - fill_ >= n + 2;
+        return fd_ >= 0 && error_ == 0 && !utf8_ && !mailbox_ && capacity_ - fill_ >= n + 2;
     }
     void put_dos_line(const char* text, std::size_t n)
     {
@@ -184,6 +192,7 @@ private:
     std::size_t fill_ = 0;
     std::size_t capacity_ = buffer_size; // fill_ never exceeds it
     bool utf8_ = false;
+    bool mailbox_ = false;
     bool shared_file_ = false;      // a regular file: other runs may append to it
     bool in_message_ = false;
     std::size_t message_start_ = 0; // where the open message begins in the buffer

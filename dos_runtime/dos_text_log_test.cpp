@@ -26,6 +26,7 @@ struct AppendCase {
     std::string after;
     bool utf8 = false;
     std::string grown_by = ""; // appended by another program once the log is open
+    bool mailbox = false;
 };
 
 void PrintTo(const AppendCase& c, std::ostream* os) { *os << c.name; }
@@ -41,6 +42,7 @@ TEST_P(DosTextLogAppend, AppendsDosText)
         write_file(path, c.before);
     dos::DosTextLog log;
     log.set_utf8(c.utf8);
+    log.set_mailbox(c.mailbox);
     ASSERT_EQ(log.open_append(path.c_str()), 0);
     if (!c.grown_by.empty()) {
         const int other = open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
@@ -80,7 +82,10 @@ INSTANTIATE_TEST_SUITE_P(
         AppendCase{"grown_since_open_by_one_byte", "old\r\n\x1A", "new\n", "old\r\n\x1Aonew\r\n", false, "o"},
         AppendCase{"grown_since_open_long_text", "old\r\n\x1A", std::string(dos::DosTextLog::buffer_size + 10, 'n'),
                    "old\r\n\x1Aother\r\n" + std::string(dos::DosTextLog::buffer_size + 10, 'n'), false,
-                   "other\r\n"}),
+                   "other\r\n"},
+        // A mailbox is UTF-8 with LF line ends, and a final 0x1A in it is a byte like any other.
+        AppendCase{"mailbox_text_in_utf8", nullptr, "sal\xA2n\n\n", "salón\n\n", false, "", true},
+        AppendCase{"mailbox_final_0x1a_stays", "old\n\x1A", "new\n", "old\n\x1Anew\n", false, "", true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Every byte through a UTF-8 log: the code page's glyphs, control bytes included,
@@ -460,6 +465,32 @@ TEST(DosTextLog, AbandonedMessageLeavesOnlyWholeMessages)
             EXPECT_EQ(read_file(path), std::string("earlier\r\n") + (c.whole_one_first ? "whole one\r\n" : "") +
                                            "whole two\r\n")
                 << c.name;
+    }
+}
+
+// What is written as it is stays so in either mode; a given-up message, however
+// long, leaves a mailbox as it was, its final byte too.
+TEST(DosTextLog, MailboxTakesBytesAsTheyAreAndGivesUpWholeMessages)
+{
+    for (bool mailbox : {false, true}) {
+        ScratchDir dir;
+        const std::string path = dir / "box";
+        const std::string before = mailbox ? "From a\n\n\x1A" : "old\r\n";
+        write_file(path, before);
+        dos::DosTextLog log;
+        log.set_mailbox(mailbox);
+        ASSERT_EQ(log.open_append(path.c_str()), 0);
+        log.begin_message();
+        const std::string long_text(3 * dos::DosTextLog::buffer_size, 'x');
+        ASSERT_TRUE(log.write_as_is(long_text.data(), long_text.size()));
+        log.abandon_message();
+        EXPECT_EQ(read_file(path), before) << mailbox;
+        log.begin_message();
+        ASSERT_TRUE(log.write_as_is("Subject: Jos\xC3\xA9\n", 15));
+        ASSERT_TRUE(log.write("\x82\n", 2));
+        ASSERT_TRUE(log.end_message());
+        EXPECT_EQ(log.close(), 0);
+        EXPECT_EQ(read_file(path), before + "Subject: José\n" + (mailbox ? "é\n" : "\x82\r\n")) << mailbox;
     }
 }
 
