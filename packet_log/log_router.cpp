@@ -6,14 +6,15 @@
 
 namespace packet_log {
 
-LogRouter::LogRouter(std::string prefix, LogFailures& failures, bool utf8)
-    : prefix_(std::move(prefix)), failures_(failures), utf8_(utf8)
+LogRouter::LogRouter(std::string prefix, LogFailures& failures, bool utf8, bool mailboxes)
+    : prefix_(std::move(prefix)), failures_(failures), utf8_(utf8), mailboxes_(mailboxes)
 {
 }
 
 std::string LogRouter::log_name(int conference) const
 {
-    return dos::conference_log_name(prefix_, conference);
+    return mailboxes_ ? dos::conference_mailbox_name(prefix_, conference)
+                      : dos::conference_log_name(prefix_, conference);
 }
 
 void LogRouter::close_slot(LogSlot& slot)
@@ -49,7 +50,7 @@ LogTarget LogRouter::target_for(int conference)
     slot.last_use = ++use_clock_;
     if (!slot.log.is_open()) {
         const std::string name = log_name(conference);
-        const int err = slot.log.open_append(name.c_str(), utf8_);
+        const int err = slot.log.open_append(name.c_str(), utf8_, mailboxes_);
         slot.writable = err == 0;
         // Reported once per conference; the open is tried again at its next message.
         const auto reported = static_cast<std::size_t>(conference);

@@ -25,8 +25,9 @@ public:
     static constexpr int slot_count = 4;
     static constexpr int conference_count = 65536; // the header's 16-bit number
 
-    // Logs in UTF-8 when `utf8` is set, DOS text otherwise.
-    LogRouter(std::string prefix, LogFailures& failures, bool utf8 = false);
+    // Logs in UTF-8 when `utf8` is set, DOS text otherwise; with `mailboxes`,
+    // conference mailboxes ("%s%02d.mbox") instead.
+    LogRouter(std::string prefix, LogFailures& failures, bool utf8 = false, bool mailboxes = false);
     ~LogRouter() { close_all(); }
     LogRouter(const LogRouter&) = delete;
     LogRouter& operator=(const LogRouter&) = delete;
@@ -37,7 +38,8 @@ public:
     // Closes every open log, slots 0 to 3 in order.
     void close_all();
 
-    // "%s%02d.log": the prefix, the conference in at least two digits, ".log".
+    // "%s%02d.log": the prefix, the conference in at least two digits, ".log"
+    // (".mbox" for mailboxes).
     std::string log_name(int conference) const;
 
 private:
@@ -48,6 +50,7 @@ private:
     LogFailures& failures_;
     std::array<LogSlot, slot_count> slots_;
     bool utf8_;
+    bool mailboxes_;
     std::uint32_t use_clock_ = 0;
     std::bitset<conference_count> open_failure_reported_;
 };

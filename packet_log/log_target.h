@@ -11,6 +11,9 @@ public:
     // Appends n bytes, NUL bytes included. Returns 0, or the error number of a failure
     // (now or earlier: once a log has failed it takes nothing more).
     virtual int write(const char* text, std::size_t n) = 0;
+    // Appends n bytes that are UTF-8 or ASCII already (a mail head), as they are.
+    // Returns as write does.
+    virtual int write_as_is(const char* text, std::size_t n) { return write(text, n); }
     // What is written between the two reaches the log whole, with no other run's
     // text inside it. end_message returns as write does.
     virtual void begin_message() {}

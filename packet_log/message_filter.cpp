@@ -249,6 +249,23 @@ void MessageFilter::begin_message(const std::uint8_t* heading_fields, LogTarget 
     line_mark_ = pos_;
     code_mark_ = 0;
     state_ = FilterState::Normal;
+    unwritten_ = 0;
+}
+
+void MessageFilter::begin_text(LogTarget target)
+{
+    target_ = target;
+    if (target_.log)
+        target_.log->begin_message();
+    // The heading's two closing line feeds, never written: the line end rule looks
+    // back at them.
+    buffer_[0] = '\n';
+    buffer_[1] = '\n';
+    pos_ = 2;
+    line_mark_ = pos_;
+    code_mark_ = 0;
+    state_ = FilterState::Normal;
+    unwritten_ = 2;
 }
 
 void MessageFilter::feed(const std::uint8_t* bytes, std::size_t n)
@@ -340,7 +357,7 @@ void MessageFilter::end_message()
     if (start_of_trailing_spaces(buffer_.data(), c.line_mark, c.pos) > c.line_mark)
         end_line_rule(c, buffer_.data());
     keep(c);
-    if (line_mark_ > 0)
+    if (line_mark_ > unwritten_)
         write_out(line_mark_);
     if (target_.log) {
         const int err = target_.log->end_message();
@@ -369,9 +386,11 @@ void MessageFilter::keep(const FilterCursor& c)
 
 void MessageFilter::write_out(int n)
 {
+    const int from = unwritten_;
+    unwritten_ = 0;
     if (!target_.can_write())
         return;
-    if (int err = target_.log->write(buffer_.data(), static_cast<std::size_t>(n)); err != 0) {
+    if (int err = target_.log->write(buffer_.data() + from, static_cast<std::size_t>(n - from)); err != 0) {
         *target_.writable = false;
         failures_.write_failed(err);
     }

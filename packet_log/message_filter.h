@@ -39,6 +39,9 @@ public:
     // The same with the fields where they lie in a header record (the layout of
     // HeadingFields): they are read before begin_message returns.
     void begin_message(const std::uint8_t* heading_fields, LogTarget target);
+    // A message without its heading: only its text reaches the log, by the same
+    // rules (empty lines at its start dropped as after a heading).
+    void begin_text(LogTarget target);
     void feed(const std::uint8_t* bytes, std::size_t n);
     void end_message();
     // Instead of end_message, for a message cut by a stop signal: none of its text
@@ -61,6 +64,7 @@ private:
     std::int16_t line_mark_ = 0; // just after the last line feed put: where the current line begins
     std::int16_t code_mark_ = 0; // the '@' of a possible @X code
     FilterState state_ = FilterState::Normal;
+    int unwritten_ = 0; // the bytes at the buffer's start that stand in for a heading
 };
 
 } // namespace packet_log

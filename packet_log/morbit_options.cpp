@@ -10,6 +10,7 @@ std::optional<MorbitOptions> parse_morbit_options(int argc, char** argv, std::st
     const dos::CommandWords words = dos::take_option_words(argc, argv, {
         {"--all-conferences", &options.conversion.all_conferences},
         {"--utf8", &options.conversion.utf8},
+        {"--mbox", &options.conversion.mbox},
     });
     wrong_word_line = dos::wrong_words_line(words);
     if (words.name == nullptr)

@@ -19,7 +19,7 @@ const char usage_text[] =
 
 const char help_text[] =
     "\n"
-    "Usage: morbit [--all-conferences] [--utf8] PREFIX < PACKET\n"
+    "Usage: morbit [--all-conferences] [--utf8] [--mbox] PREFIX < PACKET\n"
     "\n"
     "Reads a QWK packet (the archive, or its MESSAGES.DAT) on standard input and\n"
     "appends each message, cleaned of colour and cursor codes, to the log of its\n"
@@ -28,7 +28,7 @@ const char help_text[] =
     "\n"
     "Options, before or after PREFIX:\n"
     "  --all-conferences  every conference its own log, by full number (R4001.log)\n"
-    "  --utf8             UTF-8 logs with LF line ends, not code page 437 with CR LF\n"
+    "  --utf8             UTF-8 logs with LF line ends, not code page 437 with CR LF\n"    "  --mbox             mail in mailboxes (PREFIX00.mbox ...) instead of logs\n"
     "  --                 the end of the options: a PREFIX may then begin with --\n"
     "  -h, --help         this help\n"
     "  --version          the version\n"
@@ -36,7 +36,7 @@ const char help_text[] =
     "Examples:\n"
     "  morbit LOGS/R < X.QWK\n"
     "  unzip -p X.QWK MESSAGES.DAT | morbit LOGS/R\n"
-    "  morbit --all-conferences --utf8 LOGS/R < X.QWK\n"
+    "  morbit --all-conferences --utf8 LOGS/R < X.QWK\n"    "  morbit --mbox --all-conferences MAIL/BOARD < X.QWK\n"
     "\n"
     "Exit status:\n"
     "  0  the packet was read and every log opened and written\n"

@@ -1,6 +1,7 @@
 #include "packet_log/packet_on_standard_input.h"
 
 #include "packet_log/log_failures.h"
+#include "packet_log/mailbox_sink.h"
 #include "packet_log/message_header.h"
 #include "packet_log/packet_input.h"
 #include "packet_log/packet_reader.h"
@@ -8,6 +9,7 @@
 #include "dos_runtime/fd_io.h"
 #include "dos_runtime/standard_input.h"
 
+#include <memory>
 #include <unistd.h>
 
 namespace packet_log {
@@ -47,7 +49,14 @@ int convert_packet_on(int input_fd, const std::string& prefix, const ConversionO
     }
     PacketInput input(source);
     LogFailures failures(STDERR_FILENO);
-    const PacketRun run = convert_packet(input, prefix, failures, options, STDERR_FILENO);
+    PacketRun run;
+    if (options.mbox) {
+        // The sink's fixed buffers are kept off the stack.
+        auto mailboxes = std::make_unique<MailboxSink>(prefix, failures, nullptr, STDERR_FILENO);
+        run = read_packet_messages(input, *mailboxes, options, STDERR_FILENO);
+    } else {
+        run = convert_packet(input, prefix, failures, options, STDERR_FILENO);
+    }
     if (!input.failure().empty()) {
         report(input.failure());
         return status_input_or_log_failed;

@@ -45,6 +45,7 @@ std::string qwk_lines(const std::vector<std::string>& lines)
 std::string header_record(const TestMessage& m)
 {
     std::string rec(record, ' ');
+    rec[0] = m.status;
     put(rec, 1, 7, m.number);
     put(rec, 8, 8, m.date);
     put(rec, 16, 5, m.time);

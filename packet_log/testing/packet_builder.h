@@ -7,6 +7,7 @@ namespace packet_test {
 
 // A message as the tests write it into a MESSAGES.DAT stream.
 struct TestMessage {
+    char status = ' ';                 // offset 0: 'V' for a vote or poll record
     std::string number = "1";
     std::string date = "05-12-91";
     std::string time = "21:03";

@@ -1,0 +1,140 @@
+#include "packet_log/mail_composer.h"
+
+#include "packet_log/mail_address.h"
+#include "packet_log/mail_text.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+#include <utility>
+
+namespace packet_log {
+
+namespace {
+constexpr std::string_view to_line = "To: ";
+constexpr std::string_view from_line = "From: ";
+constexpr std::string_view subject_line = "Subject: ";
+
+bool starts_with(std::string_view line, std::string_view prefix)
+{
+    return line.substr(0, prefix.size()) == prefix;
+}
+} // namespace
+
+void MailComposer::begin(MailStart start, LogTarget mailbox)
+{
+    start_ = std::move(start);
+    mailbox_ = mailbox;
+    held_size_ = 0;
+    body_start_ = 0;
+    head_written_ = false;
+    quoting_.begin();
+    error_ = 0;
+}
+
+void MailComposer::begin_message()
+{
+    if (mailbox_.log)
+        mailbox_.log->begin_message();
+}
+
+void MailComposer::abandon_message()
+{
+    if (mailbox_.log)
+        mailbox_.log->abandon_message();
+}
+
+void MailComposer::keep_error(int error)
+{
+    if (error_ == 0)
+        error_ = error;
+}
+
+bool MailComposer::take_header_lines(bool all_in)
+{
+    bool any_taken = body_start_ > 0;
+    for (;;) {
+        const std::string_view rest(held_.data() + body_start_, held_size_ - body_start_);
+        const std::size_t end = rest.find('\n');
+        if (end == std::string_view::npos)
+            return all_in || held_size_ == held_.size();
+        const std::string_view line = rest.substr(0, end);
+        MailFields& f = start_.fields;
+        if (starts_with(line, to_line)) {
+            if (!start_.to_fixed)
+                f.to_name = head_text_from_cp437(line.substr(to_line.size()));
+        } else if (starts_with(line, from_line)) {
+            if (!start_.from_fixed)
+                f.from_name = head_text_from_cp437(line.substr(from_line.size()));
+        } else if (starts_with(line, subject_line)) {
+            if (!start_.subject_fixed)
+                f.subject = head_text_from_cp437(line.substr(subject_line.size()));
+        } else {
+            // The empty line that parts such lines from the text goes with them.
+            if (line.empty() && any_taken)
+                body_start_ += 1;
+            return true;
+        }
+        body_start_ += end + 1;
+        any_taken = true;
+    }
+}
+
+void MailComposer::write_head()
+{
+    head_written_ = true;
+    if (!mailbox_.can_write())
+        return;
+    MailFields& f = start_.fields;
+    f.from_address = address_for(f.from_name, start_.from_given_address, start_.domain);
+    f.to_address = address_for(f.to_name, start_.to_given_address, start_.domain);
+    const std::string head = mail_head(f);
+    if (const int error = mailbox_.log->write_as_is(head.data(), head.size()); error != 0)
+        keep_error(error);
+    write_body(held_.data() + body_start_, held_size_ - body_start_);
+}
+
+void MailComposer::write_body(const char* text, std::size_t n)
+{
+    if (error_ != 0 || !mailbox_.can_write())
+        return;
+    quoting_.put(text, n, [this](const char* p, std::size_t k) {
+        if (error_ == 0)
+            keep_error(mailbox_.log->write(p, k));
+    });
+}
+
+int MailComposer::write(const char* text, std::size_t n)
+{
+    if (head_written_) {
+        write_body(text, n);
+        return error_;
+    }
+    const std::size_t taken = std::min(n, held_.size() - held_size_);
+    std::memcpy(held_.data() + held_size_, text, taken);
+    held_size_ += taken;
+    if (take_header_lines(false)) {
+        write_head();
+        write_body(text + taken, n - taken);
+    }
+    return error_;
+}
+
+int MailComposer::end_message()
+{
+    if (!head_written_) {
+        take_header_lines(true);
+        write_head();
+    }
+    if (mailbox_.can_write() && error_ == 0) {
+        quoting_.finish([this](const char* p, std::size_t k) { keep_error(mailbox_.log->write(p, k)); });
+        keep_error(mailbox_.log->write("\n", 1)); // the empty line that ends an mbox message
+    }
+    if (mailbox_.log) {
+        const int error = mailbox_.log->end_message();
+        keep_error(error);
+    }
+    return error_;
+}
+
+} // namespace packet_log

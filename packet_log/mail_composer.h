@@ -1,0 +1,61 @@
+#pragma once
+#include "packet_log/log_target.h"
+#include "packet_log/mail_message.h"
+
+#include <array>
+#include <cstddef>
+#include <string>
+
+namespace packet_log {
+
+// What a message's mail head starts from before its text is seen: the fields of its
+// header record and HEADERS.DAT (text in UTF-8, addresses not made yet).
+struct MailStart {
+    MailFields fields;
+    std::string from_given_address; // an address the packet gives, used when it is one
+    std::string to_given_address;
+    // Given by HEADERS.DAT: the lines at the start of the text do not change them.
+    bool from_fixed = false;
+    bool to_fixed = false;
+    bool subject_fixed = false;
+    std::string domain; // the board's, for the addresses made
+};
+
+// Turns the filtered text of one message into an mboxrd message in its mailbox: the
+// "To: ", "From: " and "Subject: " lines at the start of the text (written where a
+// field is longer than a header record holds) are taken out and give those fields,
+// then the head goes first, the rest of the text after it with its "From " lines
+// quoted, and an empty line ends the message. The text is held back only until its
+// first other line (at most head_room bytes), so memory stays small.
+class MailComposer : public LogWriter {
+public:
+    static constexpr std::size_t head_room = 8192;
+
+    // The next message, for the mailbox it goes to; then the filter's calls.
+    void begin(MailStart start, LogTarget mailbox);
+
+    int write(const char* text, std::size_t n) override;
+    void begin_message() override;
+    int end_message() override;
+    void abandon_message() override;
+
+private:
+    // Takes the header lines out of the text held; true once the first other line
+    // (or, at the end or with no room left, whatever there is) shows the body begins.
+    bool take_header_lines(bool all_in);
+    // The head, then what is held of the body.
+    void write_head();
+    void write_body(const char* text, std::size_t n);
+    void keep_error(int error);
+
+    MailStart start_;
+    LogTarget mailbox_;
+    std::array<char, head_room> held_{};
+    std::size_t held_size_ = 0;
+    std::size_t body_start_ = 0; // in held_: past the header lines taken out
+    bool head_written_ = false;
+    FromQuoting quoting_;
+    int error_ = 0;
+};
+
+} // namespace packet_log
