@@ -10,10 +10,10 @@ PROGRAMS   := veldran morbit taskorn provisk glimner
 
 # What building the programs needs, and what the tests need besides. The optional ones
 # are only named when missing: the tests that use them (the terminal display in tmux, the
-# man pages through groff) skip without them.
+# man pages through groff, MORBIT's mailboxes read back by Python's mail parser) skip without them.
 BUILD_PACKAGES    := cmake make g++ pkg-config libarchive-dev
 TEST_PACKAGES     := $(BUILD_PACKAGES) libgtest-dev
-OPTIONAL_PACKAGES := tmux groff-base
+OPTIONAL_PACKAGES := tmux groff-base python3
 NEED              := bash scripts/need-packages.sh
 BENCH_BUILD       ?= build-release
 BENCH_PACKAGES    := $(BUILD_PACKAGES) hyperfine libvterm-dev jq time
