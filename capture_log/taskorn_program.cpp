@@ -62,6 +62,8 @@ const char taskorn_help[] =
     "Manual: man taskorn (in the source tree: man -l capture_log/taskorn.1)\n";
 
 const char taskorn_dropped_conferences_note[] = "Messages dropped, their conference above 65535: ";
+const char taskorn_dropped_three_digit_note[] = "Messages of conferences above 99, dropped: ";
+const char taskorn_dropped_three_digit_hint[] = " (--all-conferences gives each conference its own log)\n";
 
 void print(const char* text)
 {
@@ -106,11 +108,13 @@ int run_taskorn(int argc, char** argv)
     CaptureState state(command_line->prefix, STDERR_FILENO, command_line->options);
     dos::TextLineInput input(STDIN_FILENO);
     scan_capture(input, state);
-    // Conferences above 99 have always been dropped without a word; above 65535,
-    // where the user asked for every conference, the loss is told.
-    if (state.options.all_conferences && state.messages_above_largest_conference > 0) {
-        const std::string note = taskorn_dropped_conferences_note +
-                                 std::to_string(state.messages_above_largest_conference) + "\n";
+    // The messages of conferences that have no log are dropped, by rule, and counted:
+    // above 99 the option that keeps them is named.
+    if (state.messages_above_largest_conference > 0) {
+        const std::string count = std::to_string(state.messages_above_largest_conference);
+        const std::string note = state.options.all_conferences
+                                     ? taskorn_dropped_conferences_note + count + "\n"
+                                     : taskorn_dropped_three_digit_note + count + taskorn_dropped_three_digit_hint;
         dos::write_all(STDERR_FILENO, note.data(), note.size());
     }
     const bool read_failed = dos::report_text_input_end(input, STDERR_FILENO);

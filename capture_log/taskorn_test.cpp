@@ -53,6 +53,13 @@ Logs files_in(const ScratchDir& dir)
 }
 
 // Two conferences, a SEEN-BY block, blanks to cut and empty lines to collapse.
+// The note at the end of a run that dropped messages of conferences above 99.
+std::string dropped_above_99(int messages)
+{
+    return "Messages of conferences above 99, dropped: " + std::to_string(messages) +
+           " (--all-conferences gives each conference its own log)\n";
+}
+
 const std::string capture =
     "Scanning (1) Main Board\n"
     "Date: 03-14-93  21:07\n"
@@ -87,7 +94,9 @@ TEST(Taskorn, OptionsStandAnywhere)
         {{"--all-conferences", "R"}, 0, "R4001.log"},
         {{"R", "--all-conferences"}, 0, "R4001.log"},
         {{"--all-conferences", "--all-conferences", "R"}, 0, "R4001.log"},
-        {{"R"}, 0, nullptr}, // 4001 has no log without the option
+        // 4001 has no log without the option: the message is dropped, and that is told
+        {{"R"}, 0, nullptr, "",
+         "Messages of conferences above 99, dropped: 1 (--all-conferences gives each conference its own log)\n"},
         {{"--all-conferences"}, 1, nullptr, "", "No name given; one is needed\n"},
         {{"--all-conferences", "R", "S"}, 1, nullptr, "", "2 names given (R, S); one is needed\n"},
         // a second prefix, not the option
@@ -195,12 +204,16 @@ TEST(Taskorn, BlankScanHeaderEndsSkippingButSetsNoConference)
     EXPECT_EQ(files_in(dir), capture_logs);
 }
 
-TEST(Taskorn, EndOfFileMarkMidLineEndsTheInput)
+// A mark that more text follows once ended the input, and the text after it was lost;
+// it ends one file (its last line), and the file after it is read on, as the next
+// member of an archive is: here, the rest of the message.
+TEST(Taskorn, EndOfFileMarkMidLineEndsAFile)
 {
     ScratchDir dir;
-    RunResult r = taskorn(dir, "Scanning (2)\nDate: 1\nkept  \x1A  lost\nlost\n<<<>>>\n");
+    RunResult r = taskorn(dir, "Scanning (2)\nDate: 1\nkept  \x1A  next\nfile\n<<<>>>\n");
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(files_in(dir), (Logs{{"REMOTE02.log", "Date: 1\r\nkept\r\n"}}));
+    EXPECT_EQ(r.err, "Files joined on standard input, read one after another: 2\n");
+    EXPECT_EQ(files_in(dir), (Logs{{"REMOTE02.log", "Date: 1\r\nkept\r\n  next\r\nfile\r\n\r\n"}}));
 }
 
 TEST(Taskorn, LongLinesArriveIn255CharacterPieces)
@@ -224,20 +237,30 @@ TEST(Taskorn, EndOfFileMarkOfAnExistingLogIsReplaced)
     EXPECT_EQ(read_file(dir / "REMOTE12.log"), "old\r\n" + capture_logs.at("REMOTE12.log"));
 }
 
-TEST(Taskorn, ConferenceAbove99IsDroppedSilently)
+// The messages of conferences above 99 were dropped without a word; they still are
+// dropped, with status 0, and counted once at the end with the option that keeps
+// them. Only messages count: a scan line above 99 with none under it, a message of
+// conference 0 after it, and a date line inside a message do not.
+TEST(Taskorn, ConferenceAbove99IsDroppedAndCounted)
 {
     ScratchDir dir;
-    RunResult r = taskorn(dir, "Scanning (100)\nDate: 1\nlost\n<<<>>>\n"
-                               "Scanning (99999999999999999999999)\nDate: 2\nlost\n<<<>>>\n");
+    RunResult r = taskorn(dir, "Scanning (100)\nDate: 1\nlost\nDate: inside\n<<<>>>\n"
+                               "Scanning (99999999999999999999999)\nDate: 2\nlost\n<<<>>>\nDate: 3\n<<<>>>\n"
+                               "Scanning (368) Far\nScanning (0)\nDate: 4\nkept\n<<<>>>\n"
+                               "Scanning (368) Far\n");
     EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, dropped_above_99(3));
+    EXPECT_EQ(files_in(dir), (Logs{{"REMOTE00.log", "Date: 4\r\nkept\r\n\r\n"}}));
+
+    ScratchDir none_dropped;
+    r = taskorn(none_dropped, "Scanning (100)\nScanning (99)\nDate: 1\n<<<>>>\n");
     EXPECT_EQ(r.err, "");
-    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
 
 // Conferences of today's boards: with --all-conferences each number up to 65535
 // has its log, named from the number in full; larger ones are dropped and counted
 // (655350 among them, which passes 65535 only at its last digit).
-// Without the option only 07 has a log and nothing is said.
+// Without the option only 07 has a log, and the other seven messages are counted.
 TEST(Taskorn, AllConferencesGiveEachItsLog)
 {
     std::string input;
@@ -261,7 +284,7 @@ TEST(Taskorn, AllConferencesGiveEachItsLog)
     ScratchDir two_digit;
     r = taskorn(two_digit, input, "R");
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.err, dropped_above_99(7));
     EXPECT_EQ(files_in(two_digit), (Logs{{"R07.log", logged("7") + logged("7")}}));
 }
 

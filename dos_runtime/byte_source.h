@@ -19,6 +19,11 @@ public:
     // Moves on to the next stream; false when there is none, or a read failed.
     virtual bool next_stream() { return false; }
 
+    // Each stream is one whole file (an archive's members), so that an end-of-file
+    // mark in it ends it. Otherwise the one stream may be several files joined end to
+    // end (`cat A B`), each ending at its own mark.
+    virtual bool streams_are_whole_files() const { return false; }
+
     // The message for standard error when a read failed, ending with a line feed;
     // empty while nothing failed. A failure is never the end of the input.
     virtual const std::string& failure() const = 0;

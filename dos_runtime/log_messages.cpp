@@ -33,11 +33,9 @@ std::string archive_read_failure_message(const char* reader_text)
     return "Error reading the archive on standard input: " + text + "\n";
 }
 
-std::string unread_after_mark_message(std::uint64_t unread_bytes)
+std::string joined_files_message(std::uint64_t files)
 {
-    return "Standard input ended at an end-of-file mark (Ctrl-Z); " + std::to_string(unread_bytes) +
-           (unread_bytes == 1 ? " byte" : " bytes") + " after it " + (unread_bytes == 1 ? "was" : "were") +
-           " not read\n";
+    return "Files joined on standard input, read one after another: " + std::to_string(files) + "\n";
 }
 
 } // namespace dos

@@ -18,7 +18,7 @@ std::string log_write_failure_message(int error_number);
 std::string input_read_failure_message(int error_number);
 // "Error reading the archive on standard input: <the archive reader's text>"
 std::string archive_read_failure_message(const char* reader_text);
-// Text-mode input ended at an end-of-file mark with more input after it.
-std::string unread_after_mark_message(std::uint64_t unread_bytes);
+// Text-mode input held files joined end to end, each ending at its end-of-file mark.
+std::string joined_files_message(std::uint64_t files);
 
 } // namespace dos

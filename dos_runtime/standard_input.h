@@ -45,6 +45,7 @@ public:
     std::size_t read(std::uint8_t* into, std::size_t n) override;
     // In an archive: the next regular member.
     bool next_stream() override;
+    bool streams_are_whole_files() const override { return is_archive(); }
     const std::string& failure() const override { return failure_; }
     // A stop signal came: the input has ended for the run, without a failure.
     bool stopped() const override { return stopped_; }

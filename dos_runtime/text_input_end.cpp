@@ -7,13 +7,13 @@ namespace dos {
 
 bool report_text_input_end(TextLineInput& input, int fd)
 {
+    if (input.joined_files() > 1) {
+        const std::string message = joined_files_message(input.joined_files());
+        write_all(fd, message.data(), message.size());
+    }
     if (!input.failure().empty()) {
         write_all(fd, input.failure().data(), input.failure().size());
         return true;
-    }
-    if (const auto unread = input.bytes_after_mark(); unread && *unread > 0) {
-        const std::string message = unread_after_mark_message(*unread);
-        write_all(fd, message.data(), message.size());
     }
     return false;
 }

@@ -4,8 +4,8 @@
 namespace dos {
 
 // Says on the descriptor (standard error) how text-mode input ended when that is
-// news to the user: a read that failed (returns true: the run failed), or the
-// number of bytes that followed the end-of-file mark and were not read.
+// news to the user: how many files joined end to end it held, when more than one,
+// and a read that failed (returns true: the run failed).
 bool report_text_input_end(TextLineInput& input, int fd);
 
 } // namespace dos

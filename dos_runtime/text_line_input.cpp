@@ -127,33 +127,106 @@ TextLine TextLineInput::next_line_in_pieces()
             line_open_ = false;
             break;
         }
-        // The end-of-file mark: the rest of this stream is not read; the next
-        // stream, if any, is.
-        after_mark_in_buffer_ = end_ - start_;
-        start_ = end_;
-        if (source_.failure().empty() && source_.next_stream()) {
-            if (line_open_) {
-                line_open_ = false;
-                line[length++] = '\n';
-                break;
-            }
-            continue;
+        // The end-of-file mark ends a file. In an archive the rest of its member is
+        // not read, and the next member, if any, is the next file; in a single stream
+        // the next file follows what ends this one.
+        bool another_file = false;
+        if (source_.streams_are_whole_files()) {
+            start_ = end_;
+            another_file = source_.failure().empty() && source_.next_stream();
+        } else {
+            // Looking ahead may read: the line so far goes before the read area first,
+            // with room for the line feed that may end it (the line is shorter than
+            // max_line here).
+            std::memmove(area - length - 1, line, length);
+            line = area - length - 1;
+            another_file = pass_over_file_end();
+            if (another_file)
+                ++joined_files_;
         }
-        ended_ = true;
-        ended_at_mark_ = true;
-        break;
+        if (!another_file) {
+            ended_ = true;
+            break;
+        }
+        if (line_open_) {
+            line_open_ = false;
+            line[length++] = '\n'; // the file's last line is ended
+            break;
+        }
     }
     return {reinterpret_cast<const char*>(line), length, std::min(before_nul, length)};
 }
 
-std::optional<std::uint64_t> TextLineInput::bytes_after_mark()
+bool TextLineInput::read_ahead(std::size_t n)
 {
-    if (!ended_at_mark_)
-        return std::nullopt;
-    const std::optional<std::uint64_t> rest = source_.count_rest();
-    if (!rest)
-        return std::nullopt;
-    return *rest + after_mark_in_buffer_;
+    if (end_ - start_ >= n)
+        return true;
+    std::uint8_t* const area = read_area();
+    std::memmove(area, area + start_, end_ - start_);
+    end_ -= start_;
+    start_ = 0;
+    while (end_ < n) {
+        const std::size_t got = source_.read(area + end_, stream_buffer_size - end_);
+        if (got == 0)
+            return false; // the end, a failure or a stop: the next fill says which
+        end_ += got;
+    }
+    return true;
+}
+
+namespace {
+// A SAUCE record: 128 bytes that begin with its id, after an optional comment block
+// of the id "COMNT" and up to 255 lines of 64 bytes.
+constexpr char sauce_id[] = "SAUCE00";
+constexpr std::size_t sauce_id_size = sizeof sauce_id - 1;
+constexpr std::size_t sauce_record = 128;
+constexpr char comment_id[] = "COMNT";
+constexpr std::size_t comment_id_size = sizeof comment_id - 1;
+constexpr std::size_t comment_line = 64;
+constexpr std::size_t most_comment_lines = 255;
+} // namespace
+
+std::size_t TextLineInput::sauce_record_size()
+{
+    const auto holds = [this](std::size_t at, const char* id, std::size_t n) {
+        return std::memcmp(read_area() + start_ + at, id, n) == 0;
+    };
+    std::size_t record_at = 0;
+    if (!read_ahead(sauce_id_size) || !holds(0, sauce_id, sauce_id_size)) {
+        if (!read_ahead(comment_id_size) || !holds(0, comment_id, comment_id_size))
+            return 0;
+        // The comment block's length is only told by the record after it: the record is
+        // looked for after each of its lines. A block without one is text.
+        for (std::size_t lines = 1;; ++lines) {
+            record_at = comment_id_size + lines * comment_line;
+            if (lines > most_comment_lines || !read_ahead(record_at + sauce_id_size))
+                return 0;
+            if (holds(record_at, sauce_id, sauce_id_size))
+                break;
+        }
+    }
+    // A record cut short by the end of the input is passed over all the same.
+    return read_ahead(record_at + sauce_record) ? record_at + sauce_record : end_ - start_;
+}
+
+// What ends a DOS file after its mark: more marks and NULs (a file padded to whole
+// records), and a SAUCE record; any of them again after a record.
+bool TextLineInput::pass_over_file_end()
+{
+    for (;;) {
+        std::uint8_t* area = read_area();
+        while (start_ < end_ && (area[start_] == text_scan::end_of_file_mark || area[start_] == 0))
+            ++start_;
+        if (start_ == end_) {
+            if (!read_ahead(1))
+                return false;
+            continue;
+        }
+        const std::size_t record = sauce_record_size();
+        if (record == 0)
+            return true;
+        start_ += record;
+    }
 }
 
 } // namespace dos

@@ -7,7 +7,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
 
 namespace dos {
@@ -24,17 +23,21 @@ struct TextLine {
 
 // Standard input read as DOS text, a line at a time:
 // - every carriage return is dropped wherever it stands and does not count;
-// - the byte 0x1A ends the input: what came before it on its line is still a last
-//   line (without a line feed), and nothing after it is read;
+// - the byte 0x1A ends a file: what came before it on its line is still a line;
 // - a line ends with its line feed, which is delivered with it;
 // - at most 255 characters (the line feed included) are delivered at a time, so a
 //   longer line arrives in pieces, each a line of its own;
 // - a read that fails ends the lines, and failure() says so;
 // - a stop signal (dos_runtime/stop_signals.h) ends the lines too, and the line it
 //   cut is not delivered: stopped() says so.
-// A source of several streams (the members of an archive) gives one text after
-// another: a 0x1A ends its own stream only, and a stream's last line that has no
-// line feed is given one before the next stream begins.
+// Several files give one text after another, and a file's last line that has no
+// line feed is given one before the next file begins. A source of several streams
+// (the members of an archive) has a file in each: a 0x1A ends its stream, and
+// nothing after it there is read. A single stream may be files joined end to end
+// (`cat A.CAP B.CAP`), each ending at its own 0x1A: after a mark, the 0x1A and NUL
+// bytes that follow it and a SAUCE record (with its comment block) are passed over,
+// and what comes next is the next file. Only a mark that nothing more follows ends
+// the input.
 class TextLineInput {
 public:
     static constexpr std::size_t max_line = 255;
@@ -84,10 +87,9 @@ public:
     const std::string& failure() const { return source_.failure(); }
     bool stopped() const { return source_.stopped(); }
 
-    // When the input ended at a 0x1A: how many bytes followed the mark, counted
-    // to the end of the input. Nothing when it did not end so, or they cannot be
-    // counted.
-    std::optional<std::uint64_t> bytes_after_mark();
+    // How many files joined end to end in a single stream have been begun so far:
+    // 1, and one more for every mark that another file followed.
+    std::uint64_t joined_files() const { return joined_files_; }
 
 private:
     // Finds the special bytes among the next 64 not yet looked at, when that many
@@ -115,14 +117,23 @@ private:
     enum class Fill { data, next_stream, ended };
     Fill fill();
 
+    // Makes at least n bytes (at most stream_buffer_size) stand in the buffer from
+    // start_ on, moving them to its front when they must; false when the input ends
+    // first.
+    bool read_ahead(std::size_t n);
+    // After a mark in a single stream: passes over what ends a DOS file there.
+    // True when another file follows, false at the end of the input.
+    bool pass_over_file_end();
+    // The size of the SAUCE record (and its comment block) at start_, or 0.
+    std::size_t sauce_record_size();
+
     std::unique_ptr<StandardInput> owned_source_;
     ByteSource& source_;
     std::size_t start_ = 0;
     std::size_t end_ = 0;
     bool ended_ = false;
-    bool line_open_ = false;     // the stream's last delivered byte was not a line feed
-    bool ended_at_mark_ = false; // the whole input ended at a 0x1A
-    std::size_t after_mark_in_buffer_ = 0;
+    bool line_open_ = false; // the file's last delivered byte was not a line feed
+    std::uint64_t joined_files_ = 1;
     // The special bytes not yet taken among the 64 from specials_at_ (bit i for the
     // byte there + i), and where the next 64 to look at begin. A line begins at most
     // 64 bytes before specials_at_, so one ended by them is at most 128 long.

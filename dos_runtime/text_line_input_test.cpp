@@ -1,4 +1,5 @@
 #include "dos_runtime/text_line_input.h"
+#include "dos_runtime/testing/dos_file_ends.h"
 #include "test_support/scratch_dir.h"
 #include "test_support/trickle_pipe.h"
 
@@ -13,6 +14,8 @@
 
 namespace {
 
+using dos_testing::sauce_comment_block;
+using dos_testing::sauce_record;
 using testing_support::ScratchDir;
 
 // Every line also tells where its first NUL is.
@@ -65,8 +68,10 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"lf_lines", "one\ntwo\n", {"one\n", "two\n"}},
         LineCase{"last_line_without_lf", "one\ntwo", {"one\n", "two"}},
         LineCase{"cr_dropped_anywhere", "o\rne\r\n\r\rtwo\r", {"one\n", "two"}},
-        LineCase{"eof_mark_ends_input", "one\ntw\x1A" "o\nthree\n", {"one\n", "tw"}},
-        LineCase{"eof_mark_at_line_start", "one\n\x1A" "two\n", {"one\n"}},
+        // A mark that more text follows once ended the input here; it ends a file, and
+        // the next file is read (files joined with cat).
+        LineCase{"eof_mark_ends_a_file", "one\ntw\x1A" "o\nthree\n", {"one\n", "tw\n", "o\n", "three\n"}},
+        LineCase{"eof_mark_at_line_start", "one\n\x1A" "two\n", {"one\n", "two\n"}},
         LineCase{"nul_kept_in_line", std::string("a\0b\n", 4), {std::string("a\0b\n", 4)}},
         LineCase{"254_and_lf_is_one_piece", b254 + "\n", {b254 + "\n"}},
         LineCase{"255_and_lf_is_two_pieces", a255 + "\n", {a255, "\n"}},
@@ -113,21 +118,39 @@ TEST(TextLineInput, ReadErrorEndsTheLinesAndIsKept)
     close(fd);
 }
 
-// The rules written out plainly, a byte at a time.
+// The rules written out plainly, a byte at a time, for one stream (no SAUCE records in
+// it): a mark ends a file, the marks and NULs after it go with it, and a last line of
+// a file that another follows is ended.
 std::vector<std::string> model_lines(const std::string& input)
 {
     std::vector<std::string> lines;
     std::string line;
-    for (char c : input) {
-        if (c == '\x1A')
-            break;
+    bool open = false; // the last line given has no line feed
+    auto give = [&] {
+        lines.push_back(line);
+        open = line.back() != '\n';
+        line.clear();
+    };
+    for (std::size_t i = 0; i < input.size(); ++i) {
+        const char c = input[i];
+        if (c == '\x1A') {
+            std::size_t next = i + 1;
+            while (next < input.size() && (input[next] == '\x1A' || input[next] == '\0'))
+                ++next;
+            if (next == input.size())
+                break;
+            if (!line.empty() || open) {
+                line += '\n';
+                give();
+            }
+            i = next - 1;
+            continue;
+        }
         if (c == '\r')
             continue;
         line += c;
-        if (c == '\n' || line.size() == dos::TextLineInput::max_line) {
-            lines.push_back(line);
-            line.clear();
-        }
+        if (c == '\n' || line.size() == dos::TextLineInput::max_line)
+            give();
     }
     if (!line.empty())
         lines.push_back(line);
@@ -167,17 +190,20 @@ TEST(TextLineInput, PipeFedAByteAtATimeDeliversTheSameLines)
     testing_support::TricklePipe pipe(text);
     dos::TextLineInput input(pipe.read_fd());
     EXPECT_EQ(lines_of(input), lines_of_file(text));
-    EXPECT_EQ(input.bytes_after_mark(), 5u);
+    EXPECT_EQ(input.joined_files(), 2u);
 }
 
-// Streams handed over `piece` bytes at a time, as the members of an archive are; the
-// last one may fail after its bytes.
+// Streams handed over `piece` bytes at a time, as the members of an archive are (or,
+// when they are not whole files, one stream as a pipe gives it); the last one may
+// fail after its bytes.
 class Streams final : public dos::ByteSource {
 public:
-    Streams(std::vector<std::string> streams, std::size_t piece, bool fail_at_end = false)
-        : streams_(std::move(streams)), piece_(piece), fail_at_end_(fail_at_end)
+    Streams(std::vector<std::string> streams, std::size_t piece, bool fail_at_end = false,
+            bool whole_files = true)
+        : streams_(std::move(streams)), piece_(piece), fail_at_end_(fail_at_end), whole_files_(whole_files)
     {
     }
+    bool streams_are_whole_files() const override { return whole_files_; }
 
     std::size_t read(std::uint8_t* into, std::size_t n) override
     {
@@ -203,6 +229,7 @@ private:
     std::vector<std::string> streams_;
     std::size_t piece_;
     bool fail_at_end_;
+    bool whole_files_;
     std::size_t at_ = 0;
     std::size_t offset_ = 0;
     std::string failure_;
@@ -226,7 +253,7 @@ TEST_P(TextLineInputStreams, AreTextsOneAfterAnother)
         Streams source(GetParam().streams, piece);
         dos::TextLineInput input(source);
         EXPECT_EQ(lines_of(input), GetParam().lines) << "pieces of " << piece;
-        EXPECT_EQ(input.bytes_after_mark(), std::nullopt); // an archive's rest is not counted
+        EXPECT_EQ(input.joined_files(), 1u); // a member's mark ends the member
     }
 }
 
@@ -271,7 +298,7 @@ TEST(TextLineInput, ShortLinesAgreeWithThePlainRulesInAnyPieces)
         }
         const std::vector<std::string> expected = model_lines(input);
         for (std::size_t piece : {std::size_t{1}, std::size_t{63}, std::size_t{4097}, std::size_t{1} << 20}) {
-            Streams source({input}, piece);
+            Streams source({input}, piece, false, false);
             dos::TextLineInput lines(source);
             ASSERT_EQ(lines_of(lines), expected) << "round " << round << ", pieces of " << piece;
         }
@@ -286,35 +313,65 @@ TEST(TextLineInput, LinesBeforeAFailureAreDelivered)
     EXPECT_EQ(input.failure(), "Error reading the archive on standard input: damaged\n");
 }
 
-TEST(TextLineInput, BytesAfterTheMarkAreCounted)
+struct JoinedCase {
+    const char* name;
+    std::string input;
+    std::vector<std::string> lines;
+    std::uint64_t files;
+};
+
+void PrintTo(const JoinedCase& c, std::ostream* os) { *os << c.name; }
+
+class JoinedFiles : public ::testing::TestWithParam<JoinedCase> {};
+
+// Files joined on Linux keep their marks (and SAUCE records): a mark that more text
+// follows ends one file, and the next is read, from a file, a pipe, and in pieces of
+// any size (so that a record is cut by reads at every point).
+TEST_P(JoinedFiles, AreReadOneAfterAnother)
 {
-    struct MarkCase {
-        std::string input;
-        std::optional<std::uint64_t> after;
-    };
-    const std::string rest(20000, 'r');
-    for (const MarkCase& c : {MarkCase{"a\n\x1A" + rest, 20000u}, MarkCase{"a\n\x1A", 0u},
-                              MarkCase{"a\n" + rest + "\x1A" + "bc", 2u}, MarkCase{"a\n", std::nullopt}}) {
+    const JoinedCase& c = GetParam();
+    {
         ScratchDir dir;
         testing_support::write_file(dir / "in", c.input);
         const int fd = open((dir / "in").c_str(), O_RDONLY);
         dos::TextLineInput from_file(fd);
-        lines_of(from_file);
-        EXPECT_EQ(from_file.bytes_after_mark(), c.after) << c.input.size() << " from a file";
+        EXPECT_EQ(lines_of(from_file), c.lines) << "from a file";
+        EXPECT_EQ(from_file.joined_files(), c.files) << "from a file";
         close(fd);
-
-        int fds[2];
-        ASSERT_EQ(pipe(fds), 0);
-        std::thread writer([&] {
-            ASSERT_EQ(write(fds[1], c.input.data(), c.input.size()), static_cast<ssize_t>(c.input.size()));
-            close(fds[1]);
-        });
-        dos::TextLineInput from_pipe(fds[0]);
-        lines_of(from_pipe);
-        EXPECT_EQ(from_pipe.bytes_after_mark(), c.after) << c.input.size() << " through a pipe";
-        writer.join();
-        close(fds[0]);
+    }
+    {
+        testing_support::TricklePipe pipe(c.input);
+        dos::TextLineInput trickled(pipe.read_fd());
+        EXPECT_EQ(lines_of(trickled), c.lines) << "a byte at a time through a pipe";
+        EXPECT_EQ(trickled.joined_files(), c.files) << "a byte at a time through a pipe";
+    }
+    for (std::size_t piece : {std::size_t{2}, std::size_t{7}, std::size_t{65}}) {
+        Streams source({c.input}, piece, false, false);
+        dos::TextLineInput input(source);
+        EXPECT_EQ(lines_of(input), c.lines) << "pieces of " << piece;
+        EXPECT_EQ(input.joined_files(), c.files) << "pieces of " << piece;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, JoinedFiles,
+    ::testing::Values(
+        JoinedCase{"one_file", "a\r\nb\r\n", {"a\n", "b\n"}, 1},
+        JoinedCase{"final_mark", "a\r\n\x1A", {"a\n"}, 1},
+        JoinedCase{"final_mark_padded", std::string("a\x1A\0\0\x1A\x1A", 6), {"a"}, 1},
+        JoinedCase{"marks_and_nuls_between", std::string("a\x1A\x1A\0\x1A\0b\n", 8), {"a\n", "b\n"}, 2},
+        JoinedCase{"record_between", "a\r\n\x1A" + sauce_record() + "b\r\n", {"a\n", "b\n"}, 2},
+        JoinedCase{"comment_and_record_between", "a\x1A" + sauce_comment_block(3) + sauce_record(3) + "b",
+                   {"a\n", "b"}, 2},
+        JoinedCase{"record_then_padding", "a\x1A" + sauce_record() + "\x1A" + std::string(1, '\0') + "b",
+                   {"a\n", "b"}, 2},
+        JoinedCase{"record_at_the_end", "a\n\x1A" + sauce_comment_block(1) + sauce_record(1), {"a\n"}, 1},
+        JoinedCase{"record_cut_short_at_the_end", "a\n\x1A" + sauce_record().substr(0, 60), {"a\n"}, 1},
+        JoinedCase{"comment_without_record_is_text", "a\n\x1A" "COMNT hello\n", {"a\n", "COMNT hello\n"}, 2},
+        JoinedCase{"record_without_mark_is_text", "SAUCE00 x\n", {"SAUCE00 x\n"}, 1},
+        JoinedCase{"255_piece_before_the_mark", a255 + "\x1A" "b", {a255, "\n", "b"}, 2},
+        JoinedCase{"three_files", "a\x1A" + sauce_record() + "b\r\n\x1A" + sauce_comment_block(2) + sauce_record(2) + "c\x1A",
+                   {"a\n", "b\n", "c"}, 3}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

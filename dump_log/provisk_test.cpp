@@ -81,13 +81,16 @@ const DumpCase dump_cases[] = {
     // What text-mode input does to the bytes.
     {"carriage_returns_dropped", "Msg #: 1\r\nA\rB\r\n\r\r\n", "Msg #: 1\nAB\n\n[---]\n\n"},
     {"carriage_return_inside_header", "Msg \r#: 1\n", "Msg #: 1\n[---]\n\n"},
-    // What follows the mark is counted, so that a second dump fed after it is not lost unseen.
-    {"eof_mark_ends_input", "Msg #: 1\nabc\x1A" "def\nmore\n", "Msg #: 1\nabc\n[---]\n\n",
-     "Standard input ended at an end-of-file mark (Ctrl-Z); 9 bytes after it were not read\n"},
-    {"eof_mark_before_header", "text\x1AMsg #: 1\nbody\n", "",
-     "Standard input ended at an end-of-file mark (Ctrl-Z); 14 bytes after it were not read\n"},
-    {"eof_mark_at_line_start", "Msg #: 1\nabc\n\x1Amore\n", "Msg #: 1\nabc\n[---]\n\n",
-     "Standard input ended at an end-of-file mark (Ctrl-Z); 5 bytes after it were not read\n"},
+    // A mark that more text follows once ended the input (what followed was counted and
+    // told); it ends one file, and the next is read on: dumps joined with cat are one
+    // block, as the members of an archive are.
+    {"eof_mark_ends_a_file", "Msg #: 1\nabc\x1A" "def\nmore\n", "Msg #: 1\nabc\ndef\nmore\n[---]\n\n",
+     "Files joined on standard input, read one after another: 2\n"},
+    {"eof_mark_before_header", "text\x1AMsg #: 1\nbody\n", "Msg #: 1\nbody\n[---]\n\n",
+     "Files joined on standard input, read one after another: 2\n"},
+    {"eof_mark_at_line_start", "Msg #: 1\nabc\n\x1Amore\n", "Msg #: 1\nabc\nmore\n[---]\n\n",
+     "Files joined on standard input, read one after another: 2\n"},
+    {"final_eof_mark_padded", std::string("Msg #: 1\nabc\n\x1A\0\x1A", 16), "Msg #: 1\nabc\n[---]\n\n"},
     {"nul_ends_content", std::string("Msg #: 1\nab\0cd\nx  \0y\n\0zz\n", 25),
      "Msg #: 1\nab\nx\n\n[---]\n\n"},
     {"nul_inside_header_prefix", std::string("Msg\0#: 1\n", 9), ""},
@@ -217,7 +220,7 @@ TEST(Provisk, Utf8Log)
                              "\xC9\xCD\xBB box\ttab  \n"
                              "\x1B[0m esc \x07 bell \x7F house\n"
                              "Msg #: 2 of 2\n"
-                             "last\x1A" "after the mark\n";
+                             "last\x1A" "the next file\n";
     const std::string text = "Msg #: 1 of 2\n"
                              "From: Jos\u00e9 Garc\u00eda\n"
                              "\n"
@@ -225,6 +228,7 @@ TEST(Provisk, Utf8Log)
                              "\u2190[0m esc \u2022 bell \u2302 house\n"
                              "Msg #: 2 of 2\n"
                              "last\n"
+                             "the next file\n"
                              "[---]\n\n";
     for (const auto& args : std::vector<std::vector<std::string>>{{"--utf8", "U.LOG"}, {"U.LOG", "--utf8"}}) {
         ScratchDir dir;
@@ -232,7 +236,7 @@ TEST(Provisk, Utf8Log)
         RunResult r = provisk(args, dump, dir.path());
         EXPECT_EQ(r.status, 0) << args[0];
         EXPECT_EQ(r.out, banner);
-        EXPECT_EQ(r.err, "Standard input ended at an end-of-file mark (Ctrl-Z); 15 bytes after it were not read\n");
+        EXPECT_EQ(r.err, "Files joined on standard input, read one after another: 2\n");
         EXPECT_EQ(read_file(dir / "U.LOG"), "old \x82\r\n" + text) << args[0];
     }
 }

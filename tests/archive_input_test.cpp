@@ -1,9 +1,10 @@
 // Standard input as the three log converters read it, on the real programs: archives
 // read directly (a QWK packet's MESSAGES.DAT, every member of a capture or dump
-// archive), failed reads reported, a terminal told what to feed, bytes after an
-// end-of-file mark counted, and plain input the same however it arrives.
+// archive), files joined end to end read whole, failed reads reported, a terminal told
+// what to feed, and plain input the same however it arrives.
 #include "dos_runtime/testing/archive_builder.h"
 #include "dos_runtime/testing/archive_member.h"
+#include "dos_runtime/testing/dos_file_ends.h"
 #include "packet_log/testing/packet_builder.h"
 #include "test_support/corpus_files.h"
 #include "test_support/run_program.h"
@@ -336,23 +337,98 @@ TEST(PlainInput, SameLogsAByteAtATimeAsFromAFile)
     }
 }
 
-// Text after the end-of-file mark is not read, as on DOS, but it is not lost unseen:
-// its size is told, counted in a file by its length and through a pipe by reading it.
-TEST(PlainInput, BytesAfterTheMarkAreTold)
+// --- files joined end to end ------------------------------------------------------
+
+// What ends a DOS file, as it stands between files that cat joined.
+struct FileEnd {
+    const char* name;
+    std::string bytes;
+};
+
+std::vector<FileEnd> file_ends()
 {
-    const std::string capture = "Scanning (1)\nDate: 1\nfirst\n<<<>>>\n\x1A";
-    const std::string second = "Scanning (1)\nDate: 2\nsecond, not converted\n<<<>>>\n";
-    const std::string told =
-        "Standard input ended at an end-of-file mark (Ctrl-Z); 50 bytes after it were not read\n";
-    ASSERT_EQ(second.size(), 50u);
-    for (const Outcome& o : {fed_file(TASKORN_PATH, "R", capture + second), fed_bytes(TASKORN_PATH, "R", capture + second)}) {
-        EXPECT_EQ(o.run.status, 0);
-        EXPECT_EQ(o.run.err, told);
-        EXPECT_EQ(o.files, (Files{{"R01.log", "Date: 1\r\nfirst\r\n\r\n"}}));
+    return {{"mark", "\x1A"},
+            {"marks_and_nuls", std::string("\x1A\x1A\0\0\x1A", 5)},
+            {"mark_and_record", "\x1A" + dos_testing::sauce_record()},
+            {"mark_comment_and_record",
+             "\x1A" + dos_testing::sauce_comment_block(2) + dos_testing::sauce_record(2) + std::string(3, '\0')}};
+}
+
+const std::string joined_three = "Files joined on standard input, read one after another: 3\n";
+
+// Three captures, each ending between messages (the last one on a separator without
+// its line end), the second beginning with text before its first scan line; the
+// conference of each scan line is a shape of its own.
+const std::vector<std::string> captures = {
+    "Capture opened 03-14-93\r\nScanning Main (5)\r\nDate: 1\r\nfrom A  \r\n\r\n\r\nSEEN-BY: 1/1\r\n<<<>>>\r\n"
+    "Scanning (12)\r\nDate: 2\r\nA in 12\r\n<<<>>>",
+    "Capture opened 03-15-93\r\nnot a message\r\nScanning (5)\r\nDate: 3\r\nfrom B\r\n<<<>>>\r\n",
+    "Scanning Local\r\nDate: 4\r\nC in 0\r\n<<<>>>\r\nScanning (12) Again\r\nDate: 5\r\nC in 12\r\n<<<>>>\r\n"};
+
+// `cat A B C | taskorn R` leaves the logs that taskorn over A, then over B, then over
+// C leaves, byte for byte, whatever ends each file, from a file and a byte at a time
+// through a pipe (the input cut at every point), and so does a zip of the three.
+TEST(JoinedFiles, TaskornLogsAreThoseOfARunOverEachFileInTurn)
+{
+    for (const FileEnd& end : file_ends()) {
+        SCOPED_TRACE(end.name);
+        Outcome one_by_one;
+        std::string joined;
+        std::vector<dos_testing::ArchiveMember> members;
+        for (const std::string& capture : captures) {
+            one_by_one = fed_file(TASKORN_PATH, "R", capture + end.bytes, one_by_one.files);
+            EXPECT_EQ(one_by_one.run.status, 0);
+            EXPECT_EQ(one_by_one.run.err, "");
+            joined += capture + end.bytes;
+            members.push_back({std::to_string(members.size()) + ".CAP", capture + end.bytes});
+        }
+        ASSERT_EQ(one_by_one.files.size(), 3u);
+        for (const Outcome& o : {fed_file(TASKORN_PATH, "R", joined), fed_a_byte_at_a_time(TASKORN_PATH, "R", joined)}) {
+            EXPECT_EQ(o.run.status, 0);
+            EXPECT_EQ(o.run.err, joined_three);
+            EXPECT_TRUE(o.files == one_by_one.files) << "the logs differ";
+        }
+        EXPECT_TRUE(fed_bytes(TASKORN_PATH, "R", make_archive(ArchiveKind::zip, members)).files == one_by_one.files);
     }
-    EXPECT_EQ(fed_file(PROVISK_PATH, "ALL.LOG", "Msg #: 1\n\x1A" + second).run.err, told);
-    // A mark that ends the input says nothing.
-    EXPECT_EQ(fed_file(TASKORN_PATH, "R", capture).run.err, "");
+}
+
+// PROVISK writes one block per run, copying from the run's first "Msg #:" line on, so
+// a run over each file in turn gives a block per file, each without its file's text
+// before its first header. Dumps joined with cat are one text, as on DOS (COPY A+B)
+// and as the members of an archive are: one block, equal to that of a run over the
+// files' texts with what ends each file left out and each last line ended.
+TEST(JoinedFiles, ProviskWritesOneBlockOfTheFilesTexts)
+{
+    const std::vector<std::string> dumps = {"Area: one\r\nMsg #: 1\r\nbody A   \r\n\r\n",
+                                            "Header of B\r\nMsg #: 2\r\nSEEN-BY: 1/1\r\nbody B",
+                                            "\r\n\r\nMsg #: 3\r\nbody C\r\n"};
+    const Outcome as_one_text = fed_file(PROVISK_PATH, "ALL.LOG", dumps[0] + dumps[1] + "\r\n" + dumps[2]);
+    ASSERT_EQ(as_one_text.files.at("ALL.LOG"),
+              "Msg #: 1\r\nbody A\r\n\r\nHeader of B\r\nMsg #: 2\r\nbody B\r\n\r\nMsg #: 3\r\nbody C\r\n[---]\r\n\r\n");
+    for (const FileEnd& end : file_ends()) {
+        SCOPED_TRACE(end.name);
+        const std::string joined = dumps[0] + end.bytes + dumps[1] + end.bytes + dumps[2] + end.bytes;
+        for (const Outcome& o :
+             {fed_file(PROVISK_PATH, "ALL.LOG", joined), fed_a_byte_at_a_time(PROVISK_PATH, "ALL.LOG", joined)}) {
+            EXPECT_EQ(o.run.status, 0);
+            EXPECT_EQ(o.run.err, joined_three);
+            EXPECT_TRUE(o.files == as_one_text.files) << "the log differs";
+        }
+        const std::string zip = make_archive(
+            ArchiveKind::zip, {{"A.TXT", dumps[0] + end.bytes}, {"B.TXT", dumps[1] + end.bytes}, {"C.TXT", dumps[2] + end.bytes}});
+        EXPECT_TRUE(fed_bytes(PROVISK_PATH, "ALL.LOG", zip).files == as_one_text.files);
+    }
+}
+
+// One file, however it ends, is no news; nor is an archive's members.
+TEST(JoinedFiles, OneFileSaysNothing)
+{
+    for (const FileEnd& end : file_ends()) {
+        EXPECT_EQ(fed_file(TASKORN_PATH, "R", captures[0] + end.bytes).run.err, "") << end.name;
+        EXPECT_EQ(fed_bytes(PROVISK_PATH, "ALL.LOG", "Msg #: 1\r\n" + end.bytes).run.err, "") << end.name;
+    }
+    const std::string zip = make_archive(ArchiveKind::zip, {{"A.CAP", captures[0] + "\x1A"}, {"B.CAP", captures[1]}});
+    EXPECT_EQ(fed_bytes(TASKORN_PATH, "R", zip).run.err, "");
 }
 
 // --- failed reads -------------------------------------------------------------------
