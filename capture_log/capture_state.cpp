@@ -37,7 +37,12 @@ void write_line_checked(CaptureState& state, const char* text, std::size_t n)
 // empty line its separator gives.
 void end_message(CaptureState& state)
 {
-    if (state.log == nullptr || state.log->file.end_message() || !state.log_usable)
+    if (state.log == nullptr)
+        return;
+    const bool ended = state.log->file.end_message();
+    if (ended && state.log_usable)
+        ++state.messages_logged;
+    if (ended || !state.log_usable)
         return; // a failure already reported is not reported again
     fail_log_write(state);
 }
@@ -154,6 +159,7 @@ void abandon_message_cut_by_stop(CaptureState& state)
 {
     if (state.in_message && state.log != nullptr && state.log_usable)
         state.log->file.abandon_message();
+    state.message_cut_by_stop = state.in_message;
     state.in_message = false;
 }
 

@@ -51,6 +51,10 @@ struct CaptureState {
     std::bitset<largest_conference + 1> open_failure_reported;
     // Messages whose conference is above the largest that has a log.
     long messages_above_largest_conference = 0;
+    // Messages that went whole to a log, as far as is known yet (a write in the
+    // background may still fail), and whether a stop signal cut one short.
+    std::uint64_t messages_logged = 0;
+    bool message_cut_by_stop = false;
     // Something was reported: a log that could not be opened or a write that failed.
     bool failure_reported = false;
 };

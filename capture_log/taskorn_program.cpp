@@ -4,6 +4,7 @@
 #include "capture_log/capture_state.h"
 #include "capture_log/taskorn_command_line.h"
 #include "dos_runtime/fd_io.h"
+#include "dos_runtime/log_messages.h"
 #include "dos_runtime/standard_options.h"
 #include "dos_runtime/stop_signals.h"
 #include "dos_runtime/text_input_end.h"
@@ -118,6 +119,11 @@ int run_taskorn(int argc, char** argv)
         dos::write_all(STDERR_FILENO, note.data(), note.size());
     }
     const bool read_failed = dos::report_text_input_end(input, STDERR_FILENO);
+    if (const int stop = dos::stop_signals::settle()) {
+        const std::string line = dos::stopped_run_message(stop, state.messages_logged, dos::messages_in_the_logs,
+                                                          state.message_cut_by_stop);
+        dos::write_all(STDERR_FILENO, line.data(), line.size());
+    }
     dos::stop_signals::end_run_if_requested(); // the logs are closed: every whole message is in
     return state.failure_reported || read_failed ? status_log_failure : status_done;
 }

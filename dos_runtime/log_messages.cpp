@@ -2,6 +2,8 @@
 
 #include "dos_runtime/error_text.h"
 
+#include <csignal>
+
 namespace dos {
 
 std::string log_open_failure_message(const std::string& name, int error_number)
@@ -36,6 +38,15 @@ std::string archive_read_failure_message(const char* reader_text)
 std::string joined_files_message(std::uint64_t files)
 {
     return "Files joined on standard input, read one after another: " + std::to_string(files) + "\n";
+}
+
+std::string stopped_run_message(int signal, std::uint64_t count, const StoppedRunCount& counted,
+                                bool one_left_out)
+{
+    const char* name = signal == SIGINT ? "SIGINT" : signal == SIGTERM ? "SIGTERM" : signal == SIGHUP ? "SIGHUP" : nullptr;
+    const std::string signal_name = name != nullptr ? name : "signal " + std::to_string(signal);
+    return "Stopped by " + signal_name + ": " + std::to_string(count) + " " + (count == 1 ? counted.one : counted.many) +
+           (one_left_out ? "; the one being read was left out.\n" : ".\n");
 }
 
 } // namespace dos

@@ -11,6 +11,7 @@ namespace {
 constexpr int caught[] = {SIGINT, SIGTERM, SIGHUP};
 
 volatile std::sig_atomic_t stop_signal = 0;
+int settled_signal = -1; // -1 until settle() fixes it
 int wake_pipe[2] = {-1, -1};
 
 void on_stop_signal(int sig)
@@ -93,9 +94,16 @@ void end_by(int sig)
     _exit(128 + sig); // not reached: the default action ends the process
 }
 
+int settle()
+{
+    if (settled_signal < 0)
+        settled_signal = stop_signal;
+    return settled_signal;
+}
+
 void end_run_if_requested()
 {
-    if (const int sig = stop_signal)
+    if (const int sig = settle())
         end_by(sig);
 }
 

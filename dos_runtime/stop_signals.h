@@ -25,9 +25,14 @@ int wake_fd();
 sigset_t block_in_this_thread();
 void restore_in_this_thread(const sigset_t& mask);
 
-// When a stop was requested: the signal's default action is restored and the
-// signal raised again, so that whoever started the program sees it end by it.
-// Returns only when no stop was requested.
+// The stop the run acts on, fixed by the first call: the signal requested by then,
+// or 0 (a signal that comes later is too late, and the run ends as usual). A run
+// that tells of its stop asks this first, so that it ends by the signal it told of.
+int settle();
+
+// When a stop was requested (as settle() fixes it): the signal's default action is
+// restored and the signal raised again, so that whoever started the program sees it
+// end by it. Returns only when no stop was requested.
 void end_run_if_requested();
 
 // For a program that acts on a stop in the handler itself: installs `handler` for

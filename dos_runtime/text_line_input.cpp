@@ -81,8 +81,10 @@ TextLine TextLineInput::next_line_in_pieces()
             line = area - length;
             const Fill filled = fill();
             if (filled == Fill::ended) {
-                if (source_.stopped())
+                if (source_.stopped()) {
+                    stop_cut_a_line_ = length != 0;
                     length = 0; // cut by a stop signal: no line
+                }
                 break;
             }
             if (filled == Fill::next_stream) {

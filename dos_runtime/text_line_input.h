@@ -86,6 +86,8 @@ public:
     // Why the lines ended early: the message for standard error, or empty.
     const std::string& failure() const { return source_.failure(); }
     bool stopped() const { return source_.stopped(); }
+    // The stop signal came inside a line, which was not delivered.
+    bool stop_cut_a_line() const { return stop_cut_a_line_; }
 
     // How many files joined end to end in a single stream have been begun so far:
     // 1, and one more for every mark that another file followed.
@@ -134,6 +136,7 @@ private:
     bool ended_ = false;
     bool line_open_ = false; // the file's last delivered byte was not a line feed
     std::uint64_t joined_files_ = 1;
+    bool stop_cut_a_line_ = false;
     // The special bytes not yet taken among the 64 from specials_at_ (bit i for the
     // byte there + i), and where the next 64 to look at begin. A line begins at most
     // 64 bytes before specials_at_, so one ended by them is at most 128 long.

@@ -79,8 +79,10 @@ private:
 
     bool write_line_or_report(const char* text, std::size_t n)
     {
-        if (log_.write_line_message(text, n))
+        if (log_.write_line_message(text, n)) {
+            ++run_.lines_logged;
             return true;
+        }
         run_.write_failed = true;
         report_(log_.error_number());
         return false;

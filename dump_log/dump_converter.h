@@ -2,6 +2,7 @@
 #include "dos_runtime/dos_text_log.h"
 #include "dos_runtime/line_source.h"
 
+#include <cstdint>
 #include <functional>
 
 namespace dump_log {
@@ -16,6 +17,7 @@ using WriteFailureReport = std::function<void(int error_number)>;
 struct DumpRun {
     bool header_found = false; // a "Msg #:" line arrived, so a block was appended
     bool write_failed = false; // some write to the log failed, at the latest when closing
+    std::uint64_t lines_logged = 0; // lines of the dump the log took (the separator not counted)
 };
 
 // Appends to the open log everything from the first "Msg #:" line on: "SEEN-BY: " lines

@@ -120,6 +120,9 @@ int run_provisk(int argc, char** argv)
         report(dos::log_write_failure_message(error_number));
     });
     const bool read_failed = dos::report_text_input_end(input, STDERR_FILENO);
+    if (const int stop = dos::stop_signals::settle())
+        report(dos::stopped_run_message(stop, run.lines_logged, dos::lines_in_the_log,
+                                        run.header_found && input.stop_cut_a_line()));
     dos::stop_signals::end_run_if_requested(); // the log is closed, "[---]" written
     return run.write_failed || read_failed ? status_log_write_failed : status_done;
 }

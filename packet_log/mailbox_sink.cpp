@@ -126,8 +126,8 @@ void MailboxSink::feed(const std::uint8_t* text, std::size_t n)
 
 void MailboxSink::end_message()
 {
-    if (!skipping_)
-        filter_.end_message();
+    if (!skipping_ && filter_.end_message())
+        ++messages_written_;
 }
 
 void MailboxSink::abandon_message()

@@ -29,6 +29,7 @@ public:
     void finish() override;
     std::string destination_name(int conference) const override { return router_.log_name(conference); }
     bool all_written() const override { return !failures_.any(); }
+    std::uint64_t messages_written() const override { return messages_written_; }
 
     std::uint64_t votes_left_out() const { return votes_left_out_; }
 
@@ -45,6 +46,7 @@ private:
     int notes_fd_;
     bool skipping_ = false; // the message begun is a vote
     std::uint64_t votes_left_out_ = 0;
+    std::uint64_t messages_written_ = 0;
 };
 
 } // namespace packet_log

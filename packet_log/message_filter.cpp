@@ -349,7 +349,7 @@ FilterCursor MessageFilter::run(const std::uint8_t* p, const std::uint8_t* const
     return c;
 }
 
-void MessageFilter::end_message()
+bool MessageFilter::end_message()
 {
     FilterCursor c = cursor();
     // A last line without its line end is still a line; the spaces filling the
@@ -359,14 +359,17 @@ void MessageFilter::end_message()
     keep(c);
     if (line_mark_ > unwritten_)
         write_out(line_mark_);
+    bool logged = false;
     if (target_.log) {
         const int err = target_.log->end_message();
         if (err != 0 && target_.can_write()) {
             *target_.writable = false;
             failures_.write_failed(err);
         }
+        logged = err == 0 && target_.can_write();
     }
     target_ = LogTarget{};
+    return logged;
 }
 
 void MessageFilter::abandon_message()

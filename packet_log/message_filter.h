@@ -43,7 +43,9 @@ public:
     // rules (empty lines at its start dropped as after a heading).
     void begin_text(LogTarget target);
     void feed(const std::uint8_t* bytes, std::size_t n);
-    void end_message();
+    // True when the message went whole to a log that took it (as far as is known yet:
+    // a write in the background may still fail).
+    bool end_message();
     // Instead of end_message, for a message cut by a stop signal: none of its text
     // reaches the log.
     void abandon_message();

@@ -34,6 +34,9 @@ public:
     virtual std::string destination_name(int conference) const = 0;
     // Whether everything written could be written (the status of the run).
     virtual bool all_written() const { return true; }
+    // The messages that went whole into files, as far as is known yet (a write in
+    // the background may still fail): for the line about a stopped run.
+    virtual std::uint64_t messages_written() const { return 0; }
 };
 
 } // namespace packet_log

@@ -7,7 +7,9 @@
 #include "packet_log/packet_reader.h"
 
 #include "dos_runtime/fd_io.h"
+#include "dos_runtime/log_messages.h"
 #include "dos_runtime/standard_input.h"
+#include "dos_runtime/stop_signals.h"
 
 #include <memory>
 #include <unistd.h>
@@ -57,6 +59,11 @@ int convert_packet_on(int input_fd, const std::string& prefix, const ConversionO
     } else {
         run = convert_packet(input, prefix, failures, options, STDERR_FILENO);
     }
+    // The files are closed: the run's last word, before it ends by the signal.
+    if (const int stop = dos::stop_signals::settle())
+        report(dos::stopped_run_message(stop, run.messages_written,
+                                        options.mbox ? dos::messages_in_the_mailboxes : dos::messages_in_the_logs,
+                                        run.message_cut_by_stop));
     if (!input.failure().empty()) {
         report(input.failure());
         return status_input_or_log_failed;

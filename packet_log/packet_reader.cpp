@@ -31,14 +31,20 @@ public:
         filter_.begin_message(message.header.heading_fields(), router_.target_for(message.conference));
     }
     void feed(const std::uint8_t* text, std::size_t n) override { filter_.feed(text, n); }
-    void end_message() override { filter_.end_message(); }
+    void end_message() override
+    {
+        if (filter_.end_message())
+            ++messages_written_;
+    }
     void abandon_message() override { filter_.abandon_message(); }
     void finish() override { router_.close_all(); }
     std::string destination_name(int conference) const override { return router_.log_name(conference); }
     bool all_written() const override { return !failures_.any(); }
+    std::uint64_t messages_written() const override { return messages_written_; }
 
 private:
     LogFailures& failures_;
+    std::uint64_t messages_written_ = 0;
     LogRouter router_;
     MessageFilter filter_;
 };
@@ -57,6 +63,7 @@ struct Converter {
     bool all_conferences;
     PacketNotes notes;
     PacketSideFiles* side_files;
+    bool message_cut_by_stop = false;
 
     int conference_of(const HeaderRecord& header) const
     {
@@ -101,6 +108,7 @@ struct Converter {
         const bool input_left = take_text(header, true);
         if (!input_left && input.stopped()) {
             sink.abandon_message(); // cut by a stop signal
+            message_cut_by_stop = true;
             return false;
         }
         sink.end_message();
@@ -177,6 +185,8 @@ PacketRun read_packet_messages(PacketInput& input, MessageSink& sink, const Conv
     converter.notes.tell_counts(sink.destination_name(0));
     run.logs_written = sink.all_written();
     run.bytes_lost = converter.notes.lost_bytes();
+    run.messages_written = sink.messages_written();
+    run.message_cut_by_stop = converter.message_cut_by_stop;
     return run;
 }
 

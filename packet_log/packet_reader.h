@@ -3,6 +3,7 @@
 #include "packet_log/message_sink.h"
 #include "packet_log/packet_input.h"
 
+#include <cstdint>
 #include <string>
 
 namespace packet_log {
@@ -21,6 +22,8 @@ struct PacketRun {
     bool header_found = false; // the search found a message header
     bool logs_written = true;  // every log could be opened and written
     bool bytes_lost = false;   // bytes that are not padding were passed over
+    std::uint64_t messages_written = 0; // messages that went whole into the files
+    bool message_cut_by_stop = false;  // a stop signal came inside a message's text
 };
 
 // Reads a MESSAGES.DAT stream to its end and hands each active message to the sink,

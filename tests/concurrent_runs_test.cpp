@@ -7,6 +7,7 @@
 #include "test_support/scratch_dir.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -53,6 +54,7 @@ struct Stream {
     std::vector<std::string> pieces;
     std::size_t next = 0;
     bool last_may_come_early = false; // provisk's closing line, after a stop
+    std::size_t found = 0;            // pieces found, the closing line not counted
 };
 
 struct Plan {
@@ -230,6 +232,8 @@ std::string account_for(const std::string& file, const std::string& before,
             const std::string& piece = s.pieces[s.next];
             if (text.compare(at, piece.size(), piece) == 0) {
                 at += piece.size();
+                if (!s.last_may_come_early || s.next + 1 != s.pieces.size())
+                    ++s.found;
                 ++s.next;
                 found = true;
                 break;
@@ -297,11 +301,37 @@ TEST(ConcurrentRuns, EveryMessageLandsWholeAndOnce)
     EXPECT_EQ(unfinished, "");
 }
 
+// The count a stopped run tells in its last line ("Stopped by SIGTERM: 12 messages
+// are in the logs; ..."), or -1 when the line is not one.
+long told_count(const std::string& err)
+{
+    const std::string head = "Stopped by SIGTERM: ";
+    if (err.compare(0, head.size(), head) != 0 || err.empty() || err.back() != '\n' ||
+        err.find('\n') != err.size() - 1)
+        return -1;
+    std::size_t digits_end = head.size();
+    while (digits_end < err.size() && std::isdigit(static_cast<unsigned char>(err[digits_end])))
+        ++digits_end;
+    if (digits_end == head.size())
+        return -1;
+    const std::string rest = err.substr(digits_end);
+    for (const char* counted : {" messages are in the logs", " message is in the logs", " lines are in the log",
+                                " line is in the log"}) {
+        for (const char* end : {".\n", "; the one being read was left out.\n"}) {
+            if (rest == std::string(counted) + end)
+                return std::stol(err.substr(head.size(), digits_end - head.size()));
+        }
+    }
+    return -1;
+}
+
 // The same runs, each stopped by SIGTERM at another moment (some before they start
 // writing, some in the middle of a long message, some after they ended): every log
 // still holds only whole messages and lines, each run's in the order it wrote them,
 // and what the logs held before. A run ends by the signal or, when it came too late,
-// as usual; neither says anything.
+// as usual. One that ends by it says so in one line, with the count of its messages
+// (provisk: lines) that are in the logs, which is what the logs hold of it (or, killed
+// before it caught the signal, says nothing and has nothing there).
 TEST(ConcurrentRuns, StoppedRunsLeaveOnlyWholeMessages)
 {
     ScratchDir dir;
@@ -326,7 +356,11 @@ TEST(ConcurrentRuns, StoppedRunsLeaveOnlyWholeMessages)
     for (std::size_t i = 0; i < outcomes.size(); ++i) {
         SCOPED_TRACE(plan.programs[i] + " run " + std::to_string(i));
         EXPECT_TRUE(outcomes[i].status == 0 || outcomes[i].status == 128 + SIGTERM) << outcomes[i].status;
-        EXPECT_EQ(outcomes[i].err, "");
+        // A signal that comes before the program catches it ends it at once, silent.
+        if (outcomes[i].status == 0 || outcomes[i].err.empty())
+            EXPECT_EQ(outcomes[i].err, "");
+        else
+            EXPECT_GE(told_count(outcomes[i].err), 0) << outcomes[i].err;
     }
     std::vector<std::string> files = {"R01.log", "R02.log", "R04.log", "R05.log"};
     for (int run = 0; run < runs_per_program; ++run)
@@ -338,6 +372,14 @@ TEST(ConcurrentRuns, StoppedRunsLeaveOnlyWholeMessages)
         if (access(path.c_str(), F_OK) != 0)
             continue; // every run into it was stopped before it opened it
         EXPECT_EQ(account_for(path, held == before.end() ? "" : held->second, plan.streams), "");
+    }
+    std::vector<long> found(outcomes.size(), 0);
+    for (const auto& [key, s] : plan.streams)
+        found[static_cast<std::size_t>(key.first)] += static_cast<long>(s.found);
+    for (std::size_t i = 0; i < outcomes.size(); ++i) {
+        SCOPED_TRACE(plan.programs[i] + " run " + std::to_string(i));
+        if (outcomes[i].status == 128 + SIGTERM)
+            EXPECT_EQ(outcomes[i].err.empty() ? 0 : told_count(outcomes[i].err), found[i]);
     }
 }
 

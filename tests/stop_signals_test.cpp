@@ -2,7 +2,8 @@
 // has taken all the input it was given and waits for more, in the middle of a
 // message. Every log then holds exactly what a run on the whole messages alone
 // gives (the message being read is left out, even when it had outgrown the log's
-// buffer and reached the file already), and the program ends by that signal.
+// buffer and reached the file already), one last line on standard error says so,
+// and the program ends by that signal.
 #include "dos_runtime/testing/archive_builder.h"
 #include "packet_log/testing/packet_builder.h"
 #include "test_support/run_program.h"
@@ -47,6 +48,7 @@ struct StopCase {
     std::string cut;          // what follows it: the start of a message (or line)
     int signal;
     std::string log_before;   // an existing log that must keep its text
+    std::string stopped_line; // the run's last line on standard error
 };
 
 void PrintTo(const StopCase& c, std::ostream* os) { *os << c.name; }
@@ -71,7 +73,7 @@ TEST_P(StoppedRun, KeepsEveryWholeMessageAndEndsByTheSignal)
     const RunResult r = run_in(stopped, c, c.whole + c.cut, c.signal);
     EXPECT_EQ(r.status, 128 + c.signal);
     EXPECT_EQ(r.out, expected.out);
-    EXPECT_EQ(r.err, expected.err);
+    EXPECT_EQ(r.err, expected.err + c.stopped_line);
     EXPECT_EQ(r.stdin_consumed, c.whole.size() + c.cut.size());
     EXPECT_EQ(files_in(stopped), files_in(plain));
 }
@@ -146,27 +148,34 @@ INSTANTIATE_TEST_SUITE_P(
     Converters, StoppedRun,
     ::testing::Values(
         StopCase{"taskorn_interrupted_in_a_short_message", TASKORN_PATH, "R", captures(7),
-                 capture_cut(10, 200), SIGINT, "R02.log"},
+                 capture_cut(10, 200), SIGINT, "R02.log",
+                 "Stopped by SIGINT: 7 messages are in the logs; the one being read was left out.\n"},
         // Some 300 KB: longer than the log's buffer, so its first pieces are in the
         // file when the signal comes.
         StopCase{"taskorn_terminated_in_a_long_message", TASKORN_PATH, "R", captures(3),
-                 capture_cut(5000, 290'000), SIGTERM, "R02.log"},
+                 capture_cut(5000, 290'000), SIGTERM, "R02.log",
+                 "Stopped by SIGTERM: 3 messages are in the logs; the one being read was left out.\n"},
         StopCase{"taskorn_hung_up_between_messages", TASKORN_PATH, "R", captures(4), "Scann", SIGHUP,
-                 "R01.log"},
+                 "R01.log", "Stopped by SIGHUP: 4 messages are in the logs.\n"},
         StopCase{"morbit_interrupted_in_a_message", MORBIT_PATH, "R", packet_test::packet(packet_messages()),
-                 packet_test::message_records(packet_message(2, 50)).substr(0, 700), SIGINT, "R02.log"},
+                 packet_test::message_records(packet_message(2, 50)).substr(0, 700), SIGINT, "R02.log",
+                 "Stopped by SIGINT: 4 messages are in the logs; the one being read was left out.\n"},
         StopCase{"morbit_terminated_in_a_long_message", MORBIT_PATH, "R",
                  packet_test::packet(packet_messages()),
                  packet_test::message_records(packet_message(2, 12000)).substr(0, 400'000), SIGTERM,
-                 "R02.log"},
+                 "R02.log", "Stopped by SIGTERM: 4 messages are in the logs; the one being read was left out.\n"},
         StopCase{"morbit_hung_up_in_a_header", MORBIT_PATH, "R", packet_test::packet(packet_messages()),
-                 packet_test::message_records(packet_message(1, 2)).substr(0, 60), SIGHUP, "R01.log"},
+                 packet_test::message_records(packet_message(1, 2)).substr(0, 60), SIGHUP, "R01.log",
+                 "Stopped by SIGHUP: 4 messages are in the logs.\n"}, // no text of the fifth was read
         StopCase{"provisk_interrupted_in_a_line", PROVISK_PATH, "ALL.LOG",
-                 "Before\nMsg #: 1\n" + dump_lines(0, 30), "line 30 cut befo", SIGINT, "ALL.LOG"},
+                 "Before\nMsg #: 1\n" + dump_lines(0, 30), "line 30 cut befo", SIGINT, "ALL.LOG",
+                 // PROVISK keeps whole lines: they are what it counts.
+                 "Stopped by SIGINT: 31 lines are in the log; the one being read was left out.\n"},
         StopCase{"provisk_terminated_after_many_lines", PROVISK_PATH, "ALL.LOG",
-                 "Msg #: 1\n" + dump_lines(0, 9000), "", SIGTERM, "ALL.LOG"},
+                 "Msg #: 1\n" + dump_lines(0, 9000), "", SIGTERM, "ALL.LOG",
+                 "Stopped by SIGTERM: 9001 lines are in the log.\n"},
         StopCase{"provisk_hung_up_before_a_header", PROVISK_PATH, "ALL.LOG", "no header yet\n", "Msg #", SIGHUP,
-                 "ALL.LOG"}),
+                 "ALL.LOG", "Stopped by SIGHUP: 0 lines are in the log.\n"}),
     [](const ::testing::TestParamInfo<StopCase>& info) { return std::string(info.param.name); });
 
 // Through the archive reader: a tar whose second member is cut in its first message
@@ -183,7 +192,9 @@ TEST(StoppedRun, ArchiveCutInItsSecondMemberKeepsTheFirst)
     options.signal_when_input_taken = SIGINT;
     const RunResult r = run_program(TASKORN_PATH, {"R"}, options);
     EXPECT_EQ(r.status, 128 + SIGINT);
-    EXPECT_EQ(r.err, expected.err);
+    // The reader hands over no byte of a member's record that was cut: the scanner
+    // read no part of a message of the second member.
+    EXPECT_EQ(r.err, expected.err + "Stopped by SIGINT: 6 messages are in the logs.\n");
     EXPECT_EQ(files_in(stopped), files_in(plain));
 }
 
