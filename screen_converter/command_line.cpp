@@ -30,7 +30,7 @@ const char usage_text[] =
     "                 (under Desqview use DVANSI.COM or an equivalent)\n";
 
 const char help_text[] =
-    "Usage: veldran -B [-V] [--utf8] [--ice] INPUT OUTBASE\n"
+    "Usage: veldran -B [-P] [-V] [--utf8] [--ice] INPUT OUTBASE\n"
     "       veldran -T [-P] [-U] [-V] [--utf8] [--ice] INPUT OUTBASE\n"
     "Turns 80x25 text screens into compact ANSI files OUTBASE.001, OUTBASE.002, ...\n"
     "\n"
@@ -38,7 +38,9 @@ const char help_text[] =
     "  -B         INPUT holds raw 4000-byte screen images, one output file each\n"
     "  -T         INPUT is ANSI text; OUTBASE.001 gets the screen it leaves\n"
     "  -P         with -T: keep the rows that scroll off the top too, and write\n"
-    "             the whole picture as pages of 23 rows, OUTBASE.001, .002, ...\n"
+    "             the whole picture as pages of 23 rows, OUTBASE.001, .002, ...;\n"
+    "             with -B: INPUT is one image of 80 columns and any height, paged\n"
+    "             the same way\n"
     "  -U         with -T: play each line feed as carriage return and line feed\n"
     "  -V         visit the cells column by column instead of row by row\n"
     "  --utf8     write each output as UTF-8 text with colours, for cat or less -R\n"
@@ -59,7 +61,8 @@ const char help_text[] =
     "  0          success\n"
     "  1          wrong command line (the original usage text is printed)\n"
     "  3          an output file is the input file (it is left as it was)\n"
-    "  11         the -B input is not whole 4000-byte screens (a SAUCE tail aside)\n"
+    "  11         the -B input is not whole 4000-byte screens (a SAUCE tail aside;\n"
+    "             with -P not whole 160-byte rows, or not 80 columns wide)\n"
     "  21         OUTBASE, or an output file name, is a folder\n"
     "  other      the system's error number of the failed open, read or write\n"
     "\n"
@@ -156,9 +159,10 @@ int parse_command_line(int argc, char** argv, CommandLine& line)
             ++error_count;
         }
     }
-    // -U and -P only mean something to ANSI text; beside -B they are invalid, as any
-    // unknown option is.
-    for (const char* text_only : {seen.unix_line_ends, seen.pages}) {
+    // -U only means something to ANSI text, and -P to either input; beside -B, or
+    // with neither, they are invalid, as any unknown option is.
+    const bool pages_without_a_mode = seen.pages && !seen.ansi_text && !seen.binary_screens;
+    for (const char* text_only : {seen.unix_line_ends, pages_without_a_mode ? seen.pages : nullptr}) {
         if (text_only && !seen.ansi_text) {
             report_invalid(text_only);
             ++error_count;

@@ -30,6 +30,7 @@ suite_test(veldran_driver_test
   ${CMAKE_CURRENT_SOURCE_DIR}/driver_corpus_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/driver_tmux_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/driver_pages_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/driver_image_pages_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/driver_utf8_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/driver_removal_test.cpp
   PROGRAMS veldran

@@ -86,6 +86,44 @@ std::string blank_picture_note(const char* input_path)
     return "Note: '" + std::string(input_path) + "' shows nothing; the one page draws nothing.\n";
 }
 
+namespace {
+
+constexpr long long row_bytes = 160;
+
+std::string held_bytes(const char* input_path, long long bytes, bool tail_aside)
+{
+    return "Note: '" + std::string(input_path) + "' holds " + std::to_string(bytes) + " bytes" +
+           (tail_aside ? " (a SAUCE tail aside)" : "");
+}
+
+} // namespace
+
+std::string screens_size_note(const char* input_path, long long bytes, bool tail_aside,
+                              int sauce_columns)
+{
+    std::string note = held_bytes(input_path, bytes, tail_aside) +
+                       ", not a whole number of 4000-byte screens";
+    if (sauce_columns != 0 && sauce_columns != 80)
+        return note + "; its SAUCE record says the image is " + std::to_string(sauce_columns) +
+               " columns wide, and -B reads images 80 columns wide.\n";
+    if (bytes % row_bytes == 0)
+        return note + "; -P reads it as one image of 80 columns and " +
+               std::to_string(bytes / row_bytes) + " rows.\n";
+    return note + ", nor of 160-byte rows of 80 columns.\n";
+}
+
+std::string rows_size_note(const char* input_path, long long bytes, bool tail_aside)
+{
+    return held_bytes(input_path, bytes, tail_aside) +
+           ", not a whole number of 160-byte rows of 80 columns.\n";
+}
+
+std::string image_width_message(const char* input_path, int columns)
+{
+    return "File '" + std::string(input_path) + "' is an image " + std::to_string(columns) +
+           " columns wide, as its SAUCE record says; -B reads images 80 columns wide.\n";
+}
+
 void report_notes(ConsoleOutput& console, const std::string& notes)
 {
     if (notes.empty())

@@ -39,6 +39,20 @@ std::string unix_line_ends_note(const char* input_path);
 // With -P: when the picture ends with nothing to draw, that.
 std::string blank_picture_note(const char* input_path);
 
+// After the improper-format message for screen images, why: the input's size (its
+// bytes before a SAUCE tail, when `tail_aside`) is no whole number of 4000-byte
+// screens, and then what its SAUCE record says of its width (`sauce_columns`, 0 for
+// nothing), or that -P reads it as one image, or that it is not whole rows either.
+std::string screens_size_note(const char* input_path, long long bytes, bool tail_aside,
+                              int sauce_columns);
+
+// The same with -P, which reads one image of whole 160-byte rows.
+std::string rows_size_note(const char* input_path, long long bytes, bool tail_aside);
+
+// With -P: a screen image whose SAUCE record gives a width other than 80 columns is
+// refused with this message.
+std::string image_width_message(const char* input_path, int columns);
+
 // Writes the text on standard error below the picture, if there is any text.
 void report_notes(ConsoleOutput& console, const std::string& notes);
 

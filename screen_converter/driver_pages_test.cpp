@@ -4,7 +4,7 @@
 // line ends bring; and OUTBASE "-", whose standard output is the files.
 #include "screen_converter/testing/corpus_files.h"
 #include "screen_converter/testing/kept_rows_model.h"
-#include "screen_converter/testing/utf8_text_reader.h"
+#include "screen_converter/testing/page_checks.h"
 
 #include "test_support/run_program.h"
 #include "test_support/scratch_dir.h"
@@ -36,36 +36,6 @@ RunResult veldran(const std::vector<std::string>& args, const ScratchDir& dir)
     testing_support::RunOptions options;
     options.working_dir = dir.path();
     return run_program(VELDRAN_PATH, args, options);
-}
-
-std::string numbered(const std::string& base, std::size_t k)
-{
-    char digits[32];
-    std::snprintf(digits, sizeof digits, ".%03zu", k);
-    return base + digits;
-}
-
-// "" when the folder holds pages 1 to the model's count, each redrawing its rows
-// with rows 24 and 25 blank, and no page after them.
-std::string pages_difference(const ScratchDir& dir, const std::string& base,
-                             const std::vector<PictureRow>& picture)
-{
-    const std::size_t pages = model_page_count(picture);
-    for (std::size_t k = 1; k <= pages; ++k) {
-        const std::string name = numbered(base, k);
-        if (!file_exists(dir / name))
-            return name + " is missing (of " + std::to_string(pages) + " pages)";
-        const dos::ScreenImage shown = played(read_file(dir / name));
-        const std::string rows = look_difference(model_page(picture, k), shown);
-        if (!rows.empty())
-            return name + ": " + rows;
-        const std::string bottom = blank_difference(shown, 24, 25);
-        if (!bottom.empty())
-            return name + " rows 24-25: " + bottom;
-    }
-    if (file_exists(dir / numbered(base, pages + 1)))
-        return numbered(base, pages + 1) + " is one page too many";
-    return {};
 }
 
 std::string lines(int count, const std::string& end = "\r\n")
@@ -171,31 +141,6 @@ INSTANTIATE_TEST_SUITE_P(
         PagesCase{"motions_above_the_top_stay_on_the_screen",
                   lines(40) + "\x1b[1;1Hover the top\x1b[30A\x1b[5Cmore", 2}),
     [](const auto& info) { return std::string(info.param.name); });
-
-// "" when UTF-8 text is the picture row for row: a line for each row (an empty one for
-// a row that shows nothing) up to the picture's last row, and no line more.
-std::string rows_difference(const std::vector<PictureRow>& picture, const std::string& text,
-                            bool ice = false)
-{
-    const ShownText shown = read_utf8_text(text);
-    if (!shown.fault.empty())
-        return shown.fault;
-    for (std::size_t r = 0; r < std::min(picture.size(), shown.lines.size()); ++r) {
-        const std::string row = utf8_line_difference(picture[r].data(), shown.lines[r], ice,
-                                                     "row " + std::to_string(r + 1));
-        if (!row.empty())
-            return row;
-    }
-    if (shown.lines.size() != picture.size())
-        return std::to_string(shown.lines.size()) + " lines for a picture of " +
-               std::to_string(picture.size()) + " rows";
-    return {};
-}
-
-std::size_t line_count(const std::string& text)
-{
-    return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
-}
 
 // Every real drawing, paged: each page redraws its rows of the picture, and as UTF-8
 // text the pages one after another are the picture.

@@ -112,8 +112,10 @@ INSTANTIATE_TEST_SUITE_P(
                   "Invalid argument: '-u'\n"},
         UsageCase{"line_ends_option_without_a_mode", {"in", "OUT", "-U"},
                   "Invalid argument: '-U'\n"},
-        UsageCase{"pages_beside_screen_images", {"-B", "-P", "in", "OUT"},
-                  "Invalid argument: '-P'\n"},
+        // -P beside -B is accepted now (one image of any height, as pages); -U beside
+        // them is still invalid, alone.
+        UsageCase{"line_ends_option_beside_paged_screen_images", {"-B", "-P", "-U", "in", "OUT"},
+                  "Invalid argument: '-U'\n"},
         UsageCase{"pages_without_a_mode", {"-p", "--utf8", "in", "OUT"}, "Invalid argument: '-p'\n"},
         UsageCase{"long_words_are_exact", {"-T", "--UTF8", "--ice=1", "-utf8", "in", "OUT"},
                   "Invalid argument: '--UTF8'\nInvalid argument: '--ice=1'\n"
@@ -250,7 +252,7 @@ TEST_P(VeldranBinaryScreens, OneFilePerScreen)
         std::string err = c.err;
         if (pipe) {
             options.stdin_bytes = input;
-            if (const std::size_t at = err.find("in.bin"); at != std::string::npos)
+            for (std::size_t at; (at = err.find("in.bin")) != std::string::npos;)
                 err.replace(at, 6, "/dev/stdin");
         } else {
             write_file(dir / "in.bin", input);
@@ -294,7 +296,23 @@ std::string comment_block(int lines)
     return block;
 }
 
-const std::string improper = "File 'in.bin' is of improper format.\n";
+// A binary-text record (data type 5) that gives the image's width, in its file type
+// as pairs of columns.
+std::string binary_text_record(int columns)
+{
+    std::string record = sauce_record(0);
+    record[94] = 5;
+    record[95] = static_cast<char>(columns / 2);
+    return record;
+}
+
+// The improper-format message is followed now by a note that says why, from the bytes
+// the screens take (a SAUCE tail aside).
+std::string improper(const std::string& why)
+{
+    return "File 'in.bin' is of improper format.\nNote: 'in.bin' holds " + why + "\n";
+}
+const std::string not_rows = ", not a whole number of 4000-byte screens, nor of 160-byte rows of 80 columns.";
 
 INSTANTIATE_TEST_SUITE_P(
     Table, VeldranBinaryScreens,
@@ -302,10 +320,17 @@ INSTANTIATE_TEST_SUITE_P(
         BinaryCase{"empty_input_no_file", 0, "", 0, ""},
         BinaryCase{"one_screen", 1, "", 0, ""},
         BinaryCase{"two_screens", 2, "", 0, ""},
-        BinaryCase{"two_screens_and_100_bytes", 2, std::string(100, 'x'), 11, improper},
+        BinaryCase{"two_screens_and_100_bytes", 2, std::string(100, 'x'), 11, improper("8100 bytes" + not_rows)},
         BinaryCase{"two_screens_and_part_of_a_third", 2, image_bytes(sample_screen(3)).substr(0, 1234),
-                   11, improper},
-        BinaryCase{"less_than_one_screen", 0, std::string(3999, 'x'), 11, improper},
+                   11, improper("9234 bytes" + not_rows)},
+        BinaryCase{"less_than_one_screen", 0, std::string(3999, 'x'), 11, improper("3999 bytes" + not_rows)},
+        BinaryCase{"two_screens_and_three_rows", 2, std::string(480, 'x'), 11,
+                   improper("8480 bytes, not a whole number of 4000-byte screens; -P reads it as one"
+                            " image of 80 columns and 53 rows.")},
+        BinaryCase{"a_sauce_record_of_another_width", 1, std::string(100, 'x') + "\x1a" + binary_text_record(202),
+                   11, improper("4100 bytes (a SAUCE tail aside), not a whole number of 4000-byte screens; its"
+                                " SAUCE record says the image is 202 columns wide, and -B reads images 80"
+                                " columns wide.")},
         BinaryCase{"sauce_after_ctrl_z", 2, "\x1a" + sauce_record(0), 0, ""},
         BinaryCase{"sauce_without_ctrl_z", 1, sauce_record(0), 0, ""},
         BinaryCase{"sauce_with_comments_after_ctrl_z", 1, "\x1a" + comment_block(3) + sauce_record(3),
@@ -316,16 +341,22 @@ INSTANTIATE_TEST_SUITE_P(
         // be taken for a screen.
         BinaryCase{"sauce_with_more_comments_than_a_screen", 1,
                    "\x1a" + comment_block(255) + sauce_record(255), 0, "", false},
-        BinaryCase{"sauce_after_other_bytes", 1, "xx\x1a" + sauce_record(0), 11, improper},
-        BinaryCase{"sauce_after_two_ctrl_z", 1, "\x1a\x1a" + sauce_record(0), 11, improper},
+        BinaryCase{"sauce_after_other_bytes", 1, "xx\x1a" + sauce_record(0), 11,
+                   improper("4002 bytes (a SAUCE tail aside)" + not_rows)},
+        BinaryCase{"sauce_after_two_ctrl_z", 1, "\x1a\x1a" + sauce_record(0), 11,
+                   improper("4001 bytes (a SAUCE tail aside)" + not_rows)},
         // Only a Ctrl-Z may stand between the last screen and the tail.
-        BinaryCase{"sauce_after_one_other_byte", 2, "\x1b" + sauce_record(0), 11, improper},
+        BinaryCase{"sauce_after_one_other_byte", 2, "\x1b" + sauce_record(0), 11,
+                   improper("8001 bytes (a SAUCE tail aside)" + not_rows)},
         BinaryCase{"sauce_with_comments_after_one_other_byte", 1,
-                   std::string(1, '\0') + comment_block(2) + sauce_record(2), 11, improper},
-        BinaryCase{"sauce_promising_missing_comments", 1, "\x1a" + sauce_record(2), 11, improper},
-        BinaryCase{"sauce_not_at_the_end", 1, "\x1a" + sauce_record(0) + "x", 11, improper},
+                   std::string(1, '\0') + comment_block(2) + sauce_record(2), 11,
+                   improper("4001 bytes (a SAUCE tail aside)" + not_rows)},
+        BinaryCase{"sauce_promising_missing_comments", 1, "\x1a" + sauce_record(2), 11,
+                   improper("4129 bytes" + not_rows)},
+        BinaryCase{"sauce_not_at_the_end", 1, "\x1a" + sauce_record(0) + "x", 11,
+                   improper("4130 bytes" + not_rows)},
         BinaryCase{"sauce_record_cut_short", 1, "\x1a" + sauce_record(0).substr(0, 127), 11,
-                   improper}),
+                   improper("4128 bytes" + not_rows)}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The number takes at least three digits, and more when it needs them.

@@ -1,7 +1,8 @@
 #pragma once
 // -P: the whole picture that ANSI text draws, as pages of 23 rows. The picture is
 // every row that scrolled off the top, in order, then the 25 rows of the final
-// screen, without the rows at its end that draw nothing. Page k holds picture rows
+// screen, without the rows at its end that draw nothing; or, with -B, the rows of a
+// screen image of any height, without those at its end that draw nothing. Page k holds picture rows
 // 23(k-1)+1 to 23k in its rows 1 to 23 (the last page filled out with blank rows),
 // rows 24 and 25 blank; a picture that draws nothing is one blank page. A page is
 // written as soon as its rows have scrolled off, since such a row never changes
@@ -30,6 +31,11 @@ public:
     // After the text was played: the rest of the picture from the final screen.
     // Returns 0, or the status of the write that failed (reported).
     int finish(const ScreenImage& final_screen);
+
+    // -B: the next row of the image, and the end of the image after its last row.
+    // Each returns 0, or the status of the write that failed (reported).
+    int add_row(const std::uint8_t* cells) { return take_row(cells); }
+    int finish() { return end_picture(); }
 
     // After finish(): whether the whole picture draws nothing.
     bool blank() const { return drawn_pages_ == 0; }

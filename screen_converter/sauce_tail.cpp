@@ -13,7 +13,10 @@ namespace {
 constexpr char record_id[] = "SAUCE00";
 constexpr char comment_id[] = "COMNT";
 constexpr std::size_t comment_count_at = 104; // within the record
+constexpr std::size_t data_type_at = 94;
+constexpr std::size_t file_type_at = 95;
 constexpr std::size_t flags_at = 105;
+constexpr std::uint8_t binary_text = 5;
 constexpr std::uint8_t end_of_file_mark = 0x1A;
 
 bool starts_with(const std::uint8_t* bytes, const char* id)
@@ -37,7 +40,13 @@ SauceTail sauce_tail_ending(const std::uint8_t* bytes, std::size_t count)
             return {}; // the record promises comments that are not there
         tail += block;
     }
-    return {tail, count > tail && bytes[count - tail - 1] == end_of_file_mark, record[flags_at]};
+    return {tail, count > tail && bytes[count - tail - 1] == end_of_file_mark, record[flags_at],
+            record[data_type_at], record[file_type_at]};
+}
+
+int sauce_image_columns(const SauceTail& tail)
+{
+    return tail.bytes != 0 && tail.data_type == binary_text ? 2 * tail.file_type : 0;
 }
 
 bool is_sauce_tail(const std::uint8_t* bytes, std::size_t count)

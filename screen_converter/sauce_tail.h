@@ -2,7 +2,9 @@
 // What drawing programs append to a picture: an end-of-file mark (Ctrl-Z, not always
 // written), an optional comment block ("COMNT" and 64-byte lines), then a 128-byte
 // record that starts with "SAUCE00" and holds, in its byte 104, the number of comment
-// lines. None of it is part of the picture.
+// lines. None of it is part of the picture. The record's bytes 94 and 95 say what the
+// picture is: data type 5 is binary text (screen images, a character byte and an
+// attribute byte a cell), whose file type is the width in pairs of columns.
 #include <cstddef>
 #include <cstdint>
 #include <sys/types.h>
@@ -19,7 +21,13 @@ struct SauceTail {
     std::size_t bytes = 0;       // the record and its comment block; 0: no tail
     bool after_mark = false;     // an end-of-file mark stands just before them
     std::uint8_t flags = 0;      // the record's byte 105: bit 0 set, iCE colours
+    std::uint8_t data_type = 0;  // byte 94
+    std::uint8_t file_type = 0;  // byte 95
 };
+
+// The width of a binary-text image, in columns; 0 when the record gives none (another
+// data type, or a file type of 0).
+int sauce_image_columns(const SauceTail& tail);
 
 // With iCE colours the attribute's top bit is a bright background, not blink.
 inline constexpr std::uint8_t sauce_ice_colours = 0x01;

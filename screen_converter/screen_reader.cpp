@@ -25,6 +25,11 @@ constexpr std::uint8_t line_feed = 0x0A;
 constexpr int improper_format_status = 11; // the system's number for an invalid format
 
 constexpr off_t screen_size = static_cast<off_t>(dos::screen_bytes);
+constexpr std::size_t row_size = 2 * dos::screen_columns;
+constexpr int image_columns = dos::screen_columns;
+
+// -B -P reads an image this many rows at a time.
+constexpr std::size_t image_chunk_rows = 400;
 
 // Whether the encoder finds nothing to draw on the screen.
 bool nothing_to_draw(const ScreenImage& image)
@@ -47,23 +52,27 @@ ScreenReader::ScreenReader(int input_fd, const char* input_path, InputMode mode,
 int ScreenReader::read_next_screen(ScreenImage& image)
 {
     if (!picture_end_known_)
-        find_picture_end();
+        find_picture_end(mode_ == InputMode::ansi_text ? 1 : screen_size);
     return mode_ == InputMode::binary_screens ? read_binary_screen(image) : play_ansi_text(image);
 }
 
 // A file that ends in a SAUCE tail: the screen images end where it starts (or at the
-// Ctrl-Z before it, if that is where whole screens end); ANSI text ends where it
-// starts.
-void ScreenReader::find_picture_end()
+// Ctrl-Z before it, if that is where whole screens, or rows, end: the `unit`); ANSI
+// text (unit 1) ends where it starts.
+void ScreenReader::find_picture_end(off_t unit)
 {
     picture_end_known_ = true;
     const FileTail file = sauce_tail_of_file(input_fd_);
+    size_known_ = file.size > 0;
+    file_tail_ = file.tail;
+    picture_bytes_ = file.size;
     if (file.tail.bytes == 0)
         return;
     const off_t start = file.size - static_cast<off_t>(file.tail.bytes);
-    if (mode_ == InputMode::ansi_text || start % screen_size == 0)
-        input_left_ = start;
-    else if (file.tail.after_mark && (start - 1) % screen_size == 0)
+    picture_bytes_ = file.tail.after_mark ? start - 1 : start;
+    if (start % unit == 0)
+        input_left_ = picture_bytes_ = start;
+    else if (file.tail.after_mark && (start - 1) % unit == 0)
         input_left_ = start - 1;
 }
 
@@ -93,6 +102,7 @@ bool ScreenReader::read_chunk(std::uint8_t* into, std::size_t size, bool whole)
     if (last_read_count_ >= 0) {
         if (input_left_ >= 0)
             input_left_ -= last_read_count_;
+        bytes_read_ += last_read_count_;
         return true;
     }
     read_error_ = errno;
@@ -113,8 +123,72 @@ int ScreenReader::read_binary_screen(ScreenImage& image)
         last_read_count_ = 0;
         return 0;
     }
+    if (size_known_)
+        return refuse_improper_size(picture_bytes_, file_tail_.bytes != 0, sauce_image_columns(file_tail_));
+    const SauceTail tail = sauce_tail_ending(image.data(), count);
+    const long long tail_bytes = static_cast<long long>(tail.bytes) + (tail.bytes != 0 && tail.after_mark);
+    return refuse_improper_size(bytes_read_ - tail_bytes, tail.bytes != 0, sauce_image_columns(tail));
+}
+
+// The improper-format message and the note that says why: `sauce_columns` is -1 with
+// -P, which reads rows of any number.
+int ScreenReader::refuse_improper_size(long long bytes, bool tail_aside, int sauce_columns)
+{
     report_failure(console_, Failure::improper_format, input_path_, 0);
+    report_notes(console_, sauce_columns < 0 ? rows_size_note(input_path_, bytes, tail_aside)
+                                             : screens_size_note(input_path_, bytes, tail_aside, sauce_columns));
     return improper_format_status;
+}
+
+// The image is read a chunk of rows at a time. Through a pipe, whose tail cannot be
+// read from its end, as many bytes as the longest tail are held back until the input
+// ends, and a tail found there is passed over.
+int ScreenReader::read_image_rows(const RowTaker& take_row)
+{
+    find_picture_end(static_cast<off_t>(row_size));
+    if (const int columns = sauce_image_columns(file_tail_); columns != 0 && columns != image_columns) {
+        report_notes(console_, image_width_message(input_path_, columns));
+        return improper_format_status;
+    }
+    const off_t to_read = input_left_ >= 0 ? input_left_ : picture_bytes_;
+    if (size_known_ && to_read % static_cast<off_t>(row_size) != 0)
+        return refuse_improper_size(picture_bytes_, file_tail_.bytes != 0, -1);
+    const std::size_t held_back = size_known_ ? 0 : longest_sauce_tail;
+    const std::size_t capacity = image_chunk_rows * row_size + held_back;
+    const auto chunk = std::make_unique_for_overwrite<std::uint8_t[]>(capacity);
+    std::size_t fill = 0;
+    long long rows_taken = 0;
+    for (;;) {
+        if (!read_chunk(chunk.get() + fill, capacity - fill, true))
+            return read_error_;
+        fill += static_cast<std::size_t>(last_read_count_);
+        const bool ended = last_read_count_ == 0;
+        std::size_t rows_end = fill > held_back ? (fill - held_back) / row_size * row_size : 0;
+        if (ended) {
+            const SauceTail tail = size_known_ ? SauceTail{} : sauce_tail_ending(chunk.get(), fill);
+            std::size_t end = fill - tail.bytes;
+            if (end % row_size != 0 && tail.bytes != 0 && tail.after_mark && (end - 1) % row_size == 0)
+                --end;
+            if (const int columns = sauce_image_columns(tail); columns != 0 && columns != image_columns) {
+                report_notes(console_, image_width_message(input_path_, columns));
+                return improper_format_status;
+            }
+            if (end % row_size != 0) {
+                const long long bytes = rows_taken * static_cast<long long>(row_size) +
+                                        static_cast<long long>(fill - tail.bytes - (tail.bytes && tail.after_mark));
+                return refuse_improper_size(bytes, tail.bytes != 0, -1);
+            }
+            rows_end = end;
+        }
+        for (std::size_t at = 0; at < rows_end; at += row_size)
+            if (const int status = take_row(chunk.get() + at))
+                return status;
+        rows_taken += static_cast<long long>(rows_end / row_size);
+        if (ended)
+            return 0;
+        std::memmove(chunk.get(), chunk.get() + rows_end, fill - rows_end);
+        fill -= rows_end;
+    }
 }
 
 // The text ends at its first Ctrl-Z, or where a SAUCE tail at the file's end starts

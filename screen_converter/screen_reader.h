@@ -4,8 +4,11 @@
 #include "screen_converter/command_line.h"
 #include "screen_converter/console_output.h"
 
+#include "screen_converter/sauce_tail.h"
+
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <sys/types.h>
 
@@ -31,6 +34,14 @@ public:
     // which it has reported.
     int read_next_screen(ScreenImage& image);
 
+    // -B -P: the input as one screen image of 80 columns and any number of rows, 160
+    // bytes a row, each row handed to `take_row` in order. Returns 0, take_row's first
+    // non-zero status, or the run's exit status after a failure, which it has reported.
+    // An input whose SAUCE record gives another width, or a file that is not whole
+    // rows, is refused before any row is taken.
+    using RowTaker = std::function<int(const std::uint8_t* cells)>;
+    int read_image_rows(const RowTaker& take_row);
+
     // Whether the last read found nothing more. An ANSI-text input is consumed whole
     // by the first read, which still delivers its screen.
     bool input_ended() const { return last_read_count_ <= 0; }
@@ -39,7 +50,8 @@ public:
     const PlayedPicture& played_picture() const { return played_; }
 
 private:
-    void find_picture_end();
+    void find_picture_end(off_t unit);
+    int refuse_improper_size(long long bytes, bool tail_aside, int sauce_columns);
     int read_binary_screen(ScreenImage& image);
     int play_ansi_text(ScreenImage& image);
     // Up to `size` bytes; false after a failed read, reported. A screen is read whole
@@ -58,6 +70,10 @@ private:
     int read_error_ = 0;
     bool picture_end_known_ = false;
     off_t input_left_ = -1; // bytes of the picture still unread; -1: up to the input's end
+    bool size_known_ = false; // a file, whose tail is read from its end at the start
+    SauceTail file_tail_;
+    off_t picture_bytes_ = 0; // of a file: the bytes before its tail (and the mark before it)
+    long long bytes_read_ = 0;
     PlayedPicture played_;
     bool line_feed_played_ = false;
     bool carriage_return_played_ = false;

@@ -31,8 +31,8 @@ void say(const char* text)
 
 // The encoded outputs are shown on the console as they are written, as the DOS
 // program showed them, except where that cannot be: UTF-8 text is no console input,
-// pages are written while the text still plays, and with OUTBASE "-" standard output
-// holds the outputs alone.
+// the pages of ANSI text are written while the text still plays, and with OUTBASE "-"
+// standard output holds the outputs alone.
 OutputStyle output_style(const CommandLine& line, bool ice_colours)
 {
     OutputStyle style;
@@ -40,7 +40,8 @@ OutputStyle output_style(const CommandLine& line, bool ice_colours)
     style.utf8_text = line.utf8_text;
     style.ice_colours = ice_colours;
     style.to_standard_output = line.outputs_to_standard_output();
-    style.echo = !line.utf8_text && !line.pages && !style.to_standard_output;
+    const bool text_playing = line.pages && line.input_mode == InputMode::ansi_text;
+    style.echo = !line.utf8_text && !text_playing && !style.to_standard_output;
     return style;
 }
 
@@ -68,6 +69,16 @@ int convert_screens(const CommandLine& line, ConsoleOutput& console, bool ice_co
     ScreenFileWriter writer(line.output_base, output_style(line, ice_colours), console,
                             open_files.output, open_files.input);
     ScreenImage image{};
+    if (line.pages && line.input_mode == InputMode::binary_screens) {
+        PicturePages pages(writer, console);
+        if (const int status = reader.read_image_rows(
+                [&pages](const std::uint8_t* cells) { return pages.add_row(cells); }))
+            return status;
+        if (const int status = pages.finish())
+            return status;
+        report_played_notes(line, console, reader.played_picture(), pages.blank());
+        return 0;
+    }
     if (line.pages) {
         PicturePages pages(writer, console);
         console.keep_scrolled_rows(&pages);

@@ -3,7 +3,8 @@
 // text is played a byte at a time on a console of the test's own, and whenever the
 // count of scrolled rows grows, the top row of the screen before that byte is the
 // row that went off; the picture is those rows, then the final screen's 25, without
-// the rows at its end of which no cell would be drawn.
+// the rows at its end of which no cell would be drawn. And the picture of a screen
+// image of any height, which is its rows.
 #include "screen_converter/testing/driver_test_screens.h"
 
 #include <array>
@@ -65,6 +66,19 @@ inline std::vector<PictureRow> model_picture(const std::string& text, bool line_
         std::copy(before.begin() + r * 160, before.begin() + (r + 1) * 160, row.begin());
         picture.push_back(row);
     }
+    while (!picture.empty() && !model_row_drawn(picture.back()))
+        picture.pop_back();
+    return picture;
+}
+
+// The picture of a screen image of any height (-B -P): its rows of 160 bytes, without
+// the rows at its end of which no cell would be drawn.
+inline std::vector<PictureRow> model_image_picture(const std::string& image)
+{
+    std::vector<PictureRow> picture(image.size() / 160);
+    for (std::size_t r = 0; r < picture.size(); ++r)
+        std::copy(image.begin() + static_cast<std::ptrdiff_t>(r * 160),
+                  image.begin() + static_cast<std::ptrdiff_t>((r + 1) * 160), picture[r].begin());
     while (!picture.empty() && !model_row_drawn(picture.back()))
         picture.pop_back();
     return picture;
