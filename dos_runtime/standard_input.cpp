@@ -300,6 +300,40 @@ bool StandardInput::open_member_named(const char* name)
     return false;
 }
 
+std::string StandardInput::member_name() const
+{
+    if (!is_archive() || member_ != MemberState::open)
+        return {};
+    const char* path = library_->entry_pathname(entry_);
+    return path != nullptr ? path : "";
+}
+
+bool StandardInput::rewind_archive()
+{
+    if (!can_rewind())
+        return false;
+    if (archive_ != nullptr)
+        library_->read_free(archive_);
+    archive_ = nullptr;
+    entry_ = nullptr;
+    member_ = MemberState::before_first;
+    member_ended_ = false;
+    failure_.clear();
+    pending_error_ = 0;
+    // The bytes looked at first are handed to the reader again, then the file from
+    // just after them.
+    if (::lseek(fd_, origin_ + static_cast<std::int64_t>(peeked_size_), SEEK_SET) < 0) {
+        fail_reading(errno);
+        member_ = MemberState::none_left;
+        return false;
+    }
+    peeked_taken_ = 0;
+    input_ended_ = false;
+    archive_position_ = 0;
+    open_archive();
+    return member_ != MemberState::none_left;
+}
+
 std::size_t StandardInput::read_member(std::uint8_t* into, std::size_t n)
 {
     if (member_ == MemberState::before_first)

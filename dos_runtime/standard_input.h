@@ -42,6 +42,16 @@ public:
     // failed (failure() says which).
     bool open_member_named(const char* name);
 
+    // In an archive: the name of the member being read; empty before the first and
+    // after the last.
+    std::string member_name() const;
+
+    // Whether the archive can be read again from its start: standard input is a file.
+    bool can_rewind() const { return is_archive() && origin_ >= 0 && library_ != nullptr; }
+    // Reads the archive again from its start, as if nothing had been read of it (an
+    // earlier failure forgotten); false when it cannot be, failure() then saying why.
+    bool rewind_archive();
+
     std::size_t read(std::uint8_t* into, std::size_t n) override;
     // In an archive: the next regular member.
     bool next_stream() override;

@@ -11,6 +11,7 @@ std::optional<MorbitOptions> parse_morbit_options(int argc, char** argv, std::st
         {"--all-conferences", &options.conversion.all_conferences},
         {"--utf8", &options.conversion.utf8},
         {"--mbox", &options.conversion.mbox},
+        {"--list", &options.conversion.list},
     });
     wrong_word_line = dos::wrong_words_line(words);
     if (words.name == nullptr)

@@ -12,7 +12,7 @@ struct MorbitOptions {
     ConversionOptions conversion;
 };
 
-// Exactly one name, with --all-conferences, --utf8 and --mbox before or after it in any
+// Exactly one name, with --all-conferences, --utf8, --mbox and --list before or after it in any
 // order; nothing when the command line is wrong. Any other word that begins with
 // "--" is a mistyped option, told in `wrong_word_line` (for standard error, as is a
 // wrong count of names; left empty otherwise); after the word "--" every word is a name.

@@ -74,8 +74,9 @@ TEST(MorbitCommandLine, HelpForLinux)
     const RunResult help = run_program(MORBIT_PATH, {"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.out.substr(0, banner.size()), banner);
-    EXPECT_EQ(help.out.substr(banner.size(), 69), "\nUsage: morbit [--all-conferences] [--utf8] [--mbox] PREFIX < PACKET\n");
-    for (const char* part : {"\n  --all-conferences ", "\n  --utf8 ", "\n  --mbox ", "\n  morbit LOGS/R < X.QWK\n",
+    const std::string usage = "\nUsage: morbit [--all-conferences] [--utf8] [--mbox] [--list] PREFIX < PACKET\n";
+    EXPECT_EQ(help.out.substr(banner.size(), usage.size()), usage);
+    for (const char* part : {"\n  --all-conferences ", "\n  --utf8 ", "\n  --mbox ", "\n  --list ", "\n  morbit LOGS/R < X.QWK\n",
                              "\n  unzip -p X.QWK MESSAGES.DAT | morbit LOGS/R\n", "\n  0  ", "\n  1  ",
                              "\n  3  ", "\n  4  ", "\n  5  ", "\n  --  ", "man morbit"})
         EXPECT_NE(help.out.find(part), std::string::npos) << part;

@@ -23,6 +23,8 @@ public:
     // name of conference 0's log.
     void tell_counts(const std::string& log_of_0);
 
+    std::uint64_t killed() const { return killed_; }
+
     // Whether a stretch passed over held a byte that is not padding.
     bool lost_bytes() const { return lost_bytes_; }
 

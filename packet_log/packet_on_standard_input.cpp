@@ -1,10 +1,13 @@
 #include "packet_log/packet_on_standard_input.h"
 
+#include "packet_log/conference_listing.h"
 #include "packet_log/log_failures.h"
 #include "packet_log/mailbox_sink.h"
 #include "packet_log/message_header.h"
 #include "packet_log/packet_input.h"
+#include "packet_log/packet_members.h"
 #include "packet_log/packet_reader.h"
+#include "packet_log/packet_side_files.h"
 
 #include "dos_runtime/fd_io.h"
 #include "dos_runtime/log_messages.h"
@@ -18,8 +21,6 @@ namespace packet_log {
 
 namespace {
 
-constexpr char messages_member[] = "MESSAGES.DAT";
-
 constexpr char terminal_message[] =
     "MORBIT reads a QWK packet on standard input, not from a terminal: "
     "'morbit PREFIX < X.QWK', or 'unzip -p X.QWK MESSAGES.DAT | morbit PREFIX'\n";
@@ -32,6 +33,11 @@ void report(const std::string& message)
     dos::write_all(STDERR_FILENO, message.data(), message.size()); // nothing to do if refused
 }
 
+void say(const std::string& text)
+{
+    dos::write_all(STDOUT_FILENO, text.data(), text.size()); // nothing to do if refused
+}
+
 } // namespace
 
 int convert_packet_on(int input_fd, const std::string& prefix, const ConversionOptions& options)
@@ -41,21 +47,35 @@ int convert_packet_on(int input_fd, const std::string& prefix, const ConversionO
         return status_terminal_input;
     }
     dos::StandardInput source(input_fd);
-    if (source.is_archive() && !source.open_member_named(messages_member)) {
-        if (!source.failure().empty()) {
-            report(source.failure());
+    const SideMembersWanted wanted = side_members_for(options);
+    PacketSideFiles side_files;
+    std::unique_ptr<PacketMembers> members;
+    if (source.is_archive()) {
+        members = std::make_unique<PacketMembers>(source, wanted, side_files);
+        if (members->outcome() == PacketMembers::Outcome::failed) {
+            if (members->failure().empty())
+                return 0; // a stop signal: nothing was begun
+            report(members->failure());
             return status_input_or_log_failed;
         }
-        report(no_member_message);
-        return status_no_messages_member;
+        if (members->outcome() == PacketMembers::Outcome::no_member) {
+            report(no_member_message);
+            return status_no_messages_member;
+        }
     }
-    PacketInput input(source);
+    for (const std::string& note : side_files.notes())
+        report(note);
+    PacketInput input(members != nullptr ? members->messages() : source);
     LogFailures failures(STDERR_FILENO);
     PacketRun run;
-    if (options.mbox) {
+    if (options.list) {
+        auto listing = std::make_unique<ConferenceListing>(prefix, options.mbox, side_files);
+        run = read_packet_messages(input, *listing, options, STDERR_FILENO, &side_files);
+        say(listing->text(run.killed_skipped));
+    } else if (options.mbox) {
         // The sink's fixed buffers are kept off the stack.
-        auto mailboxes = std::make_unique<MailboxSink>(prefix, failures, nullptr, STDERR_FILENO);
-        run = read_packet_messages(input, *mailboxes, options, STDERR_FILENO);
+        auto mailboxes = std::make_unique<MailboxSink>(prefix, failures, &side_files, STDERR_FILENO);
+        run = read_packet_messages(input, *mailboxes, options, STDERR_FILENO, &side_files);
     } else {
         run = convert_packet(input, prefix, failures, options, STDERR_FILENO);
     }

@@ -53,7 +53,8 @@ private:
 struct Converter {
     Converter(PacketInput& input, MessageSink& sink, const ConversionOptions& options, int notes_fd,
               PacketSideFiles* side_files)
-        : input(input), sink(sink), all_conferences(options.all_conferences), notes(notes_fd),
+        : input(input), sink(sink), all_conferences(options.all_conferences), mailboxes(options.mbox),
+          notes(notes_fd),
           side_files(side_files)
     {
     }
@@ -61,6 +62,7 @@ struct Converter {
     PacketInput& input;
     MessageSink& sink;
     bool all_conferences;
+    bool mailboxes;
     PacketNotes notes;
     PacketSideFiles* side_files;
     bool message_cut_by_stop = false;
@@ -112,8 +114,8 @@ struct Converter {
             return false;
         }
         sink.end_message();
-        if (above_two_digits)
-            notes.message_above_two_digits();
+        if (above_two_digits && !(message.vote && mailboxes))
+            notes.message_above_two_digits(); // a vote is no mail
         return input_left;
     }
 
@@ -187,7 +189,17 @@ PacketRun read_packet_messages(PacketInput& input, MessageSink& sink, const Conv
     run.bytes_lost = converter.notes.lost_bytes();
     run.messages_written = sink.messages_written();
     run.message_cut_by_stop = converter.message_cut_by_stop;
+    run.killed_skipped = converter.notes.killed();
     return run;
+}
+
+SideMembersWanted side_members_for(const ConversionOptions& options)
+{
+    SideMembersWanted wanted;
+    wanted.control = options.list || options.mbox;
+    wanted.voting = options.list || options.mbox;
+    wanted.headers = options.mbox && !options.list;
+    return wanted;
 }
 
 PacketRun convert_packet(PacketInput& input, const std::string& prefix, LogFailures& failures,

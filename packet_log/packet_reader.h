@@ -2,13 +2,12 @@
 #include "packet_log/log_failures.h"
 #include "packet_log/message_sink.h"
 #include "packet_log/packet_input.h"
+#include "packet_log/packet_side_files.h"
 
 #include <cstdint>
 #include <string>
 
 namespace packet_log {
-
-class PacketSideFiles;
 
 // How the logs are named and written; without options, as the original did.
 struct ConversionOptions {
@@ -24,7 +23,11 @@ struct PacketRun {
     bool bytes_lost = false;   // bytes that are not padding were passed over
     std::uint64_t messages_written = 0; // messages that went whole into the files
     bool message_cut_by_stop = false;  // a stop signal came inside a message's text
+    std::uint64_t killed_skipped = 0;
 };
+
+// The side members a run with these options reads.
+SideMembersWanted side_members_for(const ConversionOptions& options);
 
 // Reads a MESSAGES.DAT stream to its end and hands each active message to the sink,
 // numbered by its conference as the options fold it. A killed message is skipped

@@ -1,8 +1,12 @@
 #pragma once
 #include "packet_log/message_header.h"
+#include "packet_log/section_file.h"
+
+#include "dos_runtime/byte_source.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -71,7 +75,7 @@ public:
     std::string_view conference_name(int conference) const;
 
     // HEADERS.DAT --------------------------------------------------------------
-    bool has_headers() const { return headers_fd_ >= 0; }
+    bool has_headers() const { return headers_ != nullptr; }
     // The section of the message whose header record begins `offset` bytes into
     // MESSAGES.DAT, into `fields`; false (and `fields` cleared) when there is none.
     // Asking in increasing offset order, as the packet reader goes, reads the file
@@ -90,27 +94,29 @@ public:
     // each ending with a line feed; told once, before the messages.
     const std::vector<std::string>& notes() const { return notes_; }
 
-private:
-    friend class PacketSideFilesReader;
+    // Reading (the archive walk of packet_members.h) --------------------------
+    // Each reads the member from where it stands to its end.
+    void read_control(dos::ByteSource& member);
+    void keep_headers(dos::ByteSource& member);
+    void keep_voting(dos::ByteSource& member);
+    // The input held no CONTROL.DAT.
+    void control_missing();
+    // A note of the walk's own (ending with a line feed).
+    void note(std::string line) { notes_.push_back(std::move(line)); }
 
+private:
     struct ConferenceName {
         std::uint16_t number;
         std::string name;
     };
 
+    void keep(SectionFile& file, dos::ByteSource& member, const char* name);
+
     std::string bbs_id_;
     std::vector<ConferenceName> names_; // sorted by number
-    int headers_fd_ = -1;
-    int voting_fd_ = -1;
+    std::unique_ptr<SectionFile> headers_;
+    std::unique_ptr<SectionFile> voting_;
     std::vector<std::string> notes_;
-    // Where the last look-up in each file left off.
-    struct Cursor {
-        std::uint64_t position = 0;
-        std::uint64_t section_offset = 0;
-        bool at_section = false;
-    };
-    Cursor headers_cursor_;
-    Cursor voting_cursor_;
 };
 
 } // namespace packet_log

@@ -168,23 +168,21 @@ TEST(MorbitArchive, RealPacketGivesWhatItsMessagesDatGives)
 
 TEST(MorbitArchive, ArchiveWithoutMessagesDatOpensNoLog)
 {
-    std::vector<std::pair<std::string, std::string>> archives = {
-        {"made", make_archive(ArchiveKind::zip, {{"CONTROL.DAT", "x"}, {"MESSAGES/", ""}, {"VISION3.MSG", "y"}})},
+    // A reply packet, with one member whose name ends in .MSG, is read as MESSAGES.DAT
+    // would be (morbit_packet_members_test.cpp): here an archive holds none, or two.
+    // The corpus's reply packets, once taken here for archives without messages, are
+    // read there.
+    const std::vector<std::pair<std::string, std::string>> archives = {
+        {"no reply member", make_archive(ArchiveKind::zip, {{"CONTROL.DAT", "x"}, {"MESSAGES/", ""}, {"NOTES.TXT", "y"}})},
+        {"two reply members", make_archive(ArchiveKind::zip, {{"A.MSG", "x"}, {"b.msg", "y"}})},
         {"empty", dos_testing::empty_zip()},
     };
-    // Real reply packets (*.REP) that hold no MESSAGES.DAT, when the corpus has them.
-    for (const fs::path& file : testing_support::corpus_files(qwk_corpus)) {
-        if (!testing_support::has_extension(file, ".rep"))
-            continue;
-        std::string reply = read_file(file.string());
-        if (dos_testing::find_member(reply, "MESSAGES.DAT").outcome == dos_testing::MemberLookup::Outcome::absent)
-            archives.emplace_back(file.string(), std::move(reply));
-    }
     for (const auto& [what, archive] : archives) {
-        const Outcome o = fed_file(MORBIT_PATH, "R", archive);
-        EXPECT_EQ(o.run.status, 4) << what;
-        EXPECT_EQ(o.run.err, no_messages_member) << what;
-        EXPECT_TRUE(o.files.empty()) << what;
+        for (const Outcome& o : {fed_file(MORBIT_PATH, "R", archive), fed_bytes(MORBIT_PATH, "R", archive)}) {
+            EXPECT_EQ(o.run.status, 4) << what;
+            EXPECT_EQ(o.run.err, no_messages_member) << what;
+            EXPECT_TRUE(o.files.empty()) << what;
+        }
     }
 }
 

@@ -1,0 +1,422 @@
+// The real program on packets built here: the members of a QWK archive beside
+// MESSAGES.DAT (CONTROL.DAT's conference names, VOTING.DAT's vote records) as
+// --list shows them, whatever order the members come in and whether standard input
+// is a pipe or a file; and reply packets, read through their one .MSG member.
+#include "dos_runtime/testing/archive_builder.h"
+#include "dos_runtime/testing/archive_member.h"
+#include "packet_log/testing/packet_builder.h"
+#include "test_support/corpus_files.h"
+#include "test_support/run_program.h"
+#include "test_support/scratch_dir.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace packet_test;
+using dos_testing::ArchiveKind;
+using dos_testing::ArchiveMember;
+using dos_testing::make_archive;
+using testing_support::read_file;
+using testing_support::run_program;
+using testing_support::RunOptions;
+using testing_support::RunResult;
+using testing_support::ScratchDir;
+using testing_support::write_file;
+
+const std::string banner =
+    "\n"
+    "MORBIT 1.01  QWK packet to conference log converter, by the BBS log suite developers.\n"
+    "Free to use, copy and share; it appends and never truncates.\n";
+const std::string no_control_note = "No CONTROL.DAT in the packet: its conferences have no names\n";
+const std::string no_messages_member = "No MESSAGES.DAT in the archive on standard input\n";
+
+using Files = std::map<std::string, std::string>;
+
+struct Outcome {
+    RunResult run;
+    Files files; // what the run left in its folder
+};
+
+enum class Feed { pipe, file };
+
+// TMPDIR set for the programs run while it lasts (the tests' own scratch folders are
+// made before).
+class TemporaryFolderSetting {
+public:
+    explicit TemporaryFolderSetting(const std::string& folder)
+    {
+        if (const char* before = std::getenv("TMPDIR"))
+            before_ = before;
+        if (!folder.empty())
+            setenv("TMPDIR", folder.c_str(), 1);
+    }
+    ~TemporaryFolderSetting()
+    {
+        if (before_.empty())
+            unsetenv("TMPDIR");
+        else
+            setenv("TMPDIR", before_.c_str(), 1);
+    }
+
+private:
+    std::string before_;
+};
+
+// Runs MORBIT in a fresh folder with `input` on standard input, through a pipe or
+// from a file; with TMPDIR set to `tmpdir` unless it is empty.
+Outcome morbit(const std::string& input, const std::vector<std::string>& args, Feed feed = Feed::pipe,
+               const std::string& tmpdir = "")
+{
+    ScratchDir input_dir;
+    ScratchDir dir;
+    RunOptions options;
+    options.working_dir = dir.path();
+    if (feed == Feed::pipe) {
+        options.stdin_bytes = input;
+    } else {
+        write_file(input_dir / "input", input);
+        options.stdin_path = input_dir / "input";
+    }
+    Outcome o;
+    {
+        const TemporaryFolderSetting setting(tmpdir);
+        o.run = run_program(MORBIT_PATH, args, options);
+    }
+    for (const auto& e : fs::directory_iterator(dir.path()))
+        o.files[e.path().filename().string()] = read_file(e.path().string());
+    return o;
+}
+
+// A CONTROL.DAT as a board writes it: ten lines about the board and the user, the
+// number of conferences less one, then a number and a name for each.
+std::string control_dat(const std::vector<std::pair<int, std::string>>& conferences)
+{
+    std::string text = "Test Board\nSomewhere\n555-0100\nThe Sysop\n04711,TESTBBS\n01-04-2027,08:00:00\n"
+                       "A USER\n\n0\n7\n" +
+                       std::to_string(static_cast<int>(conferences.size()) - 1) + "\n";
+    for (const auto& [number, name] : conferences)
+        text += std::to_string(number) + "\n" + name + "\n";
+    return testing_support::dos_text(text + "HELLO\nNEWS\nGOODBYE\n");
+}
+
+const std::vector<std::pair<int, std::string>> board_conferences = {
+    {0, "Main Board"}, {1, "Local General"}, {7, "Net Chat \x9A"}, {300, "Programmers' Corner"}};
+
+TestMessage message_in(int conference, const std::string& number, const std::string& text = "Hello.")
+{
+    TestMessage m;
+    m.number = number;
+    m.conference = static_cast<std::uint8_t>(conference & 0xFF);
+    m.conference_high = static_cast<std::uint8_t>(conference >> 8);
+    m.text = qwk_lines({text});
+    return m;
+}
+
+// Messages in conferences 1, 7 and 300, a vote record and a killed message; the
+// message at vote_offset is a poll only VOTING.DAT tells.
+struct BoardPacket {
+    std::string messages_dat;
+    std::uint64_t vote_offset = 0;
+};
+
+BoardPacket board_packet()
+{
+    std::vector<TestMessage> messages = {message_in(1, "1"), message_in(7, "2"), message_in(1, "3")};
+    TestMessage vote = message_in(7, "4", "");
+    vote.status = 'V';
+    vote.text.clear();
+    messages.push_back(vote);
+    TestMessage killed = message_in(1, "5");
+    killed.active = 0xE2;
+    messages.push_back(killed);
+    messages.push_back(message_in(300, "6"));
+    messages.push_back(message_in(7, "7", "Which editor?"));
+    BoardPacket p;
+    p.messages_dat = packet(messages);
+    p.vote_offset = p.messages_dat.size() - message_records(messages.back()).size();
+    return p;
+}
+
+std::string voting_dat(std::uint64_t offset)
+{
+    char section[32];
+    std::snprintf(section, sizeof section, "[poll:%llx]", static_cast<unsigned long long>(offset));
+    return testing_support::dos_text(std::string(section) + "\nSubject: Which editor?\n");
+}
+
+// How many headings each log holds.
+std::map<std::string, int> headings_per_log(const Files& files)
+{
+    std::map<std::string, int> count;
+    for (const auto& [name, bytes] : files)
+        for (std::size_t at = bytes.find("Number: "); at != std::string::npos; at = bytes.find("Number: ", at + 1))
+            ++count[name];
+    return count;
+}
+
+// A --list line's log and message count, for each line that names a conference.
+std::map<std::string, int> listed_logs(const std::string& out)
+{
+    std::map<std::string, int> logs;
+    std::size_t start = banner.size();
+    for (std::size_t end; (end = out.find('\n', start)) != std::string::npos; start = end + 1) {
+        const std::string line = out.substr(start, end - start);
+        const std::size_t a = line.find('\t');
+        const std::size_t b = line.find('\t', a + 1);
+        const std::size_t c = line.find('\t', b + 1);
+        if (a == std::string::npos || b == std::string::npos || c == std::string::npos)
+            continue;
+        logs[line.substr(b + 1, c - b - 1)] = std::stoi(line.substr(a + 1, b - a - 1));
+    }
+    return logs;
+}
+
+// The listing tells, with and without --all-conferences, where a conversion with
+// the same options writes each conference's messages and how many; the names are
+// CONTROL.DAT's (code page 437 shown as UTF-8); votes, by status byte or VOTING.DAT,
+// and killed messages are counted apart. Standard error and the status are the
+// conversion's, and --list writes no file.
+TEST(MorbitList, ListsWhereAConversionWritesEachConference)
+{
+    const BoardPacket p = board_packet();
+    const std::string archive = make_archive(ArchiveKind::zip, {{"CONTROL.DAT", control_dat(board_conferences)},
+                                                                {"MESSAGES.DAT", p.messages_dat},
+                                                                {"VOTING.DAT", voting_dat(p.vote_offset)}});
+    const std::string above_99 = "Messages of conferences above 99, logged in R00.log: 1 "
+                                 "(--all-conferences gives each conference its own log)\n";
+    const std::string killed = "Messages marked as killed, skipped: 1\n";
+    const std::string totals = "Total: 4 messages, 2 vote or poll records, 1 killed message skipped\n";
+    struct Case {
+        std::vector<std::string> options;
+        std::string listing;
+        std::string err;
+    };
+    const std::vector<Case> cases = {
+        {{}, "0\t1\tR00.log\tMain Board\n1\t2\tR01.log\tLocal General\n7\t1\tR07.log\tNet Chat \xC3\x9C\n" + totals,
+         killed + above_99},
+        {{"--all-conferences"},
+         "1\t2\tR01.log\tLocal General\n7\t1\tR07.log\tNet Chat \xC3\x9C\n300\t1\tR300.log\tProgrammers' Corner\n" +
+             totals,
+         killed},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> list_args = c.options;
+        list_args.insert(list_args.begin(), "--list");
+        list_args.push_back("R");
+        std::vector<std::string> convert_args = c.options;
+        convert_args.push_back("R");
+        const Outcome listed = morbit(archive, list_args);
+        SCOPED_TRACE(c.options.empty() ? "no option" : c.options[0]);
+        EXPECT_EQ(listed.run.out, banner + c.listing);
+        EXPECT_EQ(listed.run.err, c.err);
+        EXPECT_EQ(listed.run.status, 0);
+        EXPECT_TRUE(listed.files.empty());
+
+        // The logs the conversion writes are those listed; a vote record, which the
+        // log keeps as a message, is the one heading more in its log.
+        const Outcome converted = morbit(archive, convert_args);
+        EXPECT_EQ(converted.run.err, listed.run.err);
+        EXPECT_EQ(converted.run.status, listed.run.status);
+        std::map<std::string, int> expected = listed_logs(listed.run.out);
+        expected["R07.log"] += 2;
+        EXPECT_EQ(headings_per_log(converted.files), expected);
+    }
+}
+
+// A CONTROL.DAT that is whole, cut, damaged or missing: only names are lost, each
+// loss told once; the listing itself never changes.
+TEST(MorbitList, ConferenceNamesFromControlDat)
+{
+    const std::string whole = control_dat(board_conferences);
+    const std::size_t second_pair = whole.find("1\r\nLocal General");
+    struct Case {
+        const char* what;
+        std::vector<ArchiveMember> side; // beside MESSAGES.DAT
+        std::string names;               // of conferences 0, 1 and 7, tab-separated lines
+        std::string note;
+    };
+    const std::vector<Case> cases = {
+        {"whole", {{"CONTROL.DAT", whole}}, "Main Board|Local General|Net Chat \xC3\x9C", ""},
+        {"lower-case name", {{"control.dat", whole}}, "Main Board|Local General|Net Chat \xC3\x9C", ""},
+        {"cut inside the names",
+         {{"CONTROL.DAT", whole.substr(0, second_pair + 3)}},
+         "Main Board|-|-",
+         "CONTROL.DAT is damaged or cut short: it names only 1 of its 4 conferences\n"},
+        {"cut before the count",
+         {{"CONTROL.DAT", whole.substr(0, whole.find("0\r\n7\r\n"))}},
+         "-|-|-",
+         "CONTROL.DAT is damaged or cut short: the conferences have no names\n"},
+        {"a count that is no number",
+         {{"CONTROL.DAT", std::string(whole).replace(whole.find("\r\n3\r\n0\r\n") + 2, 1, "three")}},
+         "-|-|-",
+         "CONTROL.DAT is damaged or cut short: the conferences have no names\n"},
+        {"a name's number that is no number",
+         {{"CONTROL.DAT", std::string(whole).replace(second_pair, 1, "one")}},
+         "Main Board|-|-",
+         "CONTROL.DAT is damaged or cut short: it names only 1 of its 4 conferences\n"},
+        {"empty", {{"CONTROL.DAT", ""}}, "-|-|-", "CONTROL.DAT is damaged or cut short: the conferences have no names\n"},
+        {"missing", {}, "-|-|-", no_control_note},
+    };
+    const BoardPacket p = board_packet();
+    const std::string rest = "Total: 5 messages, 1 vote or poll record, 1 killed message skipped\n";
+    const std::string counts = "Messages marked as killed, skipped: 1\n"
+                               "Messages of conferences above 99, logged in R00.log: 1 "
+                               "(--all-conferences gives each conference its own log)\n";
+    for (const Case& c : cases) {
+        std::vector<ArchiveMember> members = c.side;
+        members.push_back({"MESSAGES.DAT", p.messages_dat});
+        std::string names = c.names;
+        std::vector<std::string> name;
+        for (std::size_t start = 0, bar;; start = bar + 1) {
+            bar = names.find('|', start);
+            name.push_back(names.substr(start, bar - start));
+            if (bar == std::string::npos)
+                break;
+        }
+        const std::string listing = "0\t1\tR00.log\t" + name[0] + "\n1\t2\tR01.log\t" + name[1] + "\n7\t2\tR07.log\t" +
+                                    name[2] + "\n";
+        const Outcome o = morbit(make_archive(ArchiveKind::zip, members), {"--list", "R"});
+        EXPECT_EQ(o.run.out, banner + listing + rest) << c.what;
+        EXPECT_EQ(o.run.err, c.note + counts) << c.what;
+        EXPECT_EQ(o.run.status, 0) << c.what;
+    }
+    // A bare MESSAGES.DAT has no CONTROL.DAT either, plainly: no note says so.
+    const Outcome bare = morbit(p.messages_dat, {"--list", "R"});
+    EXPECT_EQ(bare.run.err, counts);
+    EXPECT_EQ(bare.run.out, banner + "0\t1\tR00.log\t-\n1\t2\tR01.log\t-\n7\t2\tR07.log\t-\n" + rest);
+}
+
+// The side members before MESSAGES.DAT, after it and around it, on a pipe and from
+// a file: the same listing every time; and without --list the logs are those of
+// the bare MESSAGES.DAT.
+TEST(MorbitList, SideMembersInAnyOrderOnAPipeOrFromAFile)
+{
+    const BoardPacket p = board_packet();
+    const ArchiveMember control{"CONTROL.DAT", control_dat(board_conferences)};
+    const ArchiveMember voting{"VOTING.DAT", voting_dat(p.vote_offset)};
+    const ArchiveMember messages{"MESSAGES.DAT", p.messages_dat};
+    const ArchiveMember other{"001.NDX", std::string(5, '\0')};
+    const std::vector<std::vector<ArchiveMember>> orders = {
+        {control, voting, other, messages},
+        {messages, other, control, voting},
+        {control, messages, voting, other},
+        {voting, messages, other, control},
+    };
+    const Outcome bare = morbit(p.messages_dat, {"R"});
+    ASSERT_FALSE(bare.files.empty());
+    const Outcome reference = morbit(make_archive(ArchiveKind::zip, orders[0]), {"--list", "R"});
+    EXPECT_NE(reference.run.out.find("\tNet Chat"), std::string::npos);
+    EXPECT_NE(reference.run.out.find("2 vote or poll records"), std::string::npos);
+    for (std::size_t i = 0; i < orders.size(); ++i) {
+        for (const ArchiveKind kind : {ArchiveKind::zip, ArchiveKind::tar_gz, ArchiveKind::seven_zip}) {
+            const std::string archive = make_archive(kind, orders[i]);
+            for (const Feed feed : {Feed::pipe, Feed::file}) {
+                if (kind == ArchiveKind::seven_zip && feed == Feed::pipe)
+                    continue; // a 7z archive is read from a file only
+                SCOPED_TRACE("order " + std::to_string(i) + ", kind " + std::to_string(static_cast<int>(kind)) +
+                             (feed == Feed::pipe ? ", pipe" : ", file"));
+                const Outcome listed = morbit(archive, {"--list", "R"}, feed);
+                EXPECT_EQ(listed.run.out, reference.run.out);
+                EXPECT_EQ(listed.run.err, reference.run.err);
+                EXPECT_EQ(listed.run.status, 0);
+                const Outcome converted = morbit(archive, {"R"}, feed);
+                EXPECT_EQ(converted.files, bare.files);
+                EXPECT_EQ(converted.run.err, bare.run.err);
+                EXPECT_EQ(converted.run.status, bare.run.status);
+            }
+        }
+    }
+}
+
+// On a pipe, a MESSAGES.DAT that comes before a side member is kept in a file in
+// TMPDIR. Where none can be made, the messages are read as they come: the listing
+// loses only the names that came after, and says why.
+TEST(MorbitList, NoRoomToKeepMessagesCostsOnlyTheSideMembersAfterThem)
+{
+    const BoardPacket p = board_packet();
+    const std::string archive = make_archive(
+        ArchiveKind::zip, {{"MESSAGES.DAT", p.messages_dat}, {"CONTROL.DAT", control_dat(board_conferences)}});
+    ScratchDir dir;
+    const std::string missing = dir / "missing";
+    const Outcome o = morbit(archive, {"--list", "R"}, Feed::pipe, missing);
+    EXPECT_EQ(o.run.status, 0);
+    EXPECT_EQ(o.run.err.substr(0, o.run.err.find('\n') + 1),
+              "Cannot keep MESSAGES.DAT for the run in a temporary file: No such file or directory\n");
+    EXPECT_NE(o.run.err.find(no_control_note), std::string::npos);
+    EXPECT_NE(o.run.out.find("1\t2\tR01.log\t-\n"), std::string::npos);
+}
+
+// A reply packet: an archive without MESSAGES.DAT whose one member ending in .MSG
+// (any case) is laid out as MESSAGES.DAT; read through that member, a run gives what
+// the bare member gives. MESSAGES.DAT, when an archive holds it too, is the one read.
+TEST(MorbitReplyPacket, OneMsgMemberIsReadAsMessagesDat)
+{
+    const std::string reply = packet({message_in(1, "1", "A reply."), message_in(2, "2", "Another.")});
+    const std::string other = packet({message_in(3, "9", "Not this one.")});
+    struct Case {
+        const char* what;
+        std::vector<ArchiveMember> members;
+        std::string read; // the member whose bytes are read, or "" for the archive error
+    };
+    const std::vector<Case> cases = {
+        {"alone", {{"TESTBBS.MSG", reply}}, reply},
+        {"lower case, among others", {{"DOOR.ID", "x"}, {"testbbs.msg", reply}, {"TODOOR.EXT", "y"}}, reply},
+        {"beside MESSAGES.DAT", {{"TESTBBS.MSG", other}, {"MESSAGES.DAT", reply}}, reply},
+        {"two of them", {{"A.MSG", reply}, {"B.MSG", other}}, ""},
+        {"a name that only holds .MSG", {{"MSG", reply}, {".MSGX", reply}}, ""},
+    };
+    for (const Case& c : cases) {
+        const std::string archive = make_archive(ArchiveKind::zip, c.members);
+        for (const Feed feed : {Feed::pipe, Feed::file}) {
+            SCOPED_TRACE(std::string(c.what) + (feed == Feed::pipe ? ", pipe" : ", file"));
+            const Outcome o = morbit(archive, {"R"}, feed);
+            if (c.read.empty()) {
+                EXPECT_EQ(o.run.status, 4);
+                EXPECT_EQ(o.run.err, no_messages_member);
+                EXPECT_TRUE(o.files.empty());
+                continue;
+            }
+            const Outcome bare = morbit(c.read, {"R"});
+            EXPECT_EQ(o.run.status, bare.run.status);
+            EXPECT_EQ(o.run.err, bare.run.err);
+            EXPECT_EQ(o.files, bare.files);
+            EXPECT_EQ(o.files.size(), 2u);
+        }
+    }
+}
+
+// The corpus's reply packets give what their .MSG members give bare.
+TEST(MorbitReplyPacket, RealReplyPacketsAreRead)
+{
+    const fs::path qwk_corpus = fs::path(SUITE_CORPUS_DIR) / "qwk";
+    int judged = 0;
+    for (const fs::path& file : testing_support::corpus_files(qwk_corpus)) {
+        if (!testing_support::has_extension(file, ".rep"))
+            continue;
+        const std::string archive = read_file(file.string());
+        // Each holds one member, its .MSG.
+        const auto members = dos_testing::regular_members(archive);
+        if (!members || members->size() != 1)
+            continue;
+        ++judged;
+        for (const Feed feed : {Feed::pipe, Feed::file}) {
+            const Outcome o = morbit(archive, {"R"}, feed);
+            const Outcome bare = morbit(members->front(), {"R"});
+            EXPECT_EQ(o.run.status, bare.run.status) << file;
+            EXPECT_EQ(o.run.err, bare.run.err) << file;
+            EXPECT_EQ(o.files, bare.files) << file;
+        }
+    }
+    if (judged == 0)
+        GTEST_SKIP() << "no reply packet (*.REP) under " << qwk_corpus;
+}
+
+} // namespace
