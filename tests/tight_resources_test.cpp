@@ -175,7 +175,8 @@ INSTANTIATE_TEST_SUITE_P(
 namespace {
 
 // VELDRAN under any limit on address space: every output it leaves is the whole file
-// a free run writes under that name; one it could not finish is not there.
+// a free run writes under that name; one it could not finish is not there. Pages of
+// ANSI text, and of a screen image of any height.
 TEST(LittleRoomVeldran, UnderAnyLimitEveryOutputIsWhole)
 {
 #ifdef PROGRAMS_UNDER_SANITIZERS
@@ -184,26 +185,36 @@ TEST(LittleRoomVeldran, UnderAnyLimitEveryOutputIsWhole)
     std::string picture;
     for (int row = 0; row < 400; ++row)
         picture += "\x1b[" + std::to_string(31 + row % 7) + "mrow " + std::to_string(row) + " \xdb\xdb\xb2\xb1\r\n";
-    ScratchDir free_dir;
-    testing_support::write_file(free_dir / "in.ans", picture);
-    RunOptions options;
-    options.working_dir = free_dir.path();
-    ASSERT_EQ(run_program(VELDRAN_PATH, {"-T", "-P", "in.ans", "OUT"}, options).status, 0);
-    const std::map<std::string, std::string> free_files = files_in(free_dir);
-    for (long limit = 2L << 20; limit <= 6L << 20; limit += 32L << 10) {
-        SCOPED_TRACE("address space limit " + std::to_string(limit));
-        ScratchDir dir;
-        testing_support::write_file(dir / "in.ans", picture);
-        options.working_dir = dir.path();
-        options.stack_limit = 8L << 20;
-        options.address_space_limit = limit;
-        const RunResult r = run_program(VELDRAN_PATH, {"-T", "-P", "in.ans", "OUT"}, options);
-        if (r.status != 0 && r.status < 127) {
-            EXPECT_NE(r.err.find("Cannot allocate memory"), std::string::npos) << r.status << ": " << r.err;
-        }
-        for (const auto& [name, text] : files_in(dir)) {
-            ASSERT_TRUE(free_files.count(name)) << name;
-            EXPECT_EQ(text, free_files.at(name)) << name;
+    std::string image;
+    for (int cell = 0; cell < 400 * 80; ++cell)
+        image += std::string{static_cast<char>('a' + cell % 26), static_cast<char>(1 + cell % 127)};
+    struct Run {
+        std::vector<std::string> args;
+        std::string input;
+    };
+    for (const Run& run : {Run{{"-T", "-P", "in", "OUT"}, picture}, Run{{"-B", "-P", "in", "OUT"}, image}}) {
+        SCOPED_TRACE(run.args[0]);
+        ScratchDir free_dir;
+        testing_support::write_file(free_dir / "in", run.input);
+        RunOptions options;
+        options.working_dir = free_dir.path();
+        ASSERT_EQ(run_program(VELDRAN_PATH, run.args, options).status, 0);
+        const std::map<std::string, std::string> free_files = files_in(free_dir);
+        for (long limit = 2L << 20; limit <= 6L << 20; limit += 32L << 10) {
+            SCOPED_TRACE("address space limit " + std::to_string(limit));
+            ScratchDir dir;
+            testing_support::write_file(dir / "in", run.input);
+            options.working_dir = dir.path();
+            options.stack_limit = 8L << 20;
+            options.address_space_limit = limit;
+            const RunResult r = run_program(VELDRAN_PATH, run.args, options);
+            if (r.status != 0 && r.status < 127) {
+                EXPECT_NE(r.err.find("Cannot allocate memory"), std::string::npos) << r.status << ": " << r.err;
+            }
+            for (const auto& [name, text] : files_in(dir)) {
+                ASSERT_TRUE(free_files.count(name)) << name;
+                EXPECT_EQ(text, free_files.at(name)) << name;
+            }
         }
     }
 }
