@@ -1,5 +1,6 @@
 #include "dos_runtime/ansi_console.h"
 
+#include "dos_runtime/nearest_pc_colour.h"
 #include "dos_runtime/pc_colours.h"
 
 #include <algorithm>
@@ -49,6 +50,33 @@ constexpr std::array<AttributeChange, 256> make_graphic_renditions()
 }
 
 constexpr std::array<AttributeChange, 256> graphic_renditions = make_graphic_renditions();
+
+// With art_viewer rules also 90-97, a bright foreground, and 100-107, a bright
+// background (the top bit). 38 and 48 take the parameters after them.
+constexpr std::array<AttributeChange, 256> make_art_graphic_renditions()
+{
+    std::array<AttributeChange, 256> table = make_graphic_renditions();
+    for (std::uint8_t ansi = 0; ansi < 8; ++ansi) {
+        const std::uint8_t pc = pc_colour_of_ansi(ansi);
+        table[90 + ansi] = {0xF0, static_cast<std::uint8_t>(pc | 0x08)};
+        table[100 + ansi] = {0x0F, static_cast<std::uint8_t>(pc << 4 | 0x80)};
+    }
+    return table;
+}
+
+constexpr std::array<AttributeChange, 256> art_graphic_renditions = make_art_graphic_renditions();
+
+constexpr std::uint8_t extended_foreground = 38;
+constexpr std::uint8_t extended_background = 48;
+constexpr std::uint8_t colour_table_kind = 5; // 38;5;N
+constexpr std::uint8_t rgb_kind = 2;          // 38;2;R;G;B
+constexpr std::uint8_t ice_colours_mode = 33; // ESC[?33h
+constexpr std::uint8_t largest_standard_parameter = 255;
+
+// The byte classes of a control sequence's standard syntax.
+constexpr bool is_parameter_byte(std::uint8_t byte) { return byte >= 0x30 && byte <= 0x3F; }
+constexpr bool is_intermediate_byte(std::uint8_t byte) { return byte >= 0x20 && byte <= 0x2F; }
+constexpr bool is_final_byte(std::uint8_t byte) { return byte >= 0x40 && byte <= 0x7E; }
 
 // Video modes that a mode set/reset selects; on this fixed 80x25 screen each of them
 // only clears the screen.
@@ -118,8 +146,27 @@ struct AnsiConsole::Tables {
         {'q', &AnsiConsole::consume},
     };
 
+    // With art_viewer rules: the same finals, some of them read otherwise, and t.
+    static constexpr ByteAction art_final_rows[] = {
+        {'A', &AnsiConsole::cursor_up},
+        {'B', &AnsiConsole::cursor_down},
+        {'C', &AnsiConsole::cursor_right},
+        {'D', &AnsiConsole::cursor_left},
+        {'H', &AnsiConsole::cursor_position},
+        {'f', &AnsiConsole::cursor_position},
+        {'J', &AnsiConsole::erase_display},
+        {'K', &AnsiConsole::erase_line},
+        {'m', &AnsiConsole::art_graphic_rendition},
+        {'s', &AnsiConsole::save_position},
+        {'u', &AnsiConsole::restore_position},
+        {'h', &AnsiConsole::art_set_mode},
+        {'l', &AnsiConsole::art_reset_mode},
+        {'t', &AnsiConsole::true_colour},
+    };
+
     static constexpr ActionTable control_actions = index_by_byte(control_rows);
     static constexpr ActionTable final_actions = index_by_byte(final_rows);
+    static constexpr ActionTable art_final_actions = index_by_byte(art_final_rows);
 
     // The bytes that text output draws as they are: all but the control bytes above
     // and ESC, which starts a sequence.
@@ -133,7 +180,7 @@ struct AnsiConsole::Tables {
     }();
 };
 
-AnsiConsole::AnsiConsole()
+AnsiConsole::AnsiConsole(ConsoleRules rules) : rules_(rules)
 {
     fill_cells(0, screen_rows * screen_columns - 1, normal_attribute);
 }
@@ -148,15 +195,21 @@ ScreenImage AnsiConsole::screen() const
 
 void AnsiConsole::write(const std::uint8_t* data, std::size_t n)
 {
-    play<true>(data, n);
+    if (rules_ == ConsoleRules::art_viewer)
+        play<true, true>(data, n);
+    else
+        play<true, false>(data, n);
 }
 
 void AnsiConsole::write_plainly(const std::uint8_t* data, std::size_t n)
 {
-    play<false>(data, n);
+    if (rules_ == ConsoleRules::art_viewer)
+        play<false, true>(data, n);
+    else
+        play<false, false>(data, n);
 }
 
-template <bool runs_by_row>
+template <bool runs_by_row, bool art>
 void AnsiConsole::play(const std::uint8_t* data, std::size_t n)
 {
     if (ended_ || n == 0)
@@ -167,10 +220,14 @@ void AnsiConsole::play(const std::uint8_t* data, std::size_t n)
     const std::uint8_t* p = data;
     while (p != end) {
         switch (state_) {
-        case ParserState::normal: p = take_text<runs_by_row>(p, end); break;
+        case ParserState::normal: p = take_text<runs_by_row, art>(p, end); break;
         case ParserState::after_escape: take_after_escape(*p++); break;
         case ParserState::sequence: p = take_sequence(p, end); break;
         case ParserState::quoted: take_in_quotes(*p++); break;
+        case ParserState::standard_parameters:
+        case ParserState::standard_intermediates: p = take_standard_sequence(p, end); break;
+        case ParserState::command_string:
+        case ParserState::command_string_escape: p = take_command_string(p, end); break;
         }
     }
     if (end_of_file)
@@ -179,7 +236,7 @@ void AnsiConsole::play(const std::uint8_t* data, std::size_t n)
 
 // ---- the parser's states ----
 
-template <bool runs_by_row>
+template <bool runs_by_row, bool art>
 const std::uint8_t* AnsiConsole::take_text(const std::uint8_t* p, const std::uint8_t* end)
 {
     while (p != end) {
@@ -198,7 +255,10 @@ const std::uint8_t* AnsiConsole::take_text(const std::uint8_t* p, const std::uin
                 return p + 1;
             }
             start_sequence();
-            p = take_sequence(p + 2, end);
+            if constexpr (art)
+                p = take_standard_sequence(p + 2, end);
+            else
+                p = take_sequence(p + 2, end);
             if (state_ != ParserState::normal)
                 return p;
         } else {
@@ -252,6 +312,13 @@ void AnsiConsole::take_after_escape(std::uint8_t byte)
         start_sequence();
         return;
     }
+    if (byte == ']') {
+        if (rules_ == ConsoleRules::art_viewer) {
+            state_ = ParserState::command_string;
+            return;
+        }
+        ++sequences_drawn_as_text_;
+    }
     // The ESC is dropped and this byte is an ordinary one (another ESC waits again).
     state_ = ParserState::normal;
     if (byte == escape_byte)
@@ -288,6 +355,87 @@ const std::uint8_t* AnsiConsole::take_sequence(const std::uint8_t* p, const std:
         }
     }
     parameters_[last_parameter_] = value;
+    return p;
+}
+
+// A control sequence by its standard syntax: parameter bytes, then intermediate
+// bytes, then the final byte. A byte that cannot stand where it comes ends the
+// sequence as with the DOS driver: it goes to character output. A number stops at
+// 255, which every command takes as the most it can be.
+const std::uint8_t* AnsiConsole::take_standard_sequence(const std::uint8_t* p, const std::uint8_t* end)
+{
+    if (state_ == ParserState::standard_parameters) {
+        unsigned value = parameters_[last_parameter_];
+        for (;;) {
+            if (p == end) {
+                parameters_[last_parameter_] = static_cast<std::uint8_t>(value);
+                return p;
+            }
+            const std::uint8_t byte = *p++;
+            const unsigned digit = byte - unsigned{'0'};
+            if (digit < 10) {
+                value = std::min(value * 10 + digit, unsigned{largest_standard_parameter});
+                continue;
+            }
+            parameters_[last_parameter_] = static_cast<std::uint8_t>(value);
+            if (byte == ';' || byte == ':') {
+                next_parameter();
+                if (byte == ':')
+                    colon_parameters_ |= std::uint32_t{1} << last_parameter_;
+                value = 0;
+            } else if (is_parameter_byte(byte)) {
+                private_parameters_ |= byte == '?'; // '<', '=', '>' change nothing here
+            } else if (is_intermediate_byte(byte)) {
+                state_ = ParserState::standard_intermediates;
+                break;
+            } else if (is_final_byte(byte)) {
+                finish_standard_sequence(byte);
+                return p;
+            } else {
+                state_ = ParserState::normal;
+                output_byte(byte);
+                return p;
+            }
+        }
+    }
+    // Intermediate bytes: no command the console knows has any, so the sequence is
+    // dropped at its final byte.
+    while (p != end) {
+        const std::uint8_t byte = *p++;
+        if (is_intermediate_byte(byte))
+            continue;
+        state_ = ParserState::normal;
+        if (!is_final_byte(byte))
+            output_byte(byte);
+        return p;
+    }
+    return p;
+}
+
+// An operating-system command's string, dropped up to BEL or ESC \. An ESC followed
+// by anything else ends the string and is an ESC as in text.
+const std::uint8_t* AnsiConsole::take_command_string(const std::uint8_t* p, const std::uint8_t* end)
+{
+    if (state_ == ParserState::command_string_escape) {
+        const std::uint8_t byte = *p++;
+        if (byte == '\\') {
+            state_ = ParserState::normal;
+        } else {
+            state_ = ParserState::after_escape;
+            take_after_escape(byte);
+        }
+        return p;
+    }
+    for (; p != end; ++p) {
+        if (*p == bell_byte) {
+            state_ = ParserState::normal;
+            return p + 1;
+        }
+        if (*p == escape_byte) {
+            state_ = ParserState::command_string_escape;
+            return p + 1;
+        }
+    }
     return p;
 }
 
@@ -383,7 +531,13 @@ void AnsiConsole::start_sequence()
 {
     parameters_.fill(0); // a missing parameter is 0
     last_parameter_ = 0;
-    state_ = ParserState::sequence;
+    if (rules_ == ConsoleRules::art_viewer) {
+        private_parameters_ = false;
+        colon_parameters_ = 0;
+        state_ = ParserState::standard_parameters;
+    } else {
+        state_ = ParserState::sequence;
+    }
 }
 
 void AnsiConsole::next_parameter()
@@ -397,10 +551,23 @@ void AnsiConsole::next_parameter()
 void AnsiConsole::finish_sequence(std::uint8_t final_byte)
 {
     state_ = ParserState::normal;
-    if (const Command action = Tables::final_actions[final_byte])
+    if (const Command action = Tables::final_actions[final_byte]) {
         (this->*action)();
-    else
-        output_byte(final_byte); // the sequence is dropped; ESC here is drawn too
+        return;
+    }
+    // The sequence is dropped; ESC here is drawn too. A byte that a console of today
+    // takes into the sequence is counted.
+    if (is_intermediate_byte(final_byte) || is_final_byte(final_byte))
+        ++sequences_drawn_as_text_;
+    output_byte(final_byte);
+}
+
+// A final byte that the console does not act on drops the sequence, nothing drawn.
+void AnsiConsole::finish_standard_sequence(std::uint8_t final_byte)
+{
+    state_ = ParserState::normal;
+    if (const Command action = Tables::art_final_actions[final_byte])
+        (this->*action)();
 }
 
 std::uint8_t AnsiConsole::count_as_one(int index) const
@@ -458,6 +625,97 @@ void AnsiConsole::select_graphic_rendition()
         attribute = static_cast<std::uint8_t>((attribute & change.mask) | change.value);
     }
     attribute_ = attribute;
+}
+
+void AnsiConsole::art_graphic_rendition()
+{
+    std::uint8_t attribute = attribute_;
+    for (int i = 0; i <= last_parameter_; ++i) {
+        const std::uint8_t value = parameters_[i];
+        if (value == extended_foreground || value == extended_background) {
+            i = take_extended_colour(i, attribute);
+            continue;
+        }
+        const AttributeChange change = art_graphic_renditions[value];
+        attribute = static_cast<std::uint8_t>((attribute & change.mask) | change.value);
+    }
+    attribute_ = attribute;
+}
+
+// 38 or 48 at `index` and the parameters that name its colour: 5;N, a colour of the
+// 256-colour table, or 2;R;G;B (with colons also 2:CS:R:G:B, CS a colour space that
+// is passed over). Returns the index of the last parameter taken; a colour whose
+// parameters run out, or of another kind, sets nothing.
+int AnsiConsole::take_extended_colour(int index, std::uint8_t& attribute) const
+{
+    const bool foreground = parameters_[index] == extended_foreground;
+    if (index + 1 > last_parameter_)
+        return index;
+    const std::uint8_t kind = parameters_[index + 1];
+    if (kind == colour_table_kind) {
+        if (index + 2 > last_parameter_)
+            return last_parameter_;
+        set_colour(foreground, nearest_of_colour_table[parameters_[index + 2]], attribute);
+        return index + 2;
+    }
+    if (kind != rgb_kind)
+        return index + 1;
+    int red = index + 2;
+    constexpr std::uint32_t five_after_colons = 0x1F;
+    if (index + 5 <= last_parameter_
+        && ((colon_parameters_ >> (index + 1)) & five_after_colons) == five_after_colons)
+        ++red;
+    if (red + 2 > last_parameter_)
+        return last_parameter_;
+    set_colour(foreground,
+               nearest_pc_colour({parameters_[red], parameters_[red + 1], parameters_[red + 2]}),
+               attribute);
+    return red + 2;
+}
+
+// A colour of the sixteen as the foreground, or as the background: with iCE colours
+// any of them, the top bit its bright half; without, the colour's dark half, the top
+// bit (blink) kept.
+void AnsiConsole::set_colour(bool foreground, std::uint8_t pc_colour, std::uint8_t& attribute) const
+{
+    if (foreground)
+        attribute = static_cast<std::uint8_t>((attribute & 0xF0) | pc_colour);
+    else if (ice_colours_)
+        attribute = static_cast<std::uint8_t>((attribute & 0x0F) | pc_colour << 4);
+    else
+        attribute = static_cast<std::uint8_t>((attribute & 0x8F) | (pc_colour & 0x07) << 4);
+}
+
+void AnsiConsole::true_colour()
+{
+    const Rgb colour{parameters_[1], parameters_[2], parameters_[3]};
+    if (parameters_[0] == 0)
+        set_colour(false, nearest_pc_colour(colour), attribute_);
+    else if (parameters_[0] == 1)
+        set_colour(true, nearest_pc_colour(colour), attribute_);
+}
+
+// ESC[?33h and ESC[?33l switch iCE colours; ESC[?7h and ESC[?7l line wrap; other
+// modes marked private are no concern of the screen. Without the mark, as the DOS
+// driver has them.
+void AnsiConsole::art_set_mode()
+{
+    if (!private_parameters_)
+        set_mode();
+    else if (first_parameter() == ice_colours_mode)
+        ice_colours_ = true;
+    else if (first_parameter() == line_wrap_mode)
+        line_wrap_ = true;
+}
+
+void AnsiConsole::art_reset_mode()
+{
+    if (!private_parameters_)
+        reset_mode();
+    else if (first_parameter() == ice_colours_mode)
+        ice_colours_ = false;
+    else if (first_parameter() == line_wrap_mode)
+        line_wrap_ = false;
 }
 
 void AnsiConsole::save_position()

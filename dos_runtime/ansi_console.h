@@ -17,6 +17,20 @@ protected:
     ~ScrolledRowKeeper() = default;
 };
 
+// How the console reads its bytes.
+enum class ConsoleRules : std::uint8_t {
+    // As the DOS driver did: a sequence is digits, ';', '=', '?' and quoted strings up
+    // to the first other byte, which acts when the driver knows it and is drawn when not.
+    dos_driver,
+    // As art viewers of today do: a control sequence is taken by its standard syntax
+    // (parameter bytes 30h-3Fh, intermediate bytes 20h-2Fh, one final byte 40h-7Eh) and
+    // dropped whole when the console does not act on it; an operating-system command
+    // (ESC ]) is dropped up to its BEL or ESC \; colours of the 256-colour table and
+    // 24-bit ones are brought to the nearest PC colour, and ESC[?33h / ESC[?33l switch
+    // iCE colours on and off. A parameter stops at 255 rather than wrapping.
+    art_viewer,
+};
+
 // The 80x25 console with its ANSI driver, emulated: bytes in, the screen that video
 // memory would hold out. It accepts any byte stream in any split (a sequence may
 // arrive across two writes), never touches memory outside its own fixed state, and
@@ -24,7 +38,8 @@ protected:
 // and a scroll moves the screen's place in its storage rather than the screen.
 class AnsiConsole {
 public:
-    AnsiConsole(); // every cell a space in 07h, cursor at row 1 column 1
+    // Every cell a space in 07h, cursor at row 1 column 1.
+    explicit AnsiConsole(ConsoleRules rules = ConsoleRules::dos_driver);
 
     // Plays the bytes. After a Ctrl-Z (1Ah) the console shows nothing more.
     void write(const std::uint8_t* data, std::size_t n);
@@ -44,12 +59,34 @@ public:
     // From now on each row that scrolls off the top goes to the keeper (nullptr: none).
     void keep_scrolled_rows(ScrolledRowKeeper* keeper) { keeper_ = keeper; }
 
+    ConsoleRules rules() const { return rules_; }
+    // Whether the attribute's top bit is a bright background rather than blink. Set
+    // from outside (a SAUCE record, an option); with art_viewer rules the text can
+    // switch it too. With iCE colours a background colour from outside the sixteen
+    // may be a bright one.
+    bool ice_colours() const { return ice_colours_; }
+    void set_ice_colours(bool on) { ice_colours_ = on; }
+    // With dos_driver rules: how many sequences the console ended by drawing a byte
+    // that a console of today takes as part of a sequence (the t of ESC[0;1;2;3t, a
+    // space), and operating-system commands (ESC ]), whose ']' it drew.
+    long long sequences_drawn_as_text() const { return sequences_drawn_as_text_; }
+
     // The driver keeps this many parameters of one sequence; later ones overwrite
     // the last slot.
     static constexpr int parameter_slots = 32;
 
 private:
-    enum class ParserState : std::uint8_t { normal, after_escape, sequence, quoted };
+    enum class ParserState : std::uint8_t {
+        normal,
+        after_escape,
+        sequence,
+        quoted,
+        // art_viewer rules only
+        standard_parameters,    // after ESC [, parameter bytes
+        standard_intermediates, // then intermediate bytes
+        command_string,         // after ESC ], up to BEL or ESC and backslash
+        command_string_escape,  // an ESC inside it
+    };
 
     // An action of a control byte or of a final byte. The tables that map bytes to
     // actions are data in ansi_console.cpp, inside Tables.
@@ -60,9 +97,9 @@ private:
     // stopped. Text runs and sequences are short and come by the million: the two
     // functions that take them are always inlined into take_text, to save a call
     // and the reloading of the console's state around it on each one.
-    template <bool runs_by_row>
+    template <bool runs_by_row, bool art>
     void play(const std::uint8_t* data, std::size_t n);
-    template <bool runs_by_row>
+    template <bool runs_by_row, bool art>
     const std::uint8_t* take_text(const std::uint8_t* p, const std::uint8_t* end);
     [[gnu::always_inline]] inline const std::uint8_t* draw_run(const std::uint8_t* p,
                                                                const std::uint8_t* end);
@@ -70,6 +107,9 @@ private:
     [[gnu::always_inline]] inline const std::uint8_t* take_sequence(const std::uint8_t* p,
                                                                     const std::uint8_t* end);
     void take_in_quotes(std::uint8_t byte);
+    [[gnu::always_inline]] inline const std::uint8_t* take_standard_sequence(const std::uint8_t* p,
+                                                                             const std::uint8_t* end);
+    const std::uint8_t* take_command_string(const std::uint8_t* p, const std::uint8_t* end);
 
     // Plain bytes and the drawing they lead to.
     void output_byte(std::uint8_t byte);
@@ -91,6 +131,7 @@ private:
     void start_sequence();
     void next_parameter();
     void finish_sequence(std::uint8_t final_byte);
+    void finish_standard_sequence(std::uint8_t final_byte);
     std::uint8_t first_parameter() const { return parameters_[0]; }
     std::uint8_t count_as_one(int index) const;
 
@@ -109,6 +150,13 @@ private:
     void reset_mode();
     void video_mode();
     void consume() {}
+    // ... and with art_viewer rules.
+    void art_graphic_rendition();
+    int take_extended_colour(int index, std::uint8_t& attribute) const;
+    void set_colour(bool foreground, std::uint8_t pc_colour, std::uint8_t& attribute) const;
+    void art_set_mode();
+    void art_reset_mode();
+    void true_colour(); // ESC[0;R;G;Bt background, ESC[1;R;G;Bt foreground
 
     // The screen is the 25 stored rows from top_ on. A scroll moves top_ one row
     // down; when the stored rows run out, the screen is moved back to the first.
@@ -125,10 +173,16 @@ private:
     long long rows_scrolled_ = 0;
     ScrolledRowKeeper* keeper_ = nullptr;
 
+    ConsoleRules rules_;
+    bool ice_colours_ = false;
+    long long sequences_drawn_as_text_ = 0;
+
     ParserState state_ = ParserState::normal;
     std::array<std::uint8_t, parameter_slots> parameters_{};
     int last_parameter_ = 0; // index of the parameter being collected
     std::uint8_t quote_ = 0; // the byte that closes the quoted string
+    bool private_parameters_ = false; // a '?' among the parameter bytes
+    std::uint32_t colon_parameters_ = 0; // bit i: parameter i came after ':', not ';'
 };
 
 } // namespace dos

@@ -1,4 +1,5 @@
 #include "dos_runtime/ansi_console.h"
+#include "dos_runtime/nearest_pc_colour.h"
 #include "dos_runtime/pc_colours.h"
 #include "test_support/corpus_files.h"
 
@@ -548,6 +549,278 @@ TEST(AnsiConsole, HugeSequenceStaysInItsBuffer)
               expected_screen(0x07, {{1, 1, "A", 0x07}}));
 }
 
+// ---- art_viewer rules ----
+
+using dos::ConsoleRules;
+
+struct ArtPlayed {
+    Played played;
+    bool ice;
+};
+
+ArtPlayed play_art(const std::string& stream, bool ice_at_start = false,
+                   const std::vector<std::size_t>& cuts = {}, bool plainly = false)
+{
+    AnsiConsole console(ConsoleRules::art_viewer);
+    console.set_ice_colours(ice_at_start);
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(stream.data());
+    std::size_t from = 0;
+    auto write = [&](std::size_t to) {
+        if (plainly)
+            console.write_plainly(bytes + from, to - from);
+        else
+            console.write(bytes + from, to - from);
+        from = to;
+    };
+    for (std::size_t cut : cuts)
+        write(cut);
+    write(stream.size());
+    return {capture(console), console.ice_colours()};
+}
+
+struct ArtCase {
+    const char* name;
+    std::string stream;
+    int row;
+    int column;
+    std::uint8_t attribute;
+    std::vector<CellRun> cells;
+    bool ice_at_start = false;
+    bool ice = false; // afterwards
+    std::uint8_t blank = 0x07;
+    bool wrap = true;
+};
+
+std::vector<ArtCase> art_cases()
+{
+    return {
+        // ---- finals the console does not act on: dropped whole ----
+        {"an unknown final", "A" ESC "[5xB"s, 1, 3, 0x07, {{1, 1, "AB", 0x07}}},
+        {"an unknown final without parameters", ESC "[M" "A"s, 1, 2, 0x07, {{1, 1, "A", 0x07}}},
+        {"F, Z and @ are no commands here", ESC "[2F" ESC "[Z" ESC "[3@" "A"s, 1, 2, 0x07,
+         {{1, 1, "A", 0x07}}},
+        {"n, R, p and q as with the DOS driver", "A" ESC "[6n" ESC "[1;1R" ESC "[2q" ESC "[0;68p"s, 1,
+         2, 0x07, {{1, 1, "A", 0x07}}},
+        {"intermediate bytes drop a known final", ESC "[1 q" ESC "[2$m" ESC "[3 C" "A"s, 1, 2,
+         0x07, {{1, 1, "A", 0x07}}},
+        {"quotes are intermediate bytes, no string", ESC "[0;\"dir\"p"s, 1, 5, 0x07,
+         {{1, 1, "ir\"p", 0x07}}},
+        {"a parameter byte after an intermediate ends the sequence, drawn", ESC "[ 1m"s, 1, 3,
+         0x07, {{1, 1, "1m", 0x07}}},
+        {"CR ends a sequence and acts", "AB" ESC "[1\r"s, 1, 1, 0x07, {{1, 1, "AB", 0x07}}},
+        {"ESC inside a sequence is drawn", ESC "[" ESC "[5C"s, 1, 5, 0x07,
+         {{1, 1, ESC "[5C", 0x07}}},
+        {"a high byte ends a sequence, drawn", ESC "[1\xdb"s, 1, 2, 0x07, {{1, 1, "\xdb", 0x07}}},
+        {"a sequence cut by the end draws nothing", "AB" ESC "[1;3"s, 1, 3, 0x07,
+         {{1, 1, "AB", 0x07}}},
+        {"an intermediate cut by the end draws nothing", "AB" ESC "[1 "s, 1, 3, 0x07,
+         {{1, 1, "AB", 0x07}}},
+
+        // ---- operating-system commands ----
+        {"a hyperlink is dropped, its text kept",
+         ESC "]8;;http://example.com/" ESC "\\" "link" ESC "]8;;" ESC "\\" "!"s, 1, 6, 0x07,
+         {{1, 1, "link!", 0x07}}},
+        {"BEL ends a command", ESC "]0;a title\aX"s, 1, 2, 0x07, {{1, 1, "X", 0x07}}},
+        {"controls inside a command do nothing", ESC "]2;a\r\n\b\tb\aX"s, 1, 2, 0x07,
+         {{1, 1, "X", 0x07}}},
+        {"an ESC not followed by \\ ends it and starts a sequence", ESC "]2;abc" ESC "[5CX"s, 1, 7,
+         0x07, {{1, 6, "X", 0x07}}},
+        {"a command cut by the end draws nothing", "AB" ESC "]8;;http://ex"s, 1, 3, 0x07,
+         {{1, 1, "AB", 0x07}}},
+        {"ESC \\ alone is as with the DOS driver", ESC "\\"s, 1, 2, 0x07, {{1, 1, "\\", 0x07}}},
+
+        // ---- parameters ----
+        {"a number stops at 255", ESC "[300C"s, 1, 80, 0x07, {}},
+        {"a row past 255 is still past 25", ESC "[3;3H" ESC "[1000;5H"s, 3, 3, 0x07, {}},
+        {"a column past 255 becomes 80", ESC "[5;1000H"s, 5, 80, 0x07, {}},
+        {"'?' marks a private mode: ?7l wraps off", ESC "[?7l"s, 1, 1, 0x07, {}, false, false,
+         0x07, false},
+        {"a private mode that is no video mode", "AB" ESC "[?1h" ESC "[?25l"s, 1, 3, 0x07,
+         {{1, 1, "AB", 0x07}}},
+        {"'=' before a video mode still clears", "AB" ESC "[=3h"s, 1, 1, 0x07, {}},
+
+        // ---- bright colours ----
+        {"90-97 bright foregrounds", ESC "[90mA" ESC "[91mB" ESC "[94mC" ESC "[97mD"s, 1, 5, 0x0F,
+         {{1, 1, "A", 0x08}, {1, 2, "B", 0x0C}, {1, 3, "C", 0x09}, {1, 4, "D", 0x0F}}},
+        {"100-107 bright backgrounds, the top bit", ESC "[100mA" ESC "[101mB" ESC "[106mC"s, 1, 4,
+         0xB7, {{1, 1, "A", 0x87}, {1, 2, "B", 0xC7}, {1, 3, "C", 0xB7}}},
+        {"40-47 keep the top bit", ESC "[104;42m"s, 1, 1, 0xA7, {}},
+
+        // ---- the 256-colour table ----
+        {"38;5 system colours", ESC "[38;5;1mA" ESC "[38;5;9mB" ESC "[38;5;11mC" ESC "[38;5;8mD"s,
+         1, 5, 0x08, {{1, 1, "A", 0x04}, {1, 2, "B", 0x0C}, {1, 3, "C", 0x0E}, {1, 4, "D", 0x08}}},
+        {"38;5 the cube to the nearest", ESC "[38;5;196mA" ESC "[38;5;21mB" ESC "[38;5;226mC"
+         ESC "[38;5;130mD"s, 1, 5, 0x06,
+         // 255,0,0 red; 0,0,255 blue; 255,255,0 yellow; 175,95,0 brown
+         {{1, 1, "A", 0x04}, {1, 2, "B", 0x01}, {1, 3, "C", 0x0E}, {1, 4, "D", 0x06}}},
+        {"38;5 greys to the nearest", ESC "[38;5;232mA" ESC "[38;5;240mB" ESC "[38;5;248mC"
+         ESC "[38;5;255mD"s, 1, 5, 0x0F,
+         // 8 black, 88 dark grey, 168 light grey, 238 white
+         {{1, 1, "A", 0x00}, {1, 2, "B", 0x08}, {1, 3, "C", 0x07}, {1, 4, "D", 0x0F}}},
+        {"38;5 takes the bright bit with the colour", ESC "[1;38;5;2m"s, 1, 1, 0x02, {}},
+        {"48;5 a dark background", ESC "[48;5;4m"s, 1, 1, 0x17, {}},
+        {"48;5 a bright background without iCE colours: its dark half", ESC "[5m" ESC "[48;5;12m"s,
+         1, 1, 0x97, {}},
+        {"48;5 a bright background with iCE colours", ESC "[48;5;12m"s, 1, 1, 0x97, {}, true, true},
+        {"48;5 a dark background with iCE colours clears the top bit", ESC "[5;48;5;1m"s, 1, 1,
+         0x47, {}, true, true},
+        {"38;5;N among other parameters", ESC "[1;38;5;196;44;5m"s, 1, 1, 0x94, {}},
+        {"38;5 without its colour sets nothing", ESC "[31;38;5m"s, 1, 1, 0x04, {}},
+        {"38 alone sets nothing", ESC "[31;38m"s, 1, 1, 0x04, {}},
+        {"38 of another kind passes over the kind", ESC "[38;3;1m"s, 1, 1, 0x0F, {}},
+        {"38:5:N with colons", ESC "[38:5:9m"s, 1, 1, 0x0C, {}},
+
+        // ---- 24-bit colours ----
+        {"38;2 to the nearest", ESC "[38;2;255;85;85mA" ESC "[38;2;170;85;0mB" ESC "[38;2;100;100;100mC"s,
+         1, 4, 0x08, {{1, 1, "A", 0x0C}, {1, 2, "B", 0x06}, {1, 3, "C", 0x08}}},
+        {"48;2 a dark background", ESC "[48;2;0;0;170m"s, 1, 1, 0x17, {}},
+        {"48;2 a bright background without iCE colours", ESC "[48;2;85;85;255m"s, 1, 1, 0x17, {}},
+        {"48;2 a bright background with iCE colours", ESC "[48;2;85;85;255m"s, 1, 1, 0x97, {}, true,
+         true},
+        {"38;2 cut short sets nothing", ESC "[31;38;2;255;0m"s, 1, 1, 0x04, {}},
+        {"38:2::R:G:B with a colour space", ESC "[38:2::255:0:0m"s, 1, 1, 0x04, {}},
+        {"38:2:R:G:B without one", ESC "[38:2:0:170:0m"s, 1, 1, 0x02, {}},
+        {"ESC[1;R;G;Bt a foreground", ESC "[1;255;255;85tA"s, 1, 2, 0x0E, {{1, 1, "A", 0x0E}}},
+        {"ESC[0;R;G;Bt a background", ESC "[0;170;0;0tA"s, 1, 2, 0x47, {{1, 1, "A", 0x47}}},
+        {"ESC[0;R;G;Bt bright with iCE colours", ESC "[0;255;255;255t"s, 1, 1, 0xF7, {}, true, true},
+        {"ESC[0;R;G;Bt bright without", ESC "[0;255;255;255t"s, 1, 1, 0x77, {}},
+        {"ESC[2;R;G;Bt sets nothing", ESC "[2;255;0;0tA"s, 1, 2, 0x07, {{1, 1, "A", 0x07}}},
+        {"the colours of a file drawn for a 16-colour palette",
+         ESC "[0;1;40;30m" ESC "[0;0;0;0t" ESC "[1;87;87;87tA"s, 1, 2, 0x08, {{1, 1, "A", 0x08}}},
+
+        // ---- iCE colours ----
+        {"?33h switches iCE colours on", ESC "[?33h"s, 1, 1, 0x07, {}, false, true},
+        {"?33l switches them off", ESC "[?33l"s, 1, 1, 0x07, {}, true, false},
+        {"33h without the mark is no switch", ESC "[33h" ESC "[33l"s, 1, 1, 0x07, {}},
+        {"a background after the switch", ESC "[?33h" ESC "[48;5;9m"s, 1, 1, 0xC7, {}, false, true},
+        {"a background before the switch", ESC "[48;5;9m" ESC "[?33h"s, 1, 1, 0x47, {}, false, true},
+    };
+}
+
+TEST(AnsiConsoleArt, StreamGivesCellsCursorAndColours)
+{
+    for (const ArtCase& c : art_cases()) {
+        SCOPED_TRACE(c.name);
+        const ArtPlayed got = play_art(c.stream, c.ice_at_start);
+        const ScreenImage want = expected_screen(c.blank, c.cells);
+        EXPECT_TRUE(got.played.screen == want) << screen_difference(got.played.screen, want);
+        EXPECT_EQ(got.played.row, c.row);
+        EXPECT_EQ(got.played.column, c.column);
+        EXPECT_EQ(int(got.played.attribute), int(c.attribute));
+        EXPECT_EQ(got.played.wrap, c.wrap);
+        EXPECT_EQ(got.ice, c.ice);
+    }
+}
+
+// In any split, and with every byte of a text run drawn by itself.
+TEST(AnsiConsoleArt, EverySplitGivesTheSameResult)
+{
+    for (const ArtCase& c : art_cases()) {
+        SCOPED_TRACE(c.name);
+        const ArtPlayed whole = play_art(c.stream, c.ice_at_start);
+        for (std::size_t cut = 0; cut <= c.stream.size(); ++cut) {
+            const ArtPlayed split = play_art(c.stream, c.ice_at_start, {cut});
+            ASSERT_TRUE(split.played == whole.played && split.ice == whole.ice) << "split at " << cut;
+        }
+        std::vector<std::size_t> every_byte;
+        for (std::size_t cut = 1; cut < c.stream.size(); ++cut)
+            every_byte.push_back(cut);
+        const ArtPlayed bytes = play_art(c.stream, c.ice_at_start, every_byte);
+        ASSERT_TRUE(bytes.played == whole.played && bytes.ice == whole.ice) << "a byte at a time";
+        const ArtPlayed plain = play_art(c.stream, c.ice_at_start, {}, true);
+        ASSERT_TRUE(plain.played == whole.played) << "drawn plainly";
+    }
+}
+
+// Every byte after ESC [ and a parameter: the finals the console acts on act, every
+// other final drops the sequence, the other bytes of the syntax go on with it, and
+// every byte that cannot be in a sequence goes to character output as with the DOS
+// driver.
+TEST(AnsiConsoleArt, EveryByteAfterAParameter)
+{
+    const std::string acted_on = "ABCDHfJKmsuhlt";
+    const std::string setup = ESC "[2;2H";
+    const Played before = play_art(setup).played;
+    for (int byte = 0; byte < 256; ++byte) {
+        const char b = static_cast<char>(byte);
+        if (byte == 0x1A || acted_on.find(b) != std::string::npos)
+            continue;
+        SCOPED_TRACE(byte);
+        const Played got = play_art(setup + ESC "[1" + b).played;
+        if (byte >= 0x40 && byte <= 0x7E) {
+            EXPECT_TRUE(got == before);
+        } else if (byte >= 0x30 && byte <= 0x3F) {
+            // Still among the parameters: an unknown final drops the lot.
+            EXPECT_TRUE(play_art(setup + ESC "[1" + b + "x").played == before);
+        } else if (byte >= 0x20 && byte <= 0x2F) {
+            // An intermediate: even m is then no command the console knows.
+            EXPECT_TRUE(play_art(setup + ESC "[1" + b + "mZ").played == play_art(setup + "Z").played);
+        } else if (byte == 0x1B) {
+            EXPECT_TRUE(got.screen == expected_screen(0x07, {{2, 2, ESC, 0x07}}));
+        } else {
+            EXPECT_TRUE(got == play_art(setup + b).played);
+        }
+    }
+}
+
+// With the DOS driver's rules, the sequences it draws as text that a console of
+// today takes whole are counted, for the note that names the other rules.
+TEST(AnsiConsole, CountsSequencesDrawnAsText)
+{
+    const struct {
+        std::string stream;
+        long long count;
+    } counts[] = {
+        {ESC "[0;1;2;3t"s, 1},
+        {ESC "[0;1;2;3t" ESC "[1;4;5;6t" ESC "[x"s, 3},
+        {ESC "[M" ESC "[2F"s, 2},
+        {ESC "[1;2 q"s, 1},
+        {ESC "]8;;http://x" ESC "\\" "link"s, 1},
+        {"plain text" ESC "[5C" ESC "[1;31m" ESC "[?7l" ESC "[6n\r\n"s, 0},
+        {ESC "[1\r" ESC "[2\n" ESC "[\xdb" ESC "[" ESC "[C"s, 0},
+        {ESC "[0;68;\"dir\";13p"s, 0},
+        {ESC "[5x" CTRL_Z ESC "[5x"s, 1},
+    };
+    for (const auto& c : counts) {
+        AnsiConsole console;
+        console.write(reinterpret_cast<const std::uint8_t*>(c.stream.data()), c.stream.size());
+        EXPECT_EQ(console.sequences_drawn_as_text(), c.count) << c.stream;
+        AnsiConsole art(ConsoleRules::art_viewer);
+        art.write(reinterpret_cast<const std::uint8_t*>(c.stream.data()), c.stream.size());
+        EXPECT_EQ(art.sequences_drawn_as_text(), 0) << c.stream;
+    }
+}
+
+// The nearest of the sixteen: each of them is its own, and every colour of the
+// 256-colour table and a spread of 24-bit ones are no nearer to any other.
+TEST(NearestPcColour, NoOtherColourIsNearer)
+{
+    for (std::uint8_t pc = 0; pc < 16; ++pc)
+        EXPECT_EQ(dos::nearest_pc_colour(dos::pc_colour_rgb[pc]), pc);
+    const auto distance = [](dos::Rgb a, dos::Rgb b) {
+        const int r = a.red - b.red, g = a.green - b.green, bl = a.blue - b.blue;
+        return r * r + g * g + bl * bl;
+    };
+    std::vector<dos::Rgb> colours;
+    for (int n = 0; n < 256; ++n)
+        colours.push_back(dos::colour_table_256(static_cast<std::uint8_t>(n)));
+    for (int r = 0; r < 256; r += 17)
+        for (int g = 0; g < 256; g += 15)
+            for (int b = 0; b < 256; b += 51)
+                colours.push_back({static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g),
+                                   static_cast<std::uint8_t>(b)});
+    for (const dos::Rgb colour : colours) {
+        const std::uint8_t nearest = dos::nearest_pc_colour(colour);
+        for (std::uint8_t pc = 0; pc < 16; ++pc)
+            ASSERT_LE(distance(colour, dos::pc_colour_rgb[nearest]), distance(colour, dos::pc_colour_rgb[pc]));
+    }
+    // The table's first sixteen are the PC colours in ANSI order.
+    for (std::uint8_t ansi = 0; ansi < 8; ++ansi) {
+        EXPECT_EQ(dos::nearest_of_colour_table[ansi], dos::pc_colour_of_ansi(ansi));
+        EXPECT_EQ(dos::nearest_of_colour_table[ansi + 8], dos::pc_colour_of_ansi(ansi) | 0x08);
+    }
+}
+
 // ---- real files ----
 
 std::string read_bytes(const std::filesystem::path& path)
@@ -624,6 +897,9 @@ TEST(AnsiConsoleCorpus, EveryFileTheSameInAnySplit)
         EXPECT_TRUE(play_plainly(bytes) == whole) << "runs by row against bytes one by one";
         // A file with a Ctrl-Z ends there.
         EXPECT_EQ(whole.ended, bytes.find('\x1a') != std::string::npos);
+        const ArtPlayed art = play_art(bytes);
+        EXPECT_TRUE(play_art(bytes, false, cuts).played == art.played) << "art viewer's rules";
+        EXPECT_TRUE(play_art(bytes, false, {}, true).played == art.played) << "art viewer's rules";
     }
     if (files == 0)
         GTEST_SKIP() << "no file under " << corpus_ans();

@@ -1,5 +1,6 @@
 // Any bytes through the console: the first byte says how many of the next bytes are
-// piece lengths, the rest is the stream. Fed in those pieces, the stream must give
+// piece lengths (its low four bits) and by which rules the console reads (the next
+// bit: the DOS driver's or an art viewer's), the rest is the stream. Fed in those pieces, the stream must give
 // what it gives in one write, with the cursor on the screen throughout; and the plain
 // form, each byte of a text run drawn by itself, what the runs drawn a row at a time
 // give.
@@ -22,7 +23,8 @@ bool same(const dos::AnsiConsole& a, const dos::AnsiConsole& b)
 {
     return a.screen() == b.screen() && a.cursor_row() == b.cursor_row() &&
            a.cursor_column() == b.cursor_column() && a.attribute() == b.attribute() &&
-           a.line_wrap() == b.line_wrap() && a.ended() == b.ended();
+           a.line_wrap() == b.line_wrap() && a.ended() == b.ended() &&
+           a.ice_colours() == b.ice_colours();
 }
 
 } // namespace
@@ -36,17 +38,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint8_t* stream = lengths + length_count;
     const std::size_t stream_size = size - 1 - length_count;
 
-    dos::AnsiConsole whole;
+    const dos::ConsoleRules rules =
+        (data[0] & 0x10) != 0 ? dos::ConsoleRules::art_viewer : dos::ConsoleRules::dos_driver;
+    dos::AnsiConsole whole(rules);
     whole.write(stream, stream_size);
     if (!cursor_on_screen(whole))
         std::abort();
 
-    dos::AnsiConsole plain;
+    dos::AnsiConsole plain(rules);
     plain.write_plainly(stream, stream_size);
     if (!same(whole, plain) || whole.rows_scrolled() != plain.rows_scrolled())
         std::abort();
 
-    dos::AnsiConsole pieces;
+    dos::AnsiConsole pieces(rules);
     std::size_t from = 0;
     for (std::size_t i = 0; from < stream_size; ++i) {
         // The lengths cycle; a zero is an empty write. Lengths that are all zero

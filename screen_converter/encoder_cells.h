@@ -53,23 +53,36 @@ constexpr int next_scan_index(int index, const ScanOrder& order)
     return next > order.last_start ? scan_ended : next;
 }
 
+// The attribute bits that a space shows, its background: bits 4-6, and with iCE
+// colours the top bit too, the bright half of the background rather than blink.
+inline constexpr std::uint8_t blinking_background_bits = 0x70;
+inline constexpr std::uint8_t ice_background_bits = 0xF0;
+
+constexpr std::uint8_t background_bits_for(bool ice_colours)
+{
+    return ice_colours ? ice_background_bits : blinking_background_bits;
+}
+
 struct Cell {
     std::uint8_t character;
     std::uint8_t attribute;
 };
 
-// A character 0, or a glyph in its own background colour (bright bit clear), cannot
-// be seen: the cell is a space in its attribute.
-constexpr Cell normalised_cell(std::uint8_t character, std::uint8_t attribute)
+// A character 0, or a glyph in its own background colour (bright bit clear, or with
+// iCE colours both bright), cannot be seen: the cell is a space in its attribute.
+constexpr Cell normalised_cell(std::uint8_t character, std::uint8_t attribute,
+                               std::uint8_t background_bits = blinking_background_bits)
 {
     // Whole-value tests rather than branches: they follow the screen's bytes.
-    const bool unseen = (character == 0) | (background(attribute) == (attribute & 0x0F));
+    const bool unseen =
+        (character == 0) | (((attribute & background_bits) >> 4) == (attribute & 0x0F));
     return {unseen ? space : character, attribute};
 }
 
-inline Cell normalised_cell(const ScreenImage& image, int index)
+inline Cell normalised_cell(const ScreenImage& image, int index,
+                            std::uint8_t background_bits = blinking_background_bits)
 {
-    return normalised_cell(image[index], image[index + 1]);
+    return normalised_cell(image[index], image[index + 1], background_bits);
 }
 
 // The never-drawn bytes as one bit each; all of them are control characters.
@@ -88,12 +101,13 @@ static_assert([] {
 }());
 
 // Whether a normalised cell must be drawn on a screen just cleared to 07h.
-constexpr bool cell_is_visible(const Cell& cell)
+constexpr bool cell_is_visible(const Cell& cell,
+                               std::uint8_t background_bits = blinking_background_bits)
 {
     const bool never_drawn =
         (cell.character < 32) & (((never_drawn_below_32 >> (cell.character & 31)) & 1) != 0);
     const bool blank_space =
-        (cell.character == space) & (background(cell.attribute) == blank_background);
+        (cell.character == space) & ((cell.attribute & background_bits) == blank_background);
     return !((cell.attribute == 0) | never_drawn | blank_space);
 }
 

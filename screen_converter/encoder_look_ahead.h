@@ -22,13 +22,19 @@ struct LookAheadResult {
 // The search itself, from the cell at `index` holding `character` (a space or a full
 // block) in `attribute`. `steps_to_differing` receives how many steps along the scan
 // the first visible cell that renders otherwise lies, or -1 when there is none.
+// `background_bits` are the attribute bits a space shows (encoder_cells.h).
 LookAheadResult search_ahead(const ScreenImage& image, const ScanOrder& order, int index,
                              std::uint8_t character, std::uint8_t attribute,
-                             int& steps_to_differing);
+                             int& steps_to_differing,
+                             std::uint8_t background_bits = blinking_background_bits);
 
 class LookAhead {
 public:
-    LookAhead(const ScreenImage& image, const ScanOrder& order) : image_(image), order_(order) {}
+    LookAhead(const ScreenImage& image, const ScanOrder& order,
+              std::uint8_t background_bits = blinking_background_bits)
+        : image_(image), order_(order), background_bits_(background_bits)
+    {
+    }
 
     // The look-ahead from the cell at `index`, the `position`th of the scan (from 0),
     // as search_ahead finds it. Calls come in scan order.
@@ -55,6 +61,7 @@ private:
 
     const ScreenImage& image_;
     const ScanOrder& order_;
+    std::uint8_t background_bits_;
     Memo memos_[2];
 };
 

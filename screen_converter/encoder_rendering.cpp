@@ -13,10 +13,15 @@ constexpr std::uint8_t as_background(std::uint8_t colour)
     return static_cast<std::uint8_t>(colour << 4);
 }
 
+// The rules below are written with `shown` the attribute bits a space shows (its
+// background; with iCE colours the top bit too) and `unshown` the others. Without iCE
+// colours they are 70h and 8Fh.
+
 // When neither the terminal's attribute nor the next differing cell gives a cheaper
 // attribute: keep as much of the current attribute as the cell's look allows.
-void apply_fallback(std::uint8_t current, CellRendering& cell)
+void apply_fallback(std::uint8_t current, CellRendering& cell, std::uint8_t shown)
 {
+    const auto unshown = static_cast<std::uint8_t>(~shown);
     std::uint8_t& ch = cell.character;
     std::uint8_t& target = cell.attribute;
     if (target == normal_attribute)
@@ -28,7 +33,7 @@ void apply_fallback(std::uint8_t current, CellRendering& cell)
         target = as_background(foreground(target));
     }
     if (ch == space)
-        target = static_cast<std::uint8_t>((target & 0x70) | (current & 0x8F));
+        target = static_cast<std::uint8_t>((target & shown) | (current & unshown));
     else if (keeps_bits_lacking(current, target))
         target = target & 0x8F;
     else
@@ -38,8 +43,9 @@ void apply_fallback(std::uint8_t current, CellRendering& cell)
 // A space or block needs a new attribute: the first visible cell along the scan that
 // does not render the same lends it what the space or block does not show.
 void look_ahead(LookAhead& look, int index, int position, std::uint8_t current,
-                CellRendering& cell)
+                CellRendering& cell, std::uint8_t shown)
 {
+    const auto unshown = static_cast<std::uint8_t>(~shown);
     const std::uint8_t ch = cell.character;
     const std::uint8_t target = cell.attribute;
     const LookAheadResult found = look.from(index, position, ch, target);
@@ -54,13 +60,13 @@ void look_ahead(LookAhead& look, int index, int position, std::uint8_t current,
         if (ahead != ch && ahead == space) {
             new_target = static_cast<std::uint8_t>((target & 0x8F) | (ahead_attribute & 0x70));
         } else if (ahead != ch && ahead == full_block) {
-            new_target = static_cast<std::uint8_t>((target & 0x70) | (ahead_attribute & 0x8F));
+            new_target = static_cast<std::uint8_t>((target & shown) | (ahead_attribute & unshown));
         } else if (ahead == ch && ch == full_block && !has_bright_or_blink(target)) {
             new_ch = space;
             new_target = static_cast<std::uint8_t>(as_background(foreground(target))
-                                                   | (ahead_attribute & 0x8F));
+                                                   | (ahead_attribute & unshown));
         } else {
-            apply_fallback(current, cell);
+            apply_fallback(current, cell, shown);
         }
         return;
     }
@@ -68,13 +74,14 @@ void look_ahead(LookAhead& look, int index, int position, std::uint8_t current,
         || (ch == full_block && (target & 0x8F) == (ahead_attribute & 0x8F)))
         new_target = ahead_attribute;
     else
-        apply_fallback(current, cell);
+        apply_fallback(current, cell, shown);
 }
 
 } // namespace
 
 void choose_cell_rendering(LookAhead& look, int index, int position, std::uint8_t current,
-                           std::uint8_t last_character, CellRendering& cell)
+                           std::uint8_t last_character, CellRendering& cell,
+                           std::uint8_t shown)
 {
     std::uint8_t& ch = cell.character;
     std::uint8_t& target = cell.attribute;
@@ -90,21 +97,21 @@ void choose_cell_rendering(LookAhead& look, int index, int position, std::uint8_
     }
     // 3. A plain block whose colour is the current background: a space.
     if (ch == full_block && !has_bright_or_blink(target)
-        && foreground(target) == background(current)) {
+        && as_background(foreground(target)) == (current & shown)) {
         ch = space;
         target = current;
         return;
     }
     // 4. A space after a block, in the current plain foreground colour: a block.
     if (ch == space && last_character == full_block && !has_bright_or_blink(current)
-        && foreground(current) == background(target)) {
+        && as_background(foreground(current)) == (target & shown)) {
         ch = full_block;
         target = current;
         return;
     }
     // 5. Any other space or steady block: the look-ahead decides.
     if (ch == space || (ch == full_block && !has_blink(target)))
-        look_ahead(look, index, position, current, cell);
+        look_ahead(look, index, position, current, cell, shown);
     // 6. Anything else is sent as it is.
 }
 

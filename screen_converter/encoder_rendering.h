@@ -16,8 +16,9 @@ struct CellRendering {
 // Applies the six rendering rules to `cell` (the cell at `index`, normalised, whose
 // attribute differs from `current`), the `position`th of the scan. `last_character`
 // is the character most recently written; `look` reads the later cells of the screen
-// in scan order.
+// in scan order. `background_bits` are the attribute bits a space shows.
 void choose_cell_rendering(LookAhead& look, int index, int position, std::uint8_t current,
-                           std::uint8_t last_character, CellRendering& cell);
+                           std::uint8_t last_character, CellRendering& cell,
+                           std::uint8_t background_bits = blinking_background_bits);
 
 } // namespace veldran

@@ -60,6 +60,33 @@ TEST(Viewer, SeesCellsAsTheConsoleShowsThem)
     EXPECT_EQ(look_of('Z', 0x44), look_of(block, 0x14));
 }
 
+// With iCE colours the top bit is the background's bright half.
+TEST(Viewer, SeesIceColours)
+{
+    using Kind = CellLook::Kind;
+    struct Row {
+        std::uint8_t character;
+        std::uint8_t attribute;
+        CellLook look;
+    };
+    const Row rows[] = {
+        {' ', 0x8F, {Kind::solid, 0, 8}},       // a space on dark grey
+        {' ', 0x9C, {Kind::solid, 0, 9}},
+        {'A', 0x88, {Kind::solid, 0, 8}},       // own background: a space
+        {'A', 0x80, {Kind::glyph, 'A', 0x80}},  // black on dark grey
+        {'A', 0x91, {Kind::glyph, 'A', 0x91}},  // blue on light blue
+        {block, 0x9C, {Kind::solid, 0, 0x0C}},  // no blink: a block shows its foreground
+        {block, 0xF0, {Kind::blank, 0, 0}},
+        {' ', 0x0F, {Kind::blank, 0, 0}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::Message() << int(row.character) << " in " << int(row.attribute));
+        EXPECT_EQ(look_of(row.character, row.attribute, true), row.look);
+    }
+    EXPECT_EQ(look_of(' ', 0xC0, true), look_of(block, 0x0C, true));
+    EXPECT_FALSE(look_of(' ', 0xC0, true) == look_of(' ', 0x40, true));
+}
+
 TEST(Viewer, RowsBelow23MustBeBlankOnThePlayedScreen)
 {
     ScreenImage original{};
@@ -209,14 +236,14 @@ constexpr int screens_per_generator_and_order = 1500;
 
 // Clears cells one at a time while the screen still fails, so that a counterexample
 // is reported with as few cells as it needs.
-ScreenImage shrunk(ScreenImage image, const ScanOrder& order)
+ScreenImage shrunk(ScreenImage image, const ScanOrder& order, bool ice_colours)
 {
     for (int i = 0; i < 3680; i += 2) {
         if (image[i] == 0 && image[i + 1] == 0)
             continue;
         ScreenImage smaller = image;
         smaller[i] = smaller[i + 1] = 0;
-        if (!veldran::round_trip(smaller, order).holds())
+        if (!veldran::round_trip(smaller, order, ice_colours).holds())
             image = smaller;
     }
     return image;
@@ -236,16 +263,18 @@ std::string described(const ScreenImage& image, const veldran::RoundTrip& trip)
     return text.str();
 }
 
-void expect_round_trip(const ScreenImage& image, const ScanOrder& order, const std::string& what)
+void expect_round_trip(const ScreenImage& image, const ScanOrder& order, const std::string& what,
+                       bool ice_colours = false)
 {
-    const veldran::RoundTrip trip = veldran::round_trip(image, order);
+    const veldran::RoundTrip trip = veldran::round_trip(image, order, ice_colours);
     if (trip.holds())
         return;
-    const ScreenImage smallest = shrunk(image, order);
-    ADD_FAILURE() << what << ": " << described(smallest, veldran::round_trip(smallest, order));
+    const ScreenImage smallest = shrunk(image, order, ice_colours);
+    ADD_FAILURE() << what << (ice_colours ? ", iCE colours" : "") << ": "
+                  << described(smallest, veldran::round_trip(smallest, order, ice_colours));
 }
 
-TEST(RoundTrip, EveryGeneratedScreenLooksTheSameOnTheConsole)
+void expect_generated_screens_hold(bool ice_colours)
 {
     const ScanOrder orders[] = {veldran::horizontal_scan, veldran::vertical_scan};
     int tested = 0;
@@ -253,22 +282,35 @@ TEST(RoundTrip, EveryGeneratedScreenLooksTheSameOnTheConsole)
     for (std::size_t g = 0; g < std::size(generators); ++g) {
         const Generator& generator = generators[g];
         for (int o = 0; o < 2; ++o) {
-            const unsigned seed = static_cast<unsigned>(1 + 2 * g + o);
+            const unsigned seed = static_cast<unsigned>(1 + 2 * g + o + (ice_colours ? 100 : 0));
             Random random(seed);
             for (int n = 0; n < screens_per_generator_and_order && failed < 5; ++n) {
                 const ScreenImage image = generator.make(random);
                 ++tested;
-                if (veldran::round_trip(image, orders[o]).holds())
+                if (veldran::round_trip(image, orders[o], ice_colours).holds())
                     continue;
                 ++failed;
                 expect_round_trip(image, orders[o],
                                   std::string(generator.name) + (o ? ", vertical" : ", horizontal")
-                                      + ", seed " + std::to_string(seed) + ", screen " + std::to_string(n));
+                                      + ", seed " + std::to_string(seed) + ", screen " + std::to_string(n),
+                                  ice_colours);
             }
         }
     }
-    RecordProperty("screens", tested);
+    testing::Test::RecordProperty(ice_colours ? "screens with iCE colours" : "screens", tested);
     EXPECT_EQ(failed, 0) << "of " << tested << " screens";
+}
+
+TEST(RoundTrip, EveryGeneratedScreenLooksTheSameOnTheConsole)
+{
+    expect_generated_screens_hold(false);
+}
+
+// Encoded for iCE colours, every screen looks the same where the top bit shows as
+// the background's bright half.
+TEST(RoundTrip, EveryGeneratedScreenLooksTheSameWithIceColours)
+{
+    expect_generated_screens_hold(true);
 }
 
 // ---- real screens ----
@@ -304,6 +346,7 @@ TEST(RoundTrip, RealScreensLookTheSameOnTheConsole)
         for (const ScanOrder& order : {veldran::horizontal_scan, veldran::vertical_scan}) {
             ++screens;
             expect_round_trip(image, order, path.string());
+            expect_round_trip(image, order, path.string(), true);
         }
     }
     EXPECT_GT(screens, 0);

@@ -74,8 +74,11 @@ constexpr bool plain_motion_fits(int rows_down, int column, int from, bool black
 
 } // namespace
 
-EncoderStream::EncoderStream()
+EncoderStream::EncoderStream(std::uint8_t background_bits) : background_bits_(background_bits)
 {
+    if (background_bits == ice_background_bits)
+        for (const std::uint8_t byte : ice_colours_on)
+            buffer_[fill_++] = byte;
     for (const std::uint8_t byte : stream_preamble)
         buffer_[fill_++] = byte;
 }
@@ -84,15 +87,15 @@ void EncoderStream::move_cursor(int index, std::uint8_t target)
 {
     // Spaces are written for a motion only on the blank background, so a change to
     // a black background is made before the motion rather than after it.
-    if (target != current_ && background(current_) != blank_background
-        && background(target) == blank_background)
+    if (target != current_ && (current_ & background_bits_) != blank_background
+        && (target & background_bits_) == blank_background)
         emit_attribute_change(target);
 
     const int row = row_of(index);
     const int column = column_of(index);
     const int rows_down = row - row_of(expected_);
     int from = column_of(expected_);
-    const bool black = background(current_) == blank_background;
+    const bool black = (current_ & background_bits_) == blank_background;
     std::uint8_t* out = end();
 
     if (plain_motion_fits(rows_down, column, from, black)) {

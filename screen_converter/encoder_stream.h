@@ -12,6 +12,8 @@ namespace veldran {
 
 // Every stream starts with this: reset the attributes, clear the screen.
 inline constexpr std::uint8_t stream_preamble[] = {0x1b, '[', '0', 'm', 0x1b, '[', '2', 'J'};
+// Before it, a stream for iCE colours switches them on.
+inline constexpr std::uint8_t ice_colours_on[] = {0x1b, '[', '?', '3', '3', 'h'};
 
 // One cell adds at most 26 bytes (11 of plain motion or 8 of an escape motion, 14 of
 // one attribute change, 1 character), so a buffer handed over once it holds more
@@ -23,7 +25,10 @@ static_assert(flush_threshold + 26 + 4 <= output_buffer_bytes);
 
 class EncoderStream {
 public:
-    EncoderStream(); // the preamble in the buffer, attribute 07h, cursor at row 1 column 1
+    // The preamble in the buffer, attribute 07h, cursor at row 1 column 1.
+    // `background_bits` are the attribute bits a space shows (encoder_cells.h); with
+    // the top bit among them the stream is for iCE colours and says so first.
+    explicit EncoderStream(std::uint8_t background_bits = blinking_background_bits);
 
     std::uint8_t current_attribute() const { return current_; }
     std::uint8_t last_character() const { return last_character_; }
@@ -69,6 +74,7 @@ private:
     bool reverse_ = false;
     std::uint8_t last_character_ = 0;
     int expected_ = 0; // cell index where the cursor is taken to stand
+    std::uint8_t background_bits_;
 };
 
 } // namespace veldran

@@ -17,10 +17,12 @@ enum class Repeat : std::uint8_t { unknown, not_drawn, same_character };
 
 } // namespace
 
-int encode_screen(const ScreenImage& image, const ScanOrder& order, ScreenSink& sink)
+int encode_screen(const ScreenImage& image, const ScanOrder& order, ScreenSink& sink,
+                  bool ice_colours)
 {
-    EncoderStream stream;
-    LookAhead look(image, order);
+    const std::uint8_t background_bits = background_bits_for(ice_colours);
+    EncoderStream stream(background_bits);
+    LookAhead look(image, order, background_bits);
     Repeat repeat = Repeat::unknown;
     std::uint8_t repeated_character = 0;
     std::uint16_t previous_cell = 0;
@@ -38,8 +40,8 @@ int encode_screen(const ScreenImage& image, const ScanOrder& order, ScreenSink& 
             }
         }
         previous_cell = raw_cell;
-        const Cell cell = normalised_cell(image, index);
-        if (!cell_is_visible(cell)) {
+        const Cell cell = normalised_cell(image, index, background_bits);
+        if (!cell_is_visible(cell, background_bits)) {
             repeat = Repeat::not_drawn;
             continue;
         }
@@ -50,7 +52,7 @@ int encode_screen(const ScreenImage& image, const ScanOrder& order, ScreenSink& 
         if (rendering.attribute != attribute_before
             && (rendering.character == space || rendering.character == full_block))
             choose_cell_rendering(look, index, position, attribute_before, character_before,
-                                  rendering);
+                                  rendering, background_bits);
         if (index != stream.expected_position())
             stream.move_cursor(index, rendering.attribute);
         if (rendering.attribute != stream.current_attribute())

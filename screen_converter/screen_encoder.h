@@ -30,6 +30,11 @@ protected:
 // Encodes rows 1-23 of the image as an ANSI stream that redraws it, handing the
 // stream to the sink in chunks of a little over 512 bytes. Returns 0, or the sink's
 // status at its first failure. The order is horizontal_scan or vertical_scan.
-int encode_screen(const ScreenImage& image, const ScanOrder& order, ScreenSink& sink);
+// With `ice_colours` the stream is for a display on which the attribute's top bit is
+// a bright background: it starts with ESC[?33h (which the DOS driver ignores), and
+// no cell is drawn otherwise than it is where that would look the same only if the
+// top bit were blink.
+int encode_screen(const ScreenImage& image, const ScanOrder& order, ScreenSink& sink,
+                  bool ice_colours = false);
 
 } // namespace veldran

@@ -43,13 +43,14 @@ bool RoundTrip::holds() const
         && !console_ended;
 }
 
-RoundTrip round_trip(const ScreenImage& image, const ScanOrder& order)
+RoundTrip round_trip(const ScreenImage& image, const ScanOrder& order, bool ice_colours)
 {
     RoundTrip trip;
+    // The DOS driver's rules: the attribute bytes land as they are, whatever they mean.
     dos::AnsiConsole console;
     ConsoleSink sink(console, trip);
-    trip.status = encode_screen(image, order, sink);
-    trip.difference = first_visible_difference(image, console.screen());
+    trip.status = encode_screen(image, order, sink, ice_colours);
+    trip.difference = first_visible_difference(image, console.screen(), ice_colours);
     trip.final_attribute = console.attribute();
     trip.console_ended = console.ended();
     return trip;

@@ -25,6 +25,7 @@ struct RoundTrip {
     bool holds() const;
 };
 
-RoundTrip round_trip(const ScreenImage& image, const ScanOrder& order);
+// With `ice_colours`, encoded for iCE colours and judged as they show it.
+RoundTrip round_trip(const ScreenImage& image, const ScanOrder& order, bool ice_colours = false);
 
 } // namespace veldran

@@ -26,10 +26,13 @@ struct CellLook {
 // - a full block without blink: a solid cell of its foreground with its bright bit
 //   (blank when that is black);
 // - anything else: its character in its whole attribute.
-CellLook look_of(std::uint8_t character, std::uint8_t attribute);
+// With iCE colours the attribute's top bit is the bright half of the background, not
+// blink: the background has four bits, and a block always shows its foreground.
+CellLook look_of(std::uint8_t character, std::uint8_t attribute, bool ice_colours = false);
 
 // The first cell index (0, 2, ...) at which `played` does not look like `original`
 // over rows 1-23, or at which rows 24-25 of `played` are not blank; -1 when none.
-int first_visible_difference(const dos::ScreenImage& original, const dos::ScreenImage& played);
+int first_visible_difference(const dos::ScreenImage& original, const dos::ScreenImage& played,
+                             bool ice_colours = false);
 
 } // namespace veldran
