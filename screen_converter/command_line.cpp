@@ -31,7 +31,7 @@ const char usage_text[] =
 
 const char help_text[] =
     "Usage: veldran -B [-P] [-V] [--utf8] [--ice] INPUT OUTBASE\n"
-    "       veldran -T [-P] [-U] [-V] [--utf8] [--ice] INPUT OUTBASE\n"
+    "       veldran -T [-P] [-U] [-V] [--utf8] [--ice] [--art] INPUT OUTBASE\n"
     "Turns 80x25 text screens into compact ANSI files OUTBASE.001, OUTBASE.002, ...\n"
     "\n"
     "Options (the letters in upper or lower case; all before or after the names):\n"
@@ -46,6 +46,9 @@ const char help_text[] =
     "  --utf8     write each output as UTF-8 text with colours, for cat or less -R\n"
     "  --ice      the attribute's top bit is a bright background, not blink (UTF-8\n"
     "             text and the picture on a terminal; set by a SAUCE record too)\n"
+    "  --art      with -T: play the text as art viewers of today do (sequences\n"
+    "             the DOS console did not know are dropped, not drawn; 256-colour\n"
+    "             and 24-bit colours to the nearest of the 16; ESC[?33h for iCE)\n"
     "  -h, --help show this help\n"
     "  --version  show the version\n"
     "OUTBASE - writes the outputs to standard output, one after another.\n"
@@ -80,6 +83,7 @@ struct OptionSeen {
     bool vertical = false;
     const char* unix_line_ends = nullptr; // the -U argument as given
     const char* pages = nullptr;          // the -P argument as given
+    const char* art = nullptr;            // the --art argument as given
     bool utf8_text = false;
     bool ice_colours = false;
 };
@@ -95,6 +99,10 @@ bool take_option(const char* argument, OptionSeen& seen)
     }
     if (std::strcmp(argument, "--ice") == 0) {
         seen.ice_colours = true;
+        return true;
+    }
+    if (std::strcmp(argument, "--art") == 0) {
+        seen.art = argument;
         return true;
     }
     if (argument[1] == '\0' || argument[2] != '\0')
@@ -159,10 +167,11 @@ int parse_command_line(int argc, char** argv, CommandLine& line)
             ++error_count;
         }
     }
-    // -U only means something to ANSI text, and -P to either input; beside -B, or
-    // with neither, they are invalid, as any unknown option is.
+    // -U and --art only mean something to ANSI text, and -P to either input; beside
+    // -B, or with neither, they are invalid, as any unknown option is.
     const bool pages_without_a_mode = seen.pages && !seen.ansi_text && !seen.binary_screens;
-    for (const char* text_only : {seen.unix_line_ends, pages_without_a_mode ? seen.pages : nullptr}) {
+    for (const char* text_only :
+         {seen.unix_line_ends, seen.art, pages_without_a_mode ? seen.pages : nullptr}) {
         if (text_only && !seen.ansi_text) {
             report_invalid(text_only);
             ++error_count;
@@ -181,6 +190,7 @@ int parse_command_line(int argc, char** argv, CommandLine& line)
     line.pages = seen.pages != nullptr;
     line.utf8_text = seen.utf8_text;
     line.ice_colours = seen.ice_colours;
+    line.art = seen.art != nullptr;
     line.input_path = positional[0];
     line.output_base = positional[1];
     return 0;

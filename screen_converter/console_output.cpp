@@ -53,8 +53,16 @@ ConsoleOutput::~ConsoleOutput()
 
 void ConsoleOutput::use_ice_colours()
 {
+    console_.set_ice_colours(true);
     if (view_)
         view_->use_ice_colours(true);
+}
+
+void ConsoleOutput::use_art_rules()
+{
+    const bool ice = console_.ice_colours();
+    console_ = dos::AnsiConsole(dos::ConsoleRules::art_viewer);
+    console_.set_ice_colours(ice);
 }
 
 void ConsoleOutput::write(const std::uint8_t* bytes, std::size_t count)
@@ -64,10 +72,12 @@ void ConsoleOutput::write(const std::uint8_t* bytes, std::size_t count)
     console_.write(bytes, count);
     if (stop_status_ != 0)
         return; // what failed meanwhile was reported below the picture, which stays closed
-    if (view_)
+    if (view_) {
+        view_->use_ice_colours(console_.ice_colours());
         view_->show(console_.screen());
-    else
+    } else {
         copy(bytes, count);
+    }
 }
 
 void ConsoleOutput::echo(const std::uint8_t* bytes, std::size_t count)

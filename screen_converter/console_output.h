@@ -41,8 +41,15 @@ public:
     long long rows_scrolled() const { return console_.rows_scrolled(); }
     void keep_scrolled_rows(dos::ScrolledRowKeeper* keeper) { console_.keep_scrolled_rows(keeper); }
 
-    // The picture on a terminal draws the attribute's top bit as a bright background.
+    // The picture on a terminal, and the outputs, draw the attribute's top bit as a
+    // bright background. With art rules the text played may switch this too.
     void use_ice_colours();
+    bool ice_colours() const { return console_.ice_colours(); }
+
+    // Before anything is played: the text is read as art viewers of today read it.
+    void use_art_rules();
+    bool art_rules() const { return console_.rules() == dos::ConsoleRules::art_viewer; }
+    long long sequences_drawn_as_text() const { return console_.sequences_drawn_as_text(); }
 
     // Something that the playing feeds failed with the status (reported): later
     // writes are not played, and whoever plays stops when it sees the status.

@@ -33,8 +33,9 @@ suite_test(veldran_driver_test
   ${CMAKE_CURRENT_SOURCE_DIR}/driver_image_pages_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/driver_utf8_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/driver_removal_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/driver_art_test.cpp
   PROGRAMS veldran
-  LIBS veldran_driver
+  LIBS veldran_driver veldran_encoder_check
 )
 
 suite_fuzz_target(fuzz_terminal_view ${CMAKE_CURRENT_SOURCE_DIR}/fuzz_terminal_view.cpp

@@ -81,6 +81,14 @@ std::string unix_line_ends_note(const char* input_path)
            " feed as carriage return and line feed.\n";
 }
 
+std::string art_sequences_note(const char* input_path, long long sequences)
+{
+    return "Note: '" + std::string(input_path) + "' holds " + std::to_string(sequences) +
+           (sequences == 1 ? " control sequence" : " control sequences") +
+           " that the DOS console draws as text; --art plays them as art viewers of today"
+           " do.\n";
+}
+
 std::string blank_picture_note(const char* input_path)
 {
     return "Note: '" + std::string(input_path) + "' shows nothing; the one page draws nothing.\n";

@@ -36,6 +36,11 @@ std::string removal_note(const char* output_name, Removal removal);
 // given: the hint that names -U.
 std::string unix_line_ends_note(const char* input_path);
 
+// Without --art, when the text played holds sequences that the DOS console drew as
+// text where art viewers of today take them whole: how many, and the hint that names
+// --art.
+std::string art_sequences_note(const char* input_path, long long sequences);
+
 // With -P: when the picture ends with nothing to draw, that.
 std::string blank_picture_note(const char* input_path);
 

@@ -202,6 +202,7 @@ struct TerminalCase {
     std::string mode;
     std::string input;
     veldran::TerminalSize pane{32, 100};
+    std::string notes = ""; // what standard error gets, kept out of the pane
 };
 
 void PrintTo(const TerminalCase& c, std::ostream* os) { *os << c.name; }
@@ -219,8 +220,10 @@ TEST_P(VeldranOnATerminal, ShowsTheEmulatedConsole)
     TmuxPane pane(tmux, dir);
     if (const std::string why = pane.unusable(); !why.empty())
         GTEST_SKIP() << why;
+    // Standard error goes to a file: a note after the picture would stand between it
+    // and the status line.
     ASSERT_TRUE(pane.start("cd '" + dir.path() + "' && '" VELDRAN_PATH "' " + c.mode +
-                               " in OUT; printf 'status=%s' $?; exec sleep 120",
+                               " in OUT 2>notes; printf 'status=%s' $?; exec sleep 120",
                            c.pane));
     const std::string capture = pane.capture_when_showing("status=", true);
     ASSERT_FALSE(capture.empty()) << "veldran did not finish in the pane";
@@ -246,6 +249,7 @@ TEST_P(VeldranOnATerminal, ShowsTheEmulatedConsole)
         EXPECT_EQ(shown[row], expected[row]) << "row " << row + 1;
     EXPECT_EQ(shown[rows], "status=0") << "the cursor is not on the line below the picture";
     EXPECT_EQ(colour_difference(console.screen(), picture, capture), "");
+    EXPECT_EQ(read_file(dir / "notes"), c.notes);
 }
 
 const std::string hostile_ansi_text =
@@ -253,6 +257,11 @@ const std::string hostile_ansi_text =
     "\x1b[1;31;44mRed\x1b[5mBlink\x1b[0m\r\n"
     "\x1b]0;title\x07\x1b[?1049h\x1b[6n\x9b" "31m\xdb\xb0\xb1\xb2\r\n"
     "\x1b[10;70Hwrapping past the end\x1a" "SAUCE00 not drawn";
+
+// The ESC ] of the title is drawn as text, which a console of today would not draw.
+const std::string hostile_ansi_notes =
+    "Note: 'in' holds 1 control sequence that the DOS console draws as text; --art plays"
+    " them as art viewers of today do.\n";
 
 // Text in every column of every row, in colours, so that a small pane shows where
 // the picture is cut.
@@ -278,9 +287,10 @@ std::string two_screens()
 INSTANTIATE_TEST_SUITE_P(
     Table, VeldranOnATerminal,
     ::testing::Values(
-        TerminalCase{"ansi_text_with_glyphs_colours_and_hostile_sequences", "-T", hostile_ansi_text},
+        TerminalCase{"ansi_text_with_glyphs_colours_and_hostile_sequences", "-T", hostile_ansi_text,
+                     {32, 100}, hostile_ansi_notes},
         TerminalCase{"screen_images", "-B", two_screens()},
-        TerminalCase{"ansi_text_in_a_60x20_pane", "-T", hostile_ansi_text, {20, 60}},
+        TerminalCase{"ansi_text_in_a_60x20_pane", "-T", hostile_ansi_text, {20, 60}, hostile_ansi_notes},
         TerminalCase{"full_page_in_a_60x20_pane", "-T", full_coloured_page(), {20, 60}},
         TerminalCase{"screen_images_in_a_60x20_pane", "-B", two_screens(), {20, 60}}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -117,6 +117,10 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"line_ends_option_beside_paged_screen_images", {"-B", "-P", "-U", "in", "OUT"},
                   "Invalid argument: '-U'\n"},
         UsageCase{"pages_without_a_mode", {"-p", "--utf8", "in", "OUT"}, "Invalid argument: '-p'\n"},
+        UsageCase{"art_beside_screen_images", {"-B", "--art", "in", "OUT"},
+                  "Invalid argument: '--art'\n"},
+        UsageCase{"art_is_exact", {"-T", "--ART", "-art", "in", "OUT"},
+                  "Invalid argument: '--ART'\nInvalid argument: '-art'\n"},
         UsageCase{"long_words_are_exact", {"-T", "--UTF8", "--ice=1", "-utf8", "in", "OUT"},
                   "Invalid argument: '--UTF8'\nInvalid argument: '--ice=1'\n"
                   "Invalid argument: '-utf8'\n"},

@@ -73,6 +73,7 @@ int ScreenFileWriter::open_output_file()
 int ScreenFileWriter::write_screen_file(const ScreenImage& image, TextRows rows)
 {
     ++screen_counter_;
+    style_.ice_colours = console_.ice_colours(); // the text played may have switched them
     if (style_.to_standard_output) {
         output_name_.assign(1, '-');
         output_fd_ = STDOUT_FILENO;
@@ -99,7 +100,8 @@ int ScreenFileWriter::fill_output(const ScreenImage& image, TextRows rows)
         for (std::size_t at = 0; at < text.size(); at += piece)
             if (const int status = sink.take(bytes + at, std::min(piece, text.size() - at)))
                 return status;
-    } else if (const int status = encode_screen(image, style_.order, sink)) {
+    } else if (const int status = encode_screen(image, style_.order, sink,
+                                                style_.encode_for_ice && style_.ice_colours)) {
         return status;
     }
     if (const int error = write_chunks())

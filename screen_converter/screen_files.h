@@ -21,7 +21,9 @@ std::string output_file_name(const std::string& base, long number);
 struct OutputStyle {
     ScanOrder order = horizontal_scan;
     bool utf8_text = false;          // the screen as UTF-8 text rather than encoded
-    bool ice_colours = false;        // for UTF-8 text: the top bit a bright background
+    bool ice_colours = false;        // the top bit a bright background: as the console has it
+                                     // when each output is written
+    bool encode_for_ice = false;     // ANSI outputs with iCE colours for an iCE display (--art)
     bool echo = true;                // each encoded chunk shown on the console too
     bool to_standard_output = false; // no files: standard output gets every output
 };

@@ -250,6 +250,7 @@ void ScreenReader::capture_console_screen(ScreenImage& image)
     played_.rows_scrolled = console_.rows_scrolled();
     played_.blank = nothing_to_draw(image);
     played_.unix_line_ends = line_feed_played_ && !carriage_return_played_ && !line_feed_as_cr_lf_;
+    played_.sequences_drawn_as_text = console_.sequences_drawn_as_text();
 }
 
 } // namespace veldran

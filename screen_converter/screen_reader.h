@@ -19,6 +19,7 @@ struct PlayedPicture {
     long long rows_scrolled = 0; // rows that went off the top of the screen
     bool blank = false;          // nothing on the screen's rows 1-23 to draw
     bool unix_line_ends = false; // line feeds and not one carriage return played
+    long long sequences_drawn_as_text = 0; // by the DOS driver's rules, as the console counts them
 };
 
 class ScreenReader {

@@ -56,14 +56,24 @@ void TerminalView::start()
     attribute_ = -1;
 }
 
+void TerminalView::use_ice_colours(bool ice)
+{
+    if (ice == ice_colours_)
+        return;
+    ice_colours_ = ice;
+    redraw_ = started_;
+    attribute_ = -1;
+}
+
 void TerminalView::show(const dos::ScreenImage& screen)
 {
     if (picture_rows_ == 0)
         return;
-    const bool all = !started_;
-    if (all)
+    const bool all = !started_ || redraw_;
+    if (!started_)
         start();
     started_ = true;
+    redraw_ = false;
     const std::size_t shown_row_bytes = static_cast<std::size_t>(picture_columns_) * 2;
     for (int row = 0; row < picture_rows_; ++row) {
         const std::size_t row_start = static_cast<std::size_t>(row) * columns * 2;

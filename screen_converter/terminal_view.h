@@ -58,8 +58,8 @@ public:
     bool showing() const { return started_; }
 
     // With iCE colours the attribute's top bit is drawn as a bright background, not
-    // as blink. Set before the first show().
-    void use_ice_colours(bool ice) { ice_colours_ = ice; }
+    // as blink. A change after the picture was first shown redraws it at the next show().
+    void use_ice_colours(bool ice);
 
     static constexpr std::size_t buffer_bytes = 4096;
 
@@ -81,6 +81,7 @@ private:
     int column_ = 0;     // 0..picture_columns_; the latter after drawing the picture's last column
     int attribute_ = -1; // the colours last sent, -1 when unknown
     bool ice_colours_ = false;
+    bool redraw_ = false; // the colours changed meaning: every cell again
     std::size_t fill_ = 0;
     char buffer_[buffer_bytes];
 };

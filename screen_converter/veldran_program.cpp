@@ -39,6 +39,7 @@ OutputStyle output_style(const CommandLine& line, bool ice_colours)
     style.order = line.scan_order;
     style.utf8_text = line.utf8_text;
     style.ice_colours = ice_colours;
+    style.encode_for_ice = line.art;
     style.to_standard_output = line.outputs_to_standard_output();
     const bool text_playing = line.pages && line.input_mode == InputMode::ansi_text;
     style.echo = !line.utf8_text && !text_playing && !style.to_standard_output;
@@ -57,6 +58,8 @@ void report_played_notes(const CommandLine& line, ConsoleOutput& console,
     }
     if (picture.unix_line_ends)
         notes += unix_line_ends_note(line.input_path);
+    if (!line.art && picture.sequences_drawn_as_text > 0)
+        notes += art_sequences_note(line.input_path, picture.sequences_drawn_as_text);
     report_notes(console, notes);
 }
 
@@ -147,6 +150,8 @@ int run_veldran(int argc, char** argv)
         report_failure(console, Failure::output_is_folder, line.output_base, 0);
         return EISDIR;
     }
+    if (line.art)
+        console.use_art_rules();
     // A picture drawn for iCE colours says so in its SAUCE record.
     const bool ice_colours =
         line.ice_colours || (sauce_tail_of_file(open_files.input).tail.flags & sauce_ice_colours) != 0;
