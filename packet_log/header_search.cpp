@@ -44,8 +44,11 @@ public:
             c = input_.get_byte();
         if (c < 0)
             return c;
-        if (!is_padding(static_cast<std::uint8_t>(c)) && first_non_padding_ == none)
-            first_non_padding_ = count_;
+        if (!is_padding(static_cast<std::uint8_t>(c))) {
+            if (first_non_padding_ == none)
+                first_non_padding_ = count_;
+            last_non_padding_ = count_;
+        }
         ++count_;
         return c;
     }
@@ -54,6 +57,11 @@ public:
 
     // Whether the first `n` bytes taken were padding only.
     bool only_padding_in_first(std::uint64_t n) const { return first_non_padding_ >= n; }
+    // Whether a byte after the first `n` was not padding.
+    bool other_than_padding_after(std::uint64_t n) const
+    {
+        return last_non_padding_ != none && last_non_padding_ >= n;
+    }
 
 private:
     static constexpr std::uint64_t none = ~std::uint64_t{0};
@@ -64,26 +72,75 @@ private:
     PacketInput& input_;
     std::uint64_t count_ = 0;
     std::uint64_t first_non_padding_ = none;
+    std::uint64_t last_non_padding_ = none;
 };
 
-bool search(SearchBytes& bytes, MessageHeader& header)
+// Hands the bytes a search passed over to a message's text, once they are known to
+// be no part of the header it may still find: those more than 128 bytes back.
+class PassedText {
+public:
+    PassedText(const SearchRing& ring, const TextPieces* text) : ring_(ring), text_(text) {}
+
+    // After each byte: a whole record's worth is handed on, while the ring holds it.
+    void byte_stored(std::uint64_t count)
+    {
+        if (text_ != nullptr && count - handed_ >= ring_size)
+            hand_up_to(count, count - MessageHeader::size);
+    }
+    // At the end of the search, with the header found or without.
+    void search_ended(std::uint64_t count, bool header_found)
+    {
+        if (text_ == nullptr)
+            return;
+        const std::uint64_t header_part = header_found ? MessageHeader::size : 0;
+        hand_up_to(count, count > header_part ? count - header_part : 0);
+    }
+
+private:
+    static constexpr std::uint64_t ring_size = 256;
+
+    // The bytes from handed_ up to `end`, when `count` bytes have been read.
+    void hand_up_to(std::uint64_t count, std::uint64_t end)
+    {
+        std::array<std::uint8_t, ring_size> piece;
+        std::size_t n = 0;
+        for (; handed_ < end; ++handed_)
+            piece[n++] = ring_.bytes[static_cast<std::uint8_t>(ring_.w - (count - handed_))];
+        if (n > 0)
+            (*text_)(piece.data(), n);
+    }
+
+    const SearchRing& ring_;
+    const TextPieces* text_;
+    std::uint64_t handed_ = 0;
+};
+
+bool search(SearchBytes& bytes, MessageHeader& header, const TextPieces* text = nullptr)
 {
     SearchRing ring;
+    PassedText passed(ring, text);
     for (;;) {
         const int c = bytes.next();
-        if (c < 0)
+        if (c < 0) {
+            passed.search_ended(bytes.count(), false);
             return false;
+        }
         const auto b = static_cast<std::uint8_t>(c);
         ring.store(b);
+        passed.byte_stored(bytes.count());
         if (b == HeaderRecord::active_flag && ring.since_line_start() >= min_flag_distance) {
             for (int i = 0; i < bytes_after_flag; ++i) {
                 const int more = bytes.next();
-                if (more < 0)
+                if (more < 0) {
+                    passed.search_ended(bytes.count(), false);
                     return false;
+                }
                 ring.store(static_cast<std::uint8_t>(more));
+                passed.byte_stored(bytes.count());
             }
             for (std::size_t i = 0; i < MessageHeader::size; ++i)
                 header.bytes[i] = ring.bytes[static_cast<std::uint8_t>(ring.w - MessageHeader::size + i)];
+            passed.search_ended(bytes.count(), true);
             return true;
         }
         if (b == qwk_line_end || b == line_feed)
@@ -94,24 +151,40 @@ bool search(SearchBytes& bytes, MessageHeader& header)
 }
 } // namespace
 
-bool find_first_header(PacketInput& input, MessageHeader& header)
+bool find_first_header(PacketInput& input, MessageHeader& header, bool* beyond_first_record)
 {
     SearchBytes bytes(nullptr, 0, input);
-    return search(bytes, header);
+    const bool found = search(bytes, header);
+    if (beyond_first_record != nullptr)
+        *beyond_first_record = !found && bytes.other_than_padding_after(HeaderRecord::size);
+    return found;
 }
 
-PassedOver find_next_header(const std::uint8_t* first, std::size_t first_size, PacketInput& input,
-                            MessageHeader& header)
+namespace {
+PassedOver search_from(const std::uint8_t* first, std::size_t first_size, PacketInput& input,
+                       MessageHeader& header, const TextPieces* text)
 {
     SearchBytes bytes(first, first_size, input);
     PassedOver passed;
-    passed.header_found = search(bytes, header);
+    passed.header_found = search(bytes, header, text);
     // A header found as soon as it could be begins a byte before the search did (its
     // unread status byte): nothing was passed over.
     const std::uint64_t header_part = passed.header_found ? MessageHeader::size : 0;
     passed.size = bytes.count() > header_part ? bytes.count() - header_part : 0;
     passed.only_padding = bytes.only_padding_in_first(passed.size);
     return passed;
+}
+} // namespace
+
+PassedOver find_next_header(const std::uint8_t* first, std::size_t first_size, PacketInput& input,
+                            MessageHeader& header)
+{
+    return search_from(first, first_size, input, header, nullptr);
+}
+
+PassedOver find_header_after_text(PacketInput& input, MessageHeader& header, const TextPieces& text)
+{
+    return search_from(nullptr, 0, input, header, &text);
 }
 
 } // namespace packet_log

@@ -4,7 +4,6 @@ namespace packet_log {
 
 namespace {
 constexpr std::size_t block_count_offset = 116;
-constexpr std::size_t block_count_width = 6;
 constexpr std::size_t conference_low_offset = 123;
 constexpr std::size_t conference_high_offset = 124;
 constexpr int highest_two_digit_conference = 99;
@@ -38,6 +37,19 @@ int HeaderRecord::block_count() const
         count = count * 10 + (c - '0');
     }
     return count;
+}
+
+bool HeaderRecord::block_count_readable() const
+{
+    std::size_t i = 0;
+    while (i < block_count_width && bytes_[block_count_offset + i] == ' ')
+        ++i;
+    return i < block_count_width && bytes_[block_count_offset + i] >= '0' && bytes_[block_count_offset + i] <= '9';
+}
+
+const std::uint8_t* HeaderRecord::block_count_field() const
+{
+    return bytes_ + block_count_offset;
 }
 
 } // namespace packet_log

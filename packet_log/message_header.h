@@ -40,6 +40,11 @@ public:
     // The records of the message, header included: the digits of the count field
     // after its leading spaces, up to the first byte that is not one; 0 to 999999.
     int block_count() const;
+    // Whether the count field holds a number at all: a digit after its leading spaces.
+    bool block_count_readable() const;
+    // The count field as it stands.
+    const std::uint8_t* block_count_field() const;
+    static constexpr std::size_t block_count_width = 6;
 
     // The heading fields where they lie in the record, from its offset 1 on: number
     // at 1, date at 8, time at 16, addressee at 21, sender at 46, subject at 71,

@@ -193,8 +193,9 @@ TEST(MorbitFaults, InputEndingInTheMiddle)
         ScratchDir dir;
         write_file(dir / "REMOTE00.log", kept);
         const RunResult r = morbit(dir, input.substr(0, c.length));
-        EXPECT_EQ(r.status, 0) << c.length;
-        // Cut before its first header was whole, the input holds no message at all.
+        // Cut before its first header was whole, the input holds no message at all,
+        // but more than its first record: status 5.
+        EXPECT_EQ(r.status, c.logged == "-" ? 5 : 0) << c.length;
         EXPECT_EQ(r.err, c.logged == "-" ? no_message_found : "") << c.length;
         EXPECT_EQ(read_file(dir / "REMOTE00.log"),
                   kept + (c.logged == "-" ? "" : logged_heading(m) + c.logged)) << c.length;

@@ -85,20 +85,28 @@ TEST(MorbitCommandLine, HelpForLinux)
 TEST(Morbit, InputWithoutHeaderWritesNothing)
 {
     // More than one record without a header is said to hold no message; less is an
-    // empty packet, which says nothing.
+    // empty packet, which says nothing. Bytes other than padding after the first
+    // record, and no message, were no packet: status 5 (it was once 0, a loss told as
+    // success).
     const std::string no_message =
         "No message found on standard input: is it a QWK packet or its MESSAGES.DAT?\n";
-    const std::pair<std::string, std::string> cases[] = {
-        {std::string(), ""},
-        {std::string(128, 'x'), ""},
-        {std::string(121, 'x') + "\xE1" + std::string(3, 'x'), ""},
-        {std::string(129, 'x'), no_message},
-        {std::string(5000, 'x'), no_message},
+    const struct {
+        std::string input;
+        std::string err;
+        int status;
+    } cases[] = {
+        {std::string(), "", 0},
+        {std::string(128, 'x'), "", 0},
+        {std::string(121, 'x') + "\xE1" + std::string(3, 'x'), "", 0},
+        {std::string(128, 'x') + std::string(300, '\0') + std::string(50, ' ') + "\x1A", no_message, 0},
+        {std::string(129, 'x'), no_message, 5},
+        {std::string(128, 'x') + std::string(300, '\0') + "x", no_message, 5},
+        {std::string(5000, 'x'), no_message, 5},
     };
-    for (const auto& [input, err] : cases) {
+    for (const auto& [input, err, status] : cases) {
         ScratchDir dir;
         const RunResult r = morbit(dir, input);
-        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.status, status) << input.size();
         EXPECT_EQ(r.out, banner);
         EXPECT_EQ(r.err, err) << input.size();
         EXPECT_TRUE(files_in(dir).empty());
@@ -150,7 +158,7 @@ TEST_P(HeaderSearch, FlagDistanceFromLineEnd)
     }
     ScratchDir dir;
     const RunResult r = morbit(dir, std::string(300, 'y') + input);
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, c.found ? 0 : 5); // no message in bytes that are not padding
     EXPECT_EQ(file_exists(dir / "REMOTE00.log"), c.found);
 }
 
@@ -266,15 +274,57 @@ INSTANTIATE_TEST_SUITE_P(
                        numbered_lines_logged(1313), true},
         BlockCountCase{"right_aligned", "     3", qwk_lines({"first", std::string(200, 'z')}), 0,
                        "first\n" + std::string(200, 'z') + "\n", true},
-        // No digit counts as 0: the text record stands where the next header should.
-        // That once ended the run; now the search for a header runs again from it and
-        // finds the next message, and the record passed over gives status 5.
-        BlockCountCase{"not_a_digit", "X2", qwk_lines({"never read"}), 0, "", true, 5},
+        // No digit: the count is not known, so the message's text is what comes before
+        // the next header the search finds (it was once logged empty and its text
+        // passed over as no message); the damage gives status 5.
+        BlockCountCase{"not_a_digit", "X2", qwk_lines({"read up to the next header"}), 0,
+                       "read up to the next header\n", true, 5},
         BlockCountCase{"larger_than_the_input", "40", qwk_lines({"first", "second"}) + "cut sho",
                        128 + 128 + 40, "first\nsecond\ncut sho\n", false},
         BlockCountCase{"six_digits_past_the_end", "999999", qwk_lines({"only"}), 128 + 128 + 128, "only\n",
                        false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A block count that is no number: the message (its number in the note) takes every
+// byte up to the next header the search finds, or to the end of the input, and the
+// messages after it are read as usual.
+TEST(HeaderSearch, TextOfAMessageWhoseCountIsNoNumberRunsToTheNextHeader)
+{
+    const std::string long_text = numbered_records(5);
+    const auto note = [](const std::string& number, std::uint64_t offset, const std::string& field) {
+        return "Message " + number + " (header at offset " + std::to_string(offset) + "): its block count '" +
+               field + "' is not a number; its text is taken up to the next header\n";
+    };
+    const struct {
+        const char* name;
+        std::string count_field;
+        bool last; // no message after it
+    } cases[] = {
+        {"letters", "ZZZZZZ", false},
+        {"blanks", "      ", false},
+        {"letters_at_the_end", "ZZZZZZ", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir dir;
+        TestMessage before = message(3, qwk_lines({"before"}), "76");
+        TestMessage m = message(1, long_text, "77");
+        m.block_count = c.count_field;
+        TestMessage next = message(2, qwk_lines({"after"}), "78");
+        std::vector<TestMessage> messages = {before, m};
+        if (!c.last)
+            messages.push_back(next);
+        const RunResult r = morbit(dir, packet(messages));
+        EXPECT_EQ(r.status, 5);
+        EXPECT_EQ(r.err, note("77", 384, c.count_field));
+        EXPECT_EQ(read_file(dir / "REMOTE03.log"), entry(before, "before\n"));
+        EXPECT_EQ(read_file(dir / "REMOTE01.log"), entry(m, numbered_lines_logged(5)));
+        EXPECT_EQ(file_exists(dir / "REMOTE02.log"), !c.last);
+        if (!c.last) {
+            EXPECT_EQ(read_file(dir / "REMOTE02.log"), entry(next, "after\n"));
+        }
+    }
+}
 
 // A killed message (0xE2) or a short record where a header should be once ended the
 // run without a word, losing every message after it. A killed message is now skipped

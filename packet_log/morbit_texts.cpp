@@ -49,7 +49,8 @@ const char help_text[] =
     "  1  wrong command line or a mistyped option, or a terminal on standard input\n"
     "  3  a log could not be opened or written, or the input could not be read\n"
     "  4  an archive without MESSAGES.DAT (nor one .MSG member)\n"
-    "  5  bytes that are no message were passed over (each stretch is told; 3 wins)\n"
+    "  5  bytes that are no message were passed over, a block count was no number,\n"
+    "     or the input held no message (each is told; 3 wins)\n"
     "\n"
     "Manual: man morbit (in the source tree: man -l packet_log/morbit.1)\n";
 

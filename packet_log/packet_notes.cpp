@@ -21,6 +21,30 @@ void PacketNotes::passed_over(std::uint64_t offset, std::uint64_t size, bool onl
         (only_padding ? " (padding)\n" : "\n"));
 }
 
+namespace {
+// A field of the record as it stands, its trailing spaces cut when `trimmed`; a byte
+// that is not printable ASCII shown as '?'.
+std::string field_text(const std::uint8_t* field, std::size_t width, bool trimmed)
+{
+    while (trimmed && width > 0 && field[width - 1] == ' ')
+        --width;
+    std::string text;
+    for (std::size_t i = 0; i < width; ++i)
+        text += field[i] >= 0x20 && field[i] < 0x7F ? static_cast<char>(field[i]) : '?';
+    return text;
+}
+} // namespace
+
+void PacketNotes::unreadable_block_count(const std::uint8_t* number_field, std::size_t number_width,
+                                         const std::uint8_t* count_field, std::size_t count_width,
+                                         std::uint64_t offset)
+{
+    lost_bytes_ = true;
+    say("Message " + field_text(number_field, number_width, true) + " (header at offset " + std::to_string(offset) +
+        "): its block count '" + field_text(count_field, count_width, false) +
+        "' is not a number; its text is taken up to the next header\n");
+}
+
 void PacketNotes::tell_counts(const std::string& log_of_0)
 {
     if (killed_ > 0)

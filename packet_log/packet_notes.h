@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -17,6 +18,10 @@ public:
     // the input is no news and is not told.
     void passed_over(std::uint64_t offset, std::uint64_t size, bool only_padding, bool at_end);
     void killed_message_skipped() { ++killed_; }
+    // A message header whose block count is no number: its text was taken up to the
+    // next header found. Damage, as a stretch passed over is.
+    void unreadable_block_count(const std::uint8_t* number_field, std::size_t number_width,
+                                const std::uint8_t* count_field, std::size_t count_width, std::uint64_t offset);
     void message_above_two_digits() { ++above_two_digits_; }
 
     // The counts, one line each when there is something to count; `log_of_0` is the
@@ -25,7 +30,8 @@ public:
 
     std::uint64_t killed() const { return killed_; }
 
-    // Whether a stretch passed over held a byte that is not padding.
+    // Whether a stretch passed over held a byte that is not padding, or a header's
+    // block count could not be read.
     bool lost_bytes() const { return lost_bytes_; }
 
 private:

@@ -103,20 +103,47 @@ struct Converter {
     // input's buffer lasts only until the next read.
     bool convert_message(const HeaderRecord& header, std::uint64_t offset)
     {
-        const bool above_two_digits = !all_conferences && header.full_conference() != header.conference();
+        const bool above_two_digits = begin_message(header, offset);
+        const bool input_left = take_text(header, true);
+        return end_message(above_two_digits, !input_left && input.stopped()) && input_left;
+    }
+
+    // A message whose block count is no number: its text is everything up to the
+    // next header the search finds, which is put in `next`. False when the input
+    // ended first.
+    bool convert_message_up_to_next_header(const HeaderRecord& header, std::uint64_t offset,
+                                           MessageHeader& next)
+    {
+        notes.unreadable_block_count(header.heading_fields(), HeadingFields{}.number.size(),
+                                     header.block_count_field(), HeaderRecord::block_count_width, offset);
+        const bool above_two_digits = begin_message(header, offset);
+        const PassedOver text = find_header_after_text(
+            input, next, [this](const std::uint8_t* piece, std::size_t n) { sink.feed(piece, n); });
+        return end_message(above_two_digits, !text.header_found && input.stopped()) && text.header_found;
+    }
+
+    // Hands the header to the sink; whether its conference is folded into 0 (and told:
+    // a vote is no mail).
+    bool begin_message(const HeaderRecord& header, std::uint64_t offset)
+    {
         PacketMessage message{header, offset, conference_of(header), false};
         message.vote = side_files != nullptr ? side_files->is_vote(header, offset) : header.is_vote();
         sink.begin_message(message);
-        const bool input_left = take_text(header, true);
-        if (!input_left && input.stopped()) {
-            sink.abandon_message(); // cut by a stop signal
+        return !all_conferences && header.full_conference() != header.conference() && !(message.vote && mailboxes);
+    }
+
+    // After the message's text; false when a stop signal cut it, which is then left out.
+    bool end_message(bool above_two_digits, bool cut_by_stop)
+    {
+        if (cut_by_stop) {
+            sink.abandon_message();
             message_cut_by_stop = true;
             return false;
         }
         sink.end_message();
-        if (above_two_digits && !(message.vote && mailboxes))
-            notes.message_above_two_digits(); // a vote is no mail
-        return input_left;
+        if (above_two_digits)
+            notes.message_above_two_digits();
+        return true;
     }
 
     // The next record, where it lies in the input's buffer or copied into `kept`
@@ -138,6 +165,15 @@ struct Converter {
         MessageHeader kept;
         MessageHeader found;
         for (;;) {
+            if (header.is_active() && !header.block_count_readable()) {
+                MessageHeader next;
+                if (!convert_message_up_to_next_header(header, header_offset, next))
+                    return;
+                found = next;
+                header = found.record();
+                header_offset = input.bytes_taken() - HeaderRecord::size;
+                continue;
+            }
             const bool input_left =
                 header.is_active() ? convert_message(header, header_offset) : take_text(header, false);
             if (!input_left)
@@ -178,7 +214,8 @@ PacketRun read_packet_messages(PacketInput& input, MessageSink& sink, const Conv
     Converter converter(input, sink, options, notes_fd, side_files);
     PacketRun run;
     MessageHeader found;
-    run.header_found = find_first_header(converter.input, found);
+    bool no_message_but_other_bytes = false;
+    run.header_found = find_first_header(converter.input, found, &no_message_but_other_bytes);
     if (run.header_found)
         converter.convert_messages(found.record(), input.bytes_taken() - HeaderRecord::size);
     // Both ways above read the input to its end, so that an archive member always
@@ -186,7 +223,8 @@ PacketRun read_packet_messages(PacketInput& input, MessageSink& sink, const Conv
     sink.finish();
     converter.notes.tell_counts(sink.destination_name(0));
     run.logs_written = sink.all_written();
-    run.bytes_lost = converter.notes.lost_bytes();
+    // Input that held more than a first record, and no message at all, was no packet.
+    run.bytes_lost = converter.notes.lost_bytes() || (no_message_but_other_bytes && !input.stopped());
     run.messages_written = sink.messages_written();
     run.message_cut_by_stop = converter.message_cut_by_stop;
     run.killed_skipped = converter.notes.killed();

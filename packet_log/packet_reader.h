@@ -20,7 +20,7 @@ struct ConversionOptions {
 struct PacketRun {
     bool header_found = false; // the search found a message header
     bool logs_written = true;  // every log could be opened and written
-    bool bytes_lost = false;   // bytes that are not padding were passed over
+    bool bytes_lost = false;   // bytes that are not padding were passed over (or held no message)
     std::uint64_t messages_written = 0; // messages that went whole into the files
     bool message_cut_by_stop = false;  // a stop signal came inside a message's text
     std::uint64_t killed_skipped = 0;
