@@ -152,13 +152,18 @@ std::string voting_dat(std::uint64_t offset)
     return testing_support::dos_text(std::string(section) + "\nSubject: Which editor?\n");
 }
 
-// How many headings each log holds.
-std::map<std::string, int> headings_per_log(const Files& files)
+// How many messages each log or mailbox holds: headings in a log, "From " lines in
+// a mailbox (a body's own are quoted).
+std::map<std::string, int> messages_per_file(const Files& files)
 {
     std::map<std::string, int> count;
-    for (const auto& [name, bytes] : files)
-        for (std::size_t at = bytes.find("Number: "); at != std::string::npos; at = bytes.find("Number: ", at + 1))
+    for (const auto& [name, bytes] : files) {
+        const bool mailbox = name.size() > 5 && name.compare(name.size() - 5, 5, ".mbox") == 0;
+        const std::string mark = mailbox ? "\nFrom " : "Number: ";
+        const std::string text = mailbox ? "\n" + bytes : bytes;
+        for (std::size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at + 1))
             ++count[name];
+    }
     return count;
 }
 
@@ -179,11 +184,11 @@ std::map<std::string, int> listed_logs(const std::string& out)
     return logs;
 }
 
-// The listing tells, with and without --all-conferences, where a conversion with
-// the same options writes each conference's messages and how many; the names are
-// CONTROL.DAT's (code page 437 shown as UTF-8); votes, by status byte or VOTING.DAT,
-// and killed messages are counted apart. Standard error and the status are the
-// conversion's, and --list writes no file.
+// The listing tells, with and without --all-conferences and --mbox, where a
+// conversion with the same options writes each conference's messages and how many;
+// the names are CONTROL.DAT's (code page 437 shown as UTF-8); votes, by status byte
+// or VOTING.DAT, and killed messages are counted apart. Standard error and the
+// status are the conversion's, and --list writes no file.
 TEST(MorbitList, ListsWhereAConversionWritesEachConference)
 {
     const BoardPacket p = board_packet();
@@ -206,6 +211,10 @@ TEST(MorbitList, ListsWhereAConversionWritesEachConference)
          "1\t2\tR01.log\tLocal General\n7\t1\tR07.log\tNet Chat \xC3\x9C\n300\t1\tR300.log\tProgrammers' Corner\n" +
              totals,
          killed},
+        {{"--mbox"},
+         "0\t1\tR00.mbox\tMain Board\n1\t2\tR01.mbox\tLocal General\n7\t1\tR07.mbox\tNet Chat \xC3\x9C\n" + totals,
+         killed + "Messages of conferences above 99, logged in R00.mbox: 1 "
+                  "(--all-conferences gives each conference its own log)\n"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> list_args = c.options;
@@ -220,14 +229,18 @@ TEST(MorbitList, ListsWhereAConversionWritesEachConference)
         EXPECT_EQ(listed.run.status, 0);
         EXPECT_TRUE(listed.files.empty());
 
-        // The logs the conversion writes are those listed; a vote record, which the
-        // log keeps as a message, is the one heading more in its log.
+        // The files the conversion writes are those listed; the vote records, which
+        // a log keeps as messages, are the two headings more in theirs, and the
+        // mailboxes' writer tells of them apart.
+        const bool mailboxes = !c.options.empty() && c.options[0] == "--mbox";
         const Outcome converted = morbit(archive, convert_args);
-        EXPECT_EQ(converted.run.err, listed.run.err);
+        EXPECT_EQ(converted.run.err,
+                  (mailboxes ? "Vote and poll records, not written as mail: 2\n" : "") + listed.run.err);
         EXPECT_EQ(converted.run.status, listed.run.status);
         std::map<std::string, int> expected = listed_logs(listed.run.out);
-        expected["R07.log"] += 2;
-        EXPECT_EQ(headings_per_log(converted.files), expected);
+        if (!mailboxes)
+            expected["R07.log"] += 2;
+        EXPECT_EQ(messages_per_file(converted.files), expected);
     }
 }
 
