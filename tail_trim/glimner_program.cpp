@@ -65,10 +65,13 @@ void print(int fd, const std::string& text)
 
 std::string failure_message(const TrimOutcome& outcome, const char* file_name)
 {
+    // "Invalid argument" would not tell a user that the file is what is wrong.
+    const std::string reason = outcome.not_regular != nullptr
+                                   ? "Not a regular file (" + std::string(outcome.not_regular) + ")\n"
+                                   : dos::system_error_text(outcome.error_number);
     for (const StepMessage& m : step_messages) {
         if (m.step == outcome.failed_step)
-            return m.before_name + std::string(file_name) + m.after_name +
-                   dos::system_error_text(outcome.error_number) + '\n';
+            return m.before_name + std::string(file_name) + m.after_name + reason + '\n';
     }
     return {};
 }

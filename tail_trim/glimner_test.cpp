@@ -191,9 +191,11 @@ INSTANTIATE_TEST_SUITE_P(
                         "Error opening 'nowhere/f.txt' for input: No such file or directory\n\n", 2},
         OpenFailureCase{"directory", "folder",
                         "Error opening 'folder' for input: Is a directory\n\n", 21},
-        OpenFailureCase{"fifo", "pipe", "Error opening 'pipe' for input: Invalid argument\n\n", 22},
+        // Not "Invalid argument" (EINVAL's text) any more: what the file is, with
+        // EINVAL's number as the status still.
+        OpenFailureCase{"fifo", "pipe", "Error opening 'pipe' for input: Not a regular file (a FIFO)\n\n", 22},
         OpenFailureCase{"character_device", "/dev/null",
-                        "Error opening '/dev/null' for input: Invalid argument\n\n", 22}),
+                        "Error opening '/dev/null' for input: Not a regular file (a character device)\n\n", 22}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Glimner, ReadOnlyFileIsRefusedAndKept)

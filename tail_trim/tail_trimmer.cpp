@@ -20,6 +20,19 @@ TrimOutcome failure(TrimStep step, int error, off_t length = 0)
     outcome.old_length = outcome.new_length = length;
     return outcome;
 }
+
+const char* kind_of_file(mode_t mode)
+{
+    if (S_ISFIFO(mode))
+        return "a FIFO";
+    if (S_ISCHR(mode))
+        return "a character device";
+    if (S_ISBLK(mode))
+        return "a block device";
+    if (S_ISSOCK(mode))
+        return "a socket";
+    return "another kind of file";
+}
 } // namespace
 
 TrimOutcome trim_tail(int fd)
@@ -29,8 +42,11 @@ TrimOutcome trim_tail(int fd)
         return failure(TrimStep::opening, errno);
     if (S_ISDIR(st.st_mode))
         return failure(TrimStep::opening, EISDIR);
-    if (!S_ISREG(st.st_mode))
-        return failure(TrimStep::opening, EINVAL);
+    if (!S_ISREG(st.st_mode)) {
+        TrimOutcome refused = failure(TrimStep::opening, EINVAL);
+        refused.not_regular = kind_of_file(st.st_mode);
+        return refused;
+    }
 
     const off_t length = st.st_size;
     const off_t start = window_start(length);
