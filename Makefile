@@ -8,10 +8,11 @@ JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 MAKEFLAGS  += --no-print-directory
 PROGRAMS   := veldran morbit taskorn provisk glimner
 
-# What building the programs needs, and what the tests need besides. The optional ones
-# are only named when missing: the tests that use them (the terminal display in tmux, the
-# man pages through groff, MORBIT's mailboxes read back by Python's mail parser) skip without them.
-BUILD_PACKAGES    := cmake make g++ pkg-config libarchive-dev
+# What building the programs needs (libpng and the console font for veldran --png),
+# and what the tests need besides. The optional ones are only named when missing: the
+# tests that use them (the terminal display in tmux, the man pages through groff,
+# MORBIT's mailboxes read back by Python's mail parser) skip without them.
+BUILD_PACKAGES    := cmake make g++ pkg-config libarchive-dev libpng-dev console-data
 TEST_PACKAGES     := $(BUILD_PACKAGES) libgtest-dev
 OPTIONAL_PACKAGES := tmux groff-base python3
 NEED              := bash scripts/need-packages.sh

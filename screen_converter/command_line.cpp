@@ -30,8 +30,8 @@ const char usage_text[] =
     "                 (under Desqview use DVANSI.COM or an equivalent)\n";
 
 const char help_text[] =
-    "Usage: veldran -B [-P] [-V] [--utf8] [--ice] INPUT OUTBASE\n"
-    "       veldran -T [-P] [-U] [-V] [--utf8] [--ice] [--art] INPUT OUTBASE\n"
+    "Usage: veldran -B [-P] [-V] [--utf8|--png] [--ice] INPUT OUTBASE\n"
+    "       veldran -T [-P] [-U] [-V] [--utf8|--png] [--ice] [--art] INPUT OUTBASE\n"
     "Turns 80x25 text screens into compact ANSI files OUTBASE.001, OUTBASE.002, ...\n"
     "\n"
     "Options (the letters in upper or lower case; all before or after the names):\n"
@@ -44,8 +44,12 @@ const char help_text[] =
     "  -U         with -T: play each line feed as carriage return and line feed\n"
     "  -V         visit the cells column by column instead of row by row\n"
     "  --utf8     write each output as UTF-8 text with colours, for cat or less -R\n"
+    "  --png      write each output as a PNG picture of its 23 rows (8x16 pixels\n"
+    "             a cell, the VGA font and colours); with OUTBASE - one picture of\n"
+    "             the rows of every output on standard output\n"
     "  --ice      the attribute's top bit is a bright background, not blink (UTF-8\n"
-    "             text and the picture on a terminal; set by a SAUCE record too)\n"
+    "             text, PNG pictures and the picture on a terminal; set by a SAUCE\n"
+    "             record too)\n"
     "  --art      with -T: play the text as art viewers of today do (sequences\n"
     "             the DOS console did not know are dropped, not drawn; 256-colour\n"
     "             and 24-bit colours to the nearest of the 16; ESC[?33h for iCE)\n"
@@ -86,6 +90,7 @@ struct OptionSeen {
     const char* art = nullptr;            // the --art argument as given
     bool utf8_text = false;
     bool ice_colours = false;
+    const char* png_pictures = nullptr; // the --png argument
 };
 
 constexpr char standard_output_base[] = "-";
@@ -103,6 +108,10 @@ bool take_option(const char* argument, OptionSeen& seen)
     }
     if (std::strcmp(argument, "--art") == 0) {
         seen.art = argument;
+        return true;
+    }
+    if (std::strcmp(argument, "--png") == 0) {
+        seen.png_pictures = argument;
         return true;
     }
     if (argument[1] == '\0' || argument[2] != '\0')
@@ -177,6 +186,11 @@ int parse_command_line(int argc, char** argv, CommandLine& line)
             ++error_count;
         }
     }
+    // An output is text or a picture, not both.
+    if (seen.png_pictures && seen.utf8_text) {
+        report_invalid(seen.png_pictures);
+        ++error_count;
+    }
     if (seen.binary_screens == seen.ansi_text || positional_count != positional_arguments ||
         error_count != 0) {
         if (error_count == 0)
@@ -191,6 +205,7 @@ int parse_command_line(int argc, char** argv, CommandLine& line)
     line.utf8_text = seen.utf8_text;
     line.ice_colours = seen.ice_colours;
     line.art = seen.art != nullptr;
+    line.png_pictures = seen.png_pictures != nullptr;
     line.input_path = positional[0];
     line.output_base = positional[1];
     return 0;

@@ -14,6 +14,7 @@ struct CommandLine {
     bool utf8_text = false;            // --utf8: each output as UTF-8 text, not ANSI
     bool ice_colours = false;          // --ice: the attribute's top bit a bright background
     bool art = false;                  // --art, ANSI text only: played as art viewers of today do
+    bool png_pictures = false;         // --png: each output a PNG picture of its rows
     const char* input_path = nullptr;  // the first positional argument, unchanged
     const char* output_base = nullptr; // the second; output files are "<base>.001" and on
 

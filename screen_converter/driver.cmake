@@ -16,7 +16,7 @@ add_library(veldran_driver STATIC
   ${CMAKE_CURRENT_SOURCE_DIR}/picture_pages.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/unfinished_output.cpp
 )
-target_link_libraries(veldran_driver PUBLIC veldran_encoder dos_runtime)
+target_link_libraries(veldran_driver PUBLIC veldran_encoder veldran_png dos_runtime)
 target_include_directories(veldran_driver PUBLIC ${PROJECT_SOURCE_DIR})
 
 suite_program(veldran ${CMAKE_CURRENT_SOURCE_DIR}/main.cpp)
@@ -36,6 +36,14 @@ suite_test(veldran_driver_test
   ${CMAKE_CURRENT_SOURCE_DIR}/driver_art_test.cpp
   PROGRAMS veldran
   LIBS veldran_driver veldran_encoder_check
+)
+
+# The PNG pictures read back with libpng; the font tool run on fonts made by the test.
+suite_test(veldran_png_test
+  ${CMAKE_CURRENT_SOURCE_DIR}/driver_png_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/make_vga_font_test.cpp
+  PROGRAMS veldran make_vga_font
+  LIBS veldran_driver PNG::PNG ZLIB::ZLIB
 )
 
 suite_fuzz_target(fuzz_terminal_view ${CMAKE_CURRENT_SOURCE_DIR}/fuzz_terminal_view.cpp

@@ -124,6 +124,10 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"long_words_are_exact", {"-T", "--UTF8", "--ice=1", "-utf8", "in", "OUT"},
                   "Invalid argument: '--UTF8'\nInvalid argument: '--ice=1'\n"
                   "Invalid argument: '-utf8'\n"},
+        UsageCase{"an_output_is_text_or_a_picture", {"-T", "--png", "in", "--utf8", "OUT"},
+                  "Invalid argument: '--png'\n"},
+        UsageCase{"pictures_without_a_mode", {"--png", "in", "OUT"},
+                  "Neither -B nor -T given; one of them is needed\n"},
         UsageCase{"standard_output_is_no_input", {"-T", "-", "OUT"}, "Invalid argument: '-'\n"},
         UsageCase{"standard_output_once", {"-T", "in", "-", "-"}, "Invalid argument: '-'\n"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -155,8 +159,8 @@ TEST(Veldran, HelpIsALinuxHelp)
     const std::vector<std::string> lines = lines_of(help.out);
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines[0].rfind("Usage: veldran ", 0), 0u) << lines[0];
-    for (const char* option : {"  -B ", "  -T ", "  -P ", "  -U ", "  -V ", "  --utf8 ", "  --ice ",
-                               "  -h, --help ", "  --version "})
+    for (const char* option : {"  -B ", "  -T ", "  -P ", "  -U ", "  -V ", "  --utf8 ", "  --png ",
+                               "  --ice ", "  -h, --help ", "  --version "})
         EXPECT_TRUE(has_line_starting(lines, option)) << option;
     // Pages and UTF-8 text brought two more examples (one of them the way to look at a
     // picture in a terminal): from two or three to as many as five.

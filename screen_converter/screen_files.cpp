@@ -1,6 +1,7 @@
 #include "screen_converter/screen_files.h"
 
 #include "screen_converter/driver_messages.h"
+#include "screen_converter/png_picture.h"
 #include "screen_converter/unfinished_output.h"
 #include "screen_converter/utf8_screen.h"
 
@@ -93,7 +94,17 @@ int ScreenFileWriter::write_screen_file(const ScreenImage& image, TextRows rows)
 int ScreenFileWriter::fill_output(const ScreenImage& image, TextRows rows)
 {
     FileSink sink(*this);
-    if (style_.utf8_text) {
+    if (style_.png_pictures && style_.to_standard_output) {
+        // The one picture is made at the end, once its height is known.
+        constexpr std::size_t picture_rows = 23;
+        if (const int error = spool_.add(image.data(), picture_rows, style_.ice_colours))
+            return failed_write(error);
+        return 0;
+    }
+    if (style_.png_pictures) {
+        if (const int status = PngPicture::write_screen(image, style_.ice_colours, sink))
+            return picture_failed(status);
+    } else if (style_.utf8_text) {
         const std::string text = utf8_screen_text(image, style_.ice_colours, rows);
         const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
         constexpr std::size_t piece = 4096;
@@ -123,8 +134,41 @@ int ScreenFileWriter::close_output_file()
     return failed_write(error);
 }
 
+int ScreenFileWriter::finish()
+{
+    if (!style_.png_pictures || !style_.to_standard_output || write_failed_ || spool_.rows() == 0)
+        return 0;
+    output_name_.assign(1, '-');
+    output_fd_ = STDOUT_FILENO;
+    if (const int error = spool_.rewind())
+        return failed_write(error);
+    FileSink sink(*this);
+    PngPicture picture(sink);
+    if (const int status = picture.begin(spool_.rows()))
+        return picture_failed(status);
+    std::uint8_t row[PictureSpool::row_bytes];
+    bool ice_colours = false;
+    for (long long n = 0; n < spool_.rows(); ++n) {
+        if (const int error = spool_.read_row(row, ice_colours))
+            return failed_write(error);
+        if (const int status = picture.add_row(row, ice_colours))
+            return picture_failed(status);
+    }
+    if (const int status = picture.finish())
+        return picture_failed(status);
+    return write_chunks();
+}
+
+// A picture fails when its output refused bytes (reported already) or when libpng
+// could not go on (not yet).
+int ScreenFileWriter::picture_failed(int status)
+{
+    return write_failed_ ? status : failed_write(status);
+}
+
 int ScreenFileWriter::failed_write(int error)
 {
+    write_failed_ = true;
     // A reader of OUTBASE "-" that went away (`veldran ... - | less` quit early) wants
     // no more: the run ends with that error's number, and without a word about it.
     if (style_.to_standard_output && error == EPIPE)

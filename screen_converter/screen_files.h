@@ -5,6 +5,7 @@
 // "-" the outputs go to standard output one after another instead.
 #include "screen_converter/console_output.h"
 #include "screen_converter/file_chunks.h"
+#include "screen_converter/picture_spool.h"
 #include "screen_converter/screen_encoder.h"
 #include "screen_converter/utf8_screen.h"
 
@@ -21,8 +22,9 @@ std::string output_file_name(const std::string& base, long number);
 struct OutputStyle {
     ScanOrder order = horizontal_scan;
     bool utf8_text = false;          // the screen as UTF-8 text rather than encoded
-    bool ice_colours = false;        // the top bit a bright background: as the console has it
-                                     // when each output is written
+    bool png_pictures = false;       // the screen's rows as a PNG picture
+    bool ice_colours = false;        // the top bit a bright background (UTF-8 text, PNG): as
+                                     // the console has it when each output is written
     bool encode_for_ice = false;     // ANSI outputs with iCE colours for an iCE display (--art)
     bool echo = true;                // each encoded chunk shown on the console too
     bool to_standard_output = false; // no files: standard output gets every output
@@ -42,6 +44,12 @@ public:
     // output_is_input_status returned. `rows` says which rows UTF-8 text holds.
     int write_screen_file(const ScreenImage& image, TextRows rows = TextRows::up_to_last_shown);
 
+    // After the last screen: with OUTBASE "-", PNG pictures are one picture of the rows
+    // of every output written, made now that its height is known. Returns 0, or the
+    // status of the failed write (reported). Nothing to do for the other outputs, or
+    // after a failed write.
+    int finish();
+
     static constexpr int output_is_input_status = 3;
 
 private:
@@ -52,6 +60,7 @@ private:
     int fill_output(const ScreenImage& image, TextRows rows);
     int close_output_file();
     int failed_write(int error);
+    int picture_failed(int status);
 
     const char* output_base_;
     OutputStyle style_;
@@ -64,6 +73,8 @@ private:
     dev_t input_device_ = 0;
     ino_t input_inode_ = 0;
     FileChunks chunks_; // the encoded bytes on their way to the open file
+    PictureSpool spool_; // PNG on standard output: the rows of the outputs so far
+    bool write_failed_ = false;
 };
 
 } // namespace veldran

@@ -30,19 +30,20 @@ void say(const char* text)
 }
 
 // The encoded outputs are shown on the console as they are written, as the DOS
-// program showed them, except where that cannot be: UTF-8 text is no console input,
-// the pages of ANSI text are written while the text still plays, and with OUTBASE "-"
-// standard output holds the outputs alone.
+// program showed them, except where that cannot be: UTF-8 text and PNG pictures are
+// no console input, the pages of ANSI text are written while the text still plays,
+// and with OUTBASE "-" standard output holds the outputs alone.
 OutputStyle output_style(const CommandLine& line, bool ice_colours)
 {
     OutputStyle style;
     style.order = line.scan_order;
     style.utf8_text = line.utf8_text;
+    style.png_pictures = line.png_pictures;
     style.ice_colours = ice_colours;
     style.encode_for_ice = line.art;
     style.to_standard_output = line.outputs_to_standard_output();
     const bool text_playing = line.pages && line.input_mode == InputMode::ansi_text;
-    style.echo = !line.utf8_text && !text_playing && !style.to_standard_output;
+    style.echo = !line.utf8_text && !line.png_pictures && !text_playing && !style.to_standard_output;
     return style;
 }
 
@@ -65,12 +66,9 @@ void report_played_notes(const CommandLine& line, ConsoleOutput& console,
 
 // Reads screen after screen and writes a file for each, until the input ends or
 // something fails.
-int convert_screens(const CommandLine& line, ConsoleOutput& console, bool ice_colours)
+int write_screens(const CommandLine& line, ConsoleOutput& console, ScreenReader& reader,
+                  ScreenFileWriter& writer)
 {
-    ScreenReader reader(open_files.input, line.input_path, line.input_mode,
-                        line.line_feed_as_cr_lf, console);
-    ScreenFileWriter writer(line.output_base, output_style(line, ice_colours), console,
-                            open_files.output, open_files.input);
     ScreenImage image{};
     if (line.pages && line.input_mode == InputMode::binary_screens) {
         PicturePages pages(writer, console);
@@ -105,6 +103,20 @@ int convert_screens(const CommandLine& line, ConsoleOutput& console, bool ice_co
     if (line.input_mode == InputMode::ansi_text)
         report_played_notes(line, console, reader.played_picture(), false);
     return 0;
+}
+
+// The screens, then what the outputs still need once the last is written: the one
+// PNG picture on standard output holds the rows of every output written, also when
+// the input failed after some (as the outputs on standard output do).
+int convert_screens(const CommandLine& line, ConsoleOutput& console, bool ice_colours)
+{
+    ScreenReader reader(open_files.input, line.input_path, line.input_mode,
+                        line.line_feed_as_cr_lf, console);
+    ScreenFileWriter writer(line.output_base, output_style(line, ice_colours), console,
+                            open_files.output, open_files.input);
+    const int status = write_screens(line, console, reader, writer);
+    const int finish_status = writer.finish();
+    return status != 0 ? status : finish_status;
 }
 
 // An output base that names a folder would put the files beside it ("/tmp.001") or
