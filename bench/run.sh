@@ -13,7 +13,7 @@
 #   BENCH_ROWS    only the rows whose name matches this extended regex
 #                 (morbit provisk taskorn-few taskorn-every taskorn-shapes veldran-screens
 #                 veldran-space-runs veldran-ansi veldran-ansi-corpus veldran-pages-corpus
-#                 veldran-pages-corpus-files veldran-pages-tall)
+#                 veldran-pages-corpus-files veldran-png-corpus veldran-pages-tall)
 #   BENCH_RUNS, BENCH_WARMUP  timed runs and warm-up runs per command
 #   BENCH_AGAINST another build's bin/: each row times that build's program as its
 #                 baseline, in place of the plain copy (what a change gains, paired)
@@ -230,6 +230,14 @@ if [ -n "$ansi_corpus" ]; then
       "$(q "$bin/veldran") -T -P $(q "$ansi_corpus") $(q "$out/P")" "split -a 6 -b $page_bytes $(q "$ansi_corpus") $(q "$out/x")" \
       -- /dev/null "$bin/veldran" -T -P "$ansi_corpus" "$out/P"
   fi
+
+  # --png on standard output: every page's rows drawn 8x16 pixels a cell into one
+  # picture, its rows held in a temporary file until the height is known; the goal is
+  # its memory (under 4 MB however tall), its time judged against the same pages
+  # encoded as ANSI.
+  bench_row veldran-png-corpus "veldran -T -P --png, the corpus played as one input, one picture of all its pages on standard output (against its pages as ANSI on standard output)" slower 80 "$ansi_corpus" "$clean_out" none \
+    "$(q "$bin/veldran") -T -P --png $(q "$ansi_corpus") -" "$(q "$bin/veldran") -T -P $(q "$ansi_corpus") -" \
+    -- /dev/null "$bin/veldran" -T -P --png "$ansi_corpus" -
 
 elif [[ veldran-ansi-corpus =~ $rows ]]; then
   echo
