@@ -85,7 +85,8 @@ void append(std::vector<PictureRow>& rows, const std::vector<PictureRow>& more)
 // "" when the PNG is a whole image of exactly these rows of cells, 8x16 pixels each:
 // the glyph's set bits in the foreground colour (with its bright bit), the others in
 // the background (bright with iCE colours when the top bit is set, dark otherwise).
-std::string picture_difference(const std::string& png, const std::vector<PictureRow>& rows, bool ice)
+std::string picture_difference(const std::string& png, const std::vector<PictureRow>& rows,
+                               const std::vector<bool>& ice_rows)
 {
     const DecodedPng image = decode_png(png);
     if (!image.fault.empty())
@@ -100,7 +101,7 @@ std::string picture_difference(const std::string& png, const std::vector<Picture
             const std::uint8_t character = rows[r][c * 2];
             const std::uint8_t attribute = rows[r][c * 2 + 1];
             const int foreground = attribute & 0x0F;
-            const int background = (attribute >> 4 & 7) | (ice && (attribute & 0x80) ? 8 : 0);
+            const int background = (attribute >> 4 & 7) | (ice_rows[r] && (attribute & 0x80) ? 8 : 0);
             for (int y = 0; y < 16; ++y) {
                 for (int x = 0; x < 8; ++x) {
                     const bool set = (veldran::vga_font[character][y] & (0x80 >> x)) != 0;
@@ -121,6 +122,11 @@ std::string picture_difference(const std::string& png, const std::vector<Picture
         }
     }
     return {};
+}
+
+std::string picture_difference(const std::string& png, const std::vector<PictureRow>& rows, bool ice)
+{
+    return picture_difference(png, rows, std::vector<bool>(rows.size(), ice));
 }
 
 // Screens that hold every byte in many attributes (blink and bright backgrounds among
@@ -247,6 +253,8 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"blink_as_a_bright_background_with_ice", coloured_text, {"--ice"}, true},
         TextCase{"ice_colours_from_the_sauce_record", coloured_text + sauce_record(0x01), {}, true},
         TextCase{"a_sauce_record_without_the_ice_flag", coloured_text + sauce_record(0x00), {}, false},
+        TextCase{"ice_colours_switched_on_by_the_art", "\x1b[?33h" + coloured_text, {"--art"}, true},
+        TextCase{"and_off_again", "\x1b[?33h" + coloured_text + "\x1b[?33l", {"--art"}, false},
         TextCase{"an_empty_text_is_a_blank_picture", "", {}, false},
         TextCase{"scrolled_text_shows_its_last_screen", lines(40), {}, false}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -281,6 +289,35 @@ TEST(VeldranPngPages, TheStreamIsTheWholePicture)
         EXPECT_EQ(picture_difference(page, rows_of(played(read_file(dir / numbered("ANSI", k)))), false), "");
     }
     EXPECT_FALSE(file_exists(dir / numbered("PNG", pages + 1)));
+}
+
+// With --art the text switches iCE colours as it plays: each page is drawn as they
+// were when it was written, on standard output as in the files.
+TEST(VeldranPngPages, EachPageTakesTheIceColoursOfItsTime)
+{
+    std::string text;
+    // Page 1 is written once its rows have scrolled off, before the switch; the
+    // others at the end, after it.
+    for (int i = 1; i <= 60; ++i)
+        text += "\x1b[5;3" + std::to_string(i % 8) + ";4" + std::to_string(i % 7 + 1) + "mblinking row " +
+                std::to_string(i) + "\r\n";
+    text += "\x1b[?33hthe rest in iCE colours";
+    ScratchDir dir;
+    write_file(dir / "in.ans", text);
+    const std::vector<PictureRow> picture = model_picture(text);
+    ASSERT_EQ(model_page_count(picture), 3u);
+    std::vector<PictureRow> rows;
+    for (std::size_t k = 1; k <= 3; ++k)
+        append(rows, rows_of(model_page(picture, k)));
+    std::vector<bool> ice(rows.size(), true);
+    std::fill(ice.begin(), ice.begin() + 23, false);
+    const RunResult r = veldran({"-T", "-P", "--art", "--png", "in.ans", "-"}, dir);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(picture_difference(r.out, rows, ice), "");
+    ASSERT_EQ(veldran({"-T", "-P", "--art", "--png", "in.ans", "PNG"}, dir).status, 0);
+    EXPECT_EQ(picture_difference(read_file(dir / "PNG.001"), rows_of(model_page(picture, 1)), false), "");
+    EXPECT_EQ(picture_difference(read_file(dir / "PNG.002"), rows_of(model_page(picture, 2)), true), "");
+    EXPECT_EQ(picture_difference(read_file(dir / "PNG.003"), rows_of(model_page(picture, 3)), true), "");
 }
 
 // A screen image of any height (-B -P) is paged as played text is: its pages' rows,
