@@ -9,6 +9,7 @@
 #include "test_support/run_program.h"
 #include "test_support/scratch_dir.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -365,6 +366,27 @@ TEST(MorbitList, NoRoomToKeepMessagesCostsOnlyTheSideMembersAfterThem)
               "Cannot keep MESSAGES.DAT for the run in a temporary file: No such file or directory\n");
     EXPECT_NE(o.run.err.find(no_control_note), std::string::npos);
     EXPECT_NE(o.run.out.find("1\t2\tR01.log\t-\n"), std::string::npos);
+}
+
+// A stop signal while the members after MESSAGES.DAT are read from a pipe (it waits
+// inside CONTROL.DAT): no message was begun, none is written, and the run says so
+// and ends by the signal.
+TEST(MorbitList, StopWhileReadingTheMembersWritesNothing)
+{
+    const BoardPacket p = board_packet();
+    const std::string archive = make_archive(
+        ArchiveKind::zip, {{"MESSAGES.DAT", p.messages_dat}, {"CONTROL.DAT", control_dat(board_conferences)}});
+    const std::size_t control_header = archive.find("PK\x03\x04", 4);
+    ASSERT_NE(control_header, std::string::npos);
+    ScratchDir dir;
+    RunOptions options;
+    options.stdin_bytes = archive.substr(0, control_header + 40);
+    options.working_dir = dir.path();
+    options.signal_when_input_taken = SIGTERM;
+    const RunResult r = run_program(MORBIT_PATH, {"--mbox", "R"}, options);
+    EXPECT_EQ(r.status, 128 + SIGTERM);
+    EXPECT_EQ(r.err, "Stopped by SIGTERM: 0 messages are in the mailboxes.\n");
+    EXPECT_TRUE(fs::is_empty(dir.path()));
 }
 
 // A reply packet: an archive without MESSAGES.DAT whose one member ending in .MSG

@@ -38,6 +38,12 @@ void say(const std::string& text)
     dos::write_all(STDOUT_FILENO, text.data(), text.size()); // nothing to do if refused
 }
 
+// What the line about a stopped run counts.
+const dos::StoppedRunCount& stopped_count(const ConversionOptions& options)
+{
+    return options.mbox ? dos::messages_in_the_mailboxes : dos::messages_in_the_logs;
+}
+
 } // namespace
 
 int convert_packet_on(int input_fd, const std::string& prefix, const ConversionOptions& options)
@@ -53,8 +59,12 @@ int convert_packet_on(int input_fd, const std::string& prefix, const ConversionO
     if (source.is_archive()) {
         members = std::make_unique<PacketMembers>(source, wanted, side_files);
         if (members->outcome() == PacketMembers::Outcome::failed) {
-            if (members->failure().empty())
-                return 0; // a stop signal: nothing was begun
+            if (members->failure().empty()) {
+                // A stop signal before the messages: nothing was begun.
+                if (const int stop = dos::stop_signals::settle())
+                    report(dos::stopped_run_message(stop, 0, stopped_count(options), false));
+                return 0;
+            }
             report(members->failure());
             return status_input_or_log_failed;
         }
@@ -81,9 +91,7 @@ int convert_packet_on(int input_fd, const std::string& prefix, const ConversionO
     }
     // The files are closed: the run's last word, before it ends by the signal.
     if (const int stop = dos::stop_signals::settle())
-        report(dos::stopped_run_message(stop, run.messages_written,
-                                        options.mbox ? dos::messages_in_the_mailboxes : dos::messages_in_the_logs,
-                                        run.message_cut_by_stop));
+        report(dos::stopped_run_message(stop, run.messages_written, stopped_count(options), run.message_cut_by_stop));
     if (!input.failure().empty()) {
         report(input.failure());
         return status_input_or_log_failed;
