@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <new>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -159,11 +160,16 @@ int ScreenFileWriter::finish()
     return write_chunks();
 }
 
-// A picture fails when its output refused bytes (reported already) or when libpng
-// could not go on (not yet).
+// A picture fails when its output refused bytes (reported already), when it is too
+// tall for a PNG image, or when libpng was refused memory, which ends the run as any
+// refused memory does (the unfinished output removed, one line said).
 int ScreenFileWriter::picture_failed(int status)
 {
-    return write_failed_ ? status : failed_write(status);
+    if (write_failed_)
+        return status;
+    if (status == ENOMEM)
+        throw std::bad_alloc();
+    return failed_write(status);
 }
 
 int ScreenFileWriter::failed_write(int error)

@@ -176,7 +176,7 @@ namespace {
 
 // VELDRAN under any limit on address space: every output it leaves is the whole file
 // a free run writes under that name; one it could not finish is not there. Pages of
-// ANSI text, and of a screen image of any height.
+// ANSI text, and of a screen image of any height; PNG pictures of pages.
 TEST(LittleRoomVeldran, UnderAnyLimitEveryOutputIsWhole)
 {
 #ifdef PROGRAMS_UNDER_SANITIZERS
@@ -192,7 +192,8 @@ TEST(LittleRoomVeldran, UnderAnyLimitEveryOutputIsWhole)
         std::vector<std::string> args;
         std::string input;
     };
-    for (const Run& run : {Run{{"-T", "-P", "in", "OUT"}, picture}, Run{{"-B", "-P", "in", "OUT"}, image}}) {
+    for (const Run& run : {Run{{"-T", "-P", "in", "OUT"}, picture}, Run{{"-B", "-P", "in", "OUT"}, image},
+                           Run{{"-T", "-P", "--png", "in", "OUT"}, picture}}) {
         SCOPED_TRACE(run.args[0]);
         ScratchDir free_dir;
         testing_support::write_file(free_dir / "in", run.input);
