@@ -16,6 +16,8 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -412,6 +414,26 @@ TEST(VeldranPngRefused, ThePictureOnStandardOutputHoldsTheScreensBeforeAFailure)
     std::vector<PictureRow> rows = rows_of(screens[0]);
     append(rows, rows_of(screens[1]));
     EXPECT_EQ(picture_difference(r.out, rows, false), "");
+}
+
+// The rows of a tall picture on standard output wait in a temporary file: where none
+// can be made, the run says so and standard output gets no half picture.
+TEST(VeldranPngRefused, NoRoomForTheRowsOfATallPictureIsReported)
+{
+    ScratchDir dir;
+    write_file(dir / "in.ans", lines(2000));
+    const char* saved = std::getenv("TMPDIR");
+    const std::string kept = saved ? saved : "";
+    setenv("TMPDIR", (dir / "no such folder").c_str(), 1);
+    const RunResult r = veldran({"-T", "-P", "--png", "in.ans", "-"}, dir);
+    saved ? setenv("TMPDIR", kept.c_str(), 1) : unsetenv("TMPDIR");
+    EXPECT_EQ(r.status, ENOENT);
+    EXPECT_EQ(r.err, "\nError writing '-': No such file or directory\n\n");
+    EXPECT_EQ(r.out, "");
+
+    const RunResult free_run = veldran({"-T", "-P", "--png", "in.ans", "-"}, dir);
+    ASSERT_EQ(free_run.status, 0) << free_run.err;
+    EXPECT_EQ(decode_png(free_run.out).height, (2000u + 22) / 23 * 23 * 16);
 }
 
 } // namespace
