@@ -70,6 +70,31 @@ TEST(MorbitFaults, DiskFull)
     }
 }
 
+// A write that failed outweighs damage in the same packet: status 3, not 5, whichever
+// came first; both are told.
+TEST(MorbitFaults, FailedWriteWinsOverDamage)
+{
+    TestMessage to_full = message(1, long_text(3));
+    TestMessage fine = message(2, qwk_lines({"fine"}));
+    const struct {
+        const char* name;
+        std::string input;
+    } cases[] = {
+        {"damage_first", packet({fine}) + "zz" + message_records(to_full)},
+        {"damage_after", packet({to_full, fine}) + "zz" + message_records(fine)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir dir;
+        ASSERT_EQ(symlink("/dev/full", (dir / "REMOTE01.log").c_str()), 0);
+        const RunResult r = morbit(dir, c.input);
+        EXPECT_EQ(r.status, 3);
+        EXPECT_NE(r.err.find("Error writing file: No space left on device\n"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("Not a message: 2 bytes passed over at offset "), std::string::npos) << r.err;
+        EXPECT_NE(read_file(dir / "REMOTE02.log").find("fine\r\n"), std::string::npos);
+    }
+}
+
 // An evicted slot's log is closed at once; a failure there is reported too.
 TEST(MorbitFaults, DiskFullFoundWhenASlotIsGivenUp)
 {

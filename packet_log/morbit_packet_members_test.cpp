@@ -432,16 +432,20 @@ TEST(MorbitReplyPacket, OneMsgMemberIsReadAsMessagesDat)
 TEST(MorbitReplyPacket, RealReplyPacketsAreRead)
 {
     const fs::path qwk_corpus = fs::path(SUITE_CORPUS_DIR) / "qwk";
-    int judged = 0;
+    testing_support::Unjudged unjudged;
+    std::size_t packets = 0;
     for (const fs::path& file : testing_support::corpus_files(qwk_corpus)) {
         if (!testing_support::has_extension(file, ".rep"))
             continue;
+        ++packets;
         const std::string archive = read_file(file.string());
-        // Each holds one member, its .MSG.
+        // Judged: one that holds one member, its .MSG.
         const auto members = dos_testing::regular_members(archive);
-        if (!members || members->size() != 1)
+        if (!members || members->size() != 1) {
+            unjudged.add(file, members ? std::to_string(members->size()) + " members, not one"
+                                       : "the archive reader cannot list its members");
             continue;
-        ++judged;
+        }
         for (const Feed feed : {Feed::pipe, Feed::file}) {
             const Outcome o = morbit(archive, {"R"}, feed);
             const Outcome bare = morbit(members->front(), {"R"});
@@ -450,8 +454,11 @@ TEST(MorbitReplyPacket, RealReplyPacketsAreRead)
             EXPECT_EQ(o.files, bare.files) << file;
         }
     }
-    if (judged == 0)
+    if (packets == 0)
         GTEST_SKIP() << "no reply packet (*.REP) under " << qwk_corpus;
+    if (unjudged.none_judged(packets))
+        GTEST_SKIP() << unjudged.text();
+    unjudged.tell();
 }
 
 } // namespace

@@ -180,6 +180,36 @@ TEST(HeaderSearch, FlagAs122ndByteOfTheInput)
     EXPECT_EQ(read_file(dir / "REMOTE00.log"), entry(m, "hi\n"));
 }
 
+// Padding (spaces, NULs, 0x1A) between two messages is told as padding and is no
+// damage, whatever the status byte of the header that ends it: that byte belongs to
+// the header, not to the stretch passed over.
+TEST(HeaderSearch, PaddingBeforeAHeaderIsNoDamageWhateverItsStatusByte)
+{
+    const struct {
+        char status;
+        std::string padding;
+    } cases[] = {
+        {' ', std::string(128, ' ')},
+        {'*', std::string(128, ' ')},
+        {'-', std::string(100, '\0') + std::string(28, ' ')},
+        {'~', std::string(127, ' ') + "\x1A"},
+        {'`', std::string(128, '\0')},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(1, c.status) + ", " + std::to_string(c.padding.size()) + " bytes");
+        ScratchDir dir;
+        TestMessage first = message(1, qwk_lines({"one"}));
+        TestMessage second = message(2, qwk_lines({"two"}));
+        second.status = c.status;
+        const std::string before = packet({first});
+        const RunResult r = morbit(dir, before + c.padding + message_records(second));
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, "Not a message: " + std::to_string(c.padding.size()) + " bytes passed over at offset " +
+                             std::to_string(before.size()) + " (padding)\n");
+        EXPECT_EQ(read_file(dir / "REMOTE02.log"), entry(second, "two\n"));
+    }
+}
+
 // A stray byte after the first message puts every later record out of step. Only the
 // first header was once searched for, so the run ended there without a word and the
 // second message was lost; now the search runs again from the record that is no

@@ -151,12 +151,15 @@ TEST(VeldranUtf8, ColoursAsTheTerminalViewWritesThem)
 
 // Real drawings played, and real screen images: the text shows the screen. A
 // drawing whose SAUCE record sets the iCE flag is written with bright backgrounds.
+// Only a file of whole 4000-byte screens is judged here (an image of 80 columns and
+// another height is -P's); the others are named.
 TEST(VeldranUtf8Corpus, RealScreensReadBackCellByCell)
 {
     const std::vector<fs::path> drawings = corpus_files("ans");
     const std::vector<fs::path> images = corpus_files("bin");
     if (drawings.empty() && images.empty())
         GTEST_SKIP() << "no corpus at " << SUITE_CORPUS_DIR;
+    testing_support::Unjudged unjudged;
     for (const fs::path& file : drawings) {
         SCOPED_TRACE(file.string());
         const std::string input = read_file(file.string());
@@ -171,6 +174,11 @@ TEST(VeldranUtf8Corpus, RealScreensReadBackCellByCell)
     for (const fs::path& file : images) {
         SCOPED_TRACE(file.string());
         const std::string input = read_file(file.string());
+        std::string why_not;
+        if (whole_screens_end(input, why_not) == std::string::npos) {
+            unjudged.add(file, why_not);
+            continue;
+        }
         ScratchDir dir;
         const RunResult r = veldran({"-B", "--utf8", file.string(), "OUT"}, dir);
         ASSERT_EQ(r.status, 0) << r.err;
@@ -181,6 +189,9 @@ TEST(VeldranUtf8Corpus, RealScreensReadBackCellByCell)
             EXPECT_EQ(utf8_difference(screen, read_file(dir / name), false), "") << name;
         }
     }
+    if (unjudged.none_judged(drawings.size() + images.size()))
+        GTEST_SKIP() << unjudged.text();
+    unjudged.tell();
 }
 
 struct Captured final : veldran::TerminalOutput {

@@ -1,6 +1,7 @@
 // The encoder and the emulated console proven against each other: every screen,
 // encoded and played on a fresh console, looks as it did.
 #include "dos_runtime/ansi_console.h"
+#include "screen_converter/testing/corpus_files.h"
 #include "screen_converter/testing/encoder_round_trip.h"
 #include "screen_converter/testing/encoder_viewer.h"
 
@@ -321,35 +322,51 @@ std::vector<std::uint8_t> file_bytes(const std::filesystem::path& path)
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// Every screen of each file of screen images (*.bin in any case, whole 4000-byte
+// screens; the others are named) and the screen each ANSI file (*.ans) leaves.
 TEST(RoundTrip, RealScreensLookTheSameOnTheConsole)
 {
-    const std::filesystem::path corpus = SUITE_CORPUS_DIR;
-    if (!std::filesystem::is_directory(corpus))
-        GTEST_SKIP() << "no corpus at " << corpus;
+    const std::vector<std::filesystem::path> files = testing_support::corpus_files(SUITE_CORPUS_DIR);
+    if (files.empty())
+        GTEST_SKIP() << "no corpus at " << SUITE_CORPUS_DIR;
+    testing_support::Unjudged unjudged;
     int screens = 0;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(corpus)) {
-        const std::filesystem::path& path = entry.path();
-        if (!entry.is_regular_file())
-            continue;
-        ScreenImage image{};
+    for (const std::filesystem::path& path : files) {
+        std::vector<ScreenImage> images;
         const std::vector<std::uint8_t> bytes = file_bytes(path);
-        if (path.extension() == ".bin" && bytes.size() == image.size()) {
-            std::copy(bytes.begin(), bytes.end(), image.begin());
-        } else if (path.extension() == ".ans") {
+        if (testing_support::has_extension(path, ".bin")) {
+            std::string why_not;
+            const std::size_t end =
+                veldran::driver_testing::whole_screens_end(std::string(bytes.begin(), bytes.end()), why_not);
+            if (end == std::string::npos) {
+                unjudged.add(path, why_not);
+                continue;
+            }
+            for (std::size_t at = 0; at < end; at += ScreenImage{}.size()) {
+                ScreenImage image{};
+                std::copy_n(bytes.begin() + static_cast<long>(at), image.size(), image.begin());
+                images.push_back(image);
+            }
+        } else if (testing_support::has_extension(path, ".ans")) {
             // The screen that the ANSI file leaves, as the program's -T mode takes it.
             dos::AnsiConsole console;
             console.write(bytes.data(), bytes.size());
-            image = console.screen();
+            images.push_back(console.screen());
         } else {
             continue;
         }
-        for (const ScanOrder& order : {veldran::horizontal_scan, veldran::vertical_scan}) {
-            ++screens;
-            expect_round_trip(image, order, path.string());
-            expect_round_trip(image, order, path.string(), true);
+        for (std::size_t n = 0; n < images.size(); ++n) {
+            const std::string where = path.string() + (images.size() > 1 ? " screen " + std::to_string(n + 1) : "");
+            for (const ScanOrder& order : {veldran::horizontal_scan, veldran::vertical_scan}) {
+                ++screens;
+                expect_round_trip(images[n], order, where);
+                expect_round_trip(images[n], order, where, true);
+            }
         }
     }
-    EXPECT_GT(screens, 0);
+    if (screens == 0)
+        GTEST_SKIP() << (unjudged.empty() ? "no screen image or ANSI file under " SUITE_CORPUS_DIR : unjudged.text());
+    unjudged.tell();
 }
 
 } // namespace

@@ -97,6 +97,21 @@ void expect_same(const Outcome& got, const Outcome& want, const std::string& wha
 }
 
 const std::string archive_failure = "Error reading the archive on standard input: ";
+
+// Whether a line of the text begins with `start`.
+bool has_line_starting(const std::string& text, const std::string& start)
+{
+    std::size_t at = 0;
+    while (at < text.size()) {
+        if (text.compare(at, start.size(), start) == 0)
+            return true;
+        const std::size_t end = text.find('\n', at);
+        if (end == std::string::npos)
+            return false;
+        at = end + 1;
+    }
+    return false;
+}
 const std::string no_messages_member = "No MESSAGES.DAT in the archive on standard input\n";
 
 // --- MORBIT and QWK packets -------------------------------------------------------
@@ -188,7 +203,8 @@ TEST(MorbitArchive, ArchiveWithoutMessagesDatOpensNoLog)
 
 // A real packet cut in the middle of its MESSAGES.DAT's stored bytes, as a download
 // that broke off would be: the cut is told, with status 3. Only a zip can be cut where
-// its member lies.
+// its member lies. The notes on what came before the cut (the count of messages above
+// conference 99, a stretch passed over) may stand before the archive's error.
 TEST(MorbitArchive, CutRealPacketIsReported)
 {
     const auto packets = corpus_packets();
@@ -210,7 +226,7 @@ TEST(MorbitArchive, CutRealPacketIsReported)
         const std::string cut = p.bytes.substr(0, member->offset + member->size / 2);
         for (const Outcome& o : {fed_file(MORBIT_PATH, "R", cut), fed_bytes(MORBIT_PATH, "R", cut)}) {
             EXPECT_EQ(o.run.status, 3);
-            EXPECT_EQ(o.run.err.rfind(archive_failure, 0), 0u) << o.run.err;
+            EXPECT_TRUE(has_line_starting(o.run.err, archive_failure)) << o.run.err;
         }
     }
     if (unjudged.none_judged(packets.size()))

@@ -35,4 +35,25 @@ inline std::size_t sauce_tail_start(const std::string& file)
     return file.compare(start, 5, "COMNT") == 0 ? start : std::string::npos;
 }
 
+// How many bytes of a file of screen images are whole 4000-byte screens: all before
+// a SAUCE tail (or the Ctrl-Z just before it), when they are a whole number of
+// screens. Otherwise npos, and `why_not` says why: such a file (an image of another
+// height, say) rightly gives -B status 11 and is not judged by a test of screens.
+inline std::size_t whole_screens_end(const std::string& file, std::string& why_not)
+{
+    constexpr std::size_t screen = 4000;
+    const std::size_t tail = sauce_tail_start(file);
+    const std::size_t before_tail = tail == std::string::npos ? file.size() : tail;
+    std::size_t end = before_tail;
+    if (end % screen != 0 && end > 0 && file[end - 1] == '\x1a' && tail != std::string::npos)
+        --end;
+    if (end % screen == 0 && end > 0)
+        return end;
+    const std::string bytes = std::to_string(before_tail) + " bytes";
+    why_not = end == 0 ? "it holds no screen"
+                       : (tail == std::string::npos ? "its " + bytes : "the " + bytes + " before its SAUCE tail") +
+                             " are not whole 4000-byte screens";
+    return std::string::npos;
+}
+
 } // namespace veldran::driver_testing
