@@ -308,6 +308,18 @@ std::string StandardInput::member_name() const
     return path != nullptr ? path : "";
 }
 
+bool StandardInput::pass_over_damaged_member()
+{
+    if (member_read_result_ >= 0 || member_read_result_ <= ARCHIVE_FATAL || pending_error_ != 0 || stopped_ ||
+        archive_ == nullptr)
+        return false;
+    member_read_result_ = 0;
+    failure_.clear();
+    member_ = MemberState::open;
+    member_ended_ = true;
+    return true;
+}
+
 bool StandardInput::rewind_archive()
 {
     if (!can_rewind())
@@ -318,6 +330,7 @@ bool StandardInput::rewind_archive()
     entry_ = nullptr;
     member_ = MemberState::before_first;
     member_ended_ = false;
+    member_read_result_ = 0;
     failure_.clear();
     pending_error_ = 0;
     // The bytes looked at first are handed to the reader again, then the file from
@@ -344,6 +357,7 @@ std::size_t StandardInput::read_member(std::uint8_t* into, std::size_t n)
     // unpacked: asked for a block at a time, a damaged member loses little.
     const la_ssize_t r = library_->read_data(archive_, into, std::min(n, archive_block_size));
     if (r < 0) {
+        member_read_result_ = static_cast<int>(r);
         fail_in_archive();
         member_ = MemberState::none_left;
         return 0;

@@ -46,6 +46,12 @@ public:
     // after the last.
     std::string member_name() const;
 
+    // After a member whose bytes could not be read whole (a bad checksum, say) where
+    // the archive reader can go on to the next member: forgets the failure, so that
+    // next_stream() goes on. False, the failure kept, when the archive cannot be read
+    // on.
+    bool pass_over_damaged_member();
+
     // Whether the archive can be read again from its start: standard input is a file.
     bool can_rewind() const { return is_archive() && origin_ >= 0 && library_ != nullptr; }
     // Reads the archive again from its start, as if nothing had been read of it (an
@@ -99,6 +105,7 @@ private:
     struct archive_entry* entry_ = nullptr; // the archive reader's, until the next header
     MemberState member_ = MemberState::before_first;
     bool member_ended_ = false;
+    int member_read_result_ = 0; // the archive reader's answer to a read that failed
     std::int64_t origin_ = -1;        // where a seekable input started; -1: not seekable
     std::int64_t archive_position_ = 0; // how far into the input the archive reader is
     std::uint8_t block_[archive_block_size];

@@ -15,6 +15,8 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <map>
+#include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -387,6 +389,92 @@ TEST(MorbitList, StopWhileReadingTheMembersWritesNothing)
     EXPECT_EQ(r.status, 128 + SIGTERM);
     EXPECT_EQ(r.err, "Stopped by SIGTERM: 0 messages are in the mailboxes.\n");
     EXPECT_TRUE(fs::is_empty(dir.path()));
+}
+
+// The zip with the checksum of member `name` made wrong: its bytes are all there, and
+// the archive reader can go on past it. The zip writer keeps the checksum in the
+// descriptor after the member's bytes.
+std::string with_bad_checksum(std::string zip, const std::string& name)
+{
+    const std::size_t header = zip.find("PK\x03\x04");
+    std::size_t at = header;
+    while (at != std::string::npos && zip.compare(at + 30, name.size(), name) != 0)
+        at = zip.find("PK\x03\x04", at + 4);
+    const std::size_t descriptor = at == std::string::npos ? at : zip.find("PK\x07\x08", at + 30);
+    if (descriptor == std::string::npos)
+        throw std::runtime_error("no descriptor for " + name);
+    zip[descriptor + 4] = static_cast<char>(zip[descriptor + 4] ^ 0x5A);
+    return zip;
+}
+
+// A side member whose bytes cannot be read costs only what it holds, before
+// MESSAGES.DAT or after it, on a pipe or from a file; a damaged MESSAGES.DAT is told
+// as a conversion tells it, after the messages before the damage.
+TEST(MorbitList, DamagedMemberCostsOnlyWhatItHolds)
+{
+    const BoardPacket p = board_packet();
+    const ArchiveMember control{"CONTROL.DAT", control_dat(board_conferences)};
+    const ArchiveMember voting{"VOTING.DAT", voting_dat(p.vote_offset)};
+    const ArchiveMember messages{"MESSAGES.DAT", p.messages_dat};
+    const std::string archive_failure = "Error reading the archive on standard input: ";
+    const std::string counts = "Messages marked as killed, skipped: 1\n"
+                               "Messages of conferences above 99, logged in R00.log: 1 "
+                               "(--all-conferences gives each conference its own log)\n";
+    const std::string named = "0\t1\tR00.log\tMain Board\n1\t2\tR01.log\tLocal General\n";
+    const std::string unnamed = "0\t1\tR00.log\t-\n1\t2\tR01.log\t-\n";
+    struct Case {
+        const char* what;
+        std::vector<ArchiveMember> members;
+        const char* damaged;
+        std::string listing; // after the banner
+        std::string first_note;
+    };
+    const std::vector<Case> cases = {
+        {"CONTROL.DAT before", {control, voting, messages}, "CONTROL.DAT",
+         unnamed + "7\t1\tR07.log\t-\nTotal: 4 messages, 2 vote or poll records, 1 killed message skipped\n",
+         "CONTROL.DAT is damaged or cut short: the conferences have no names\n"},
+        {"CONTROL.DAT after", {voting, messages, control}, "CONTROL.DAT",
+         unnamed + "7\t1\tR07.log\t-\nTotal: 4 messages, 2 vote or poll records, 1 killed message skipped\n",
+         "CONTROL.DAT is damaged or cut short: the conferences have no names\n"},
+        {"VOTING.DAT after", {control, messages, voting}, "VOTING.DAT",
+         named + "7\t2\tR07.log\tNet Chat \xC3\x9C\nTotal: 5 messages, 1 vote or poll record, 1 killed message skipped\n",
+         "VOTING.DAT passed over: " + archive_failure},
+    };
+    for (const Case& c : cases) {
+        const std::string archive = with_bad_checksum(make_archive(ArchiveKind::zip, c.members), c.damaged);
+        for (const Feed feed : {Feed::pipe, Feed::file}) {
+            SCOPED_TRACE(std::string(c.what) + (feed == Feed::pipe ? ", pipe" : ", file"));
+            const Outcome o = morbit(archive, {"--list", "R"}, feed);
+            EXPECT_EQ(o.run.status, 0);
+            EXPECT_EQ(o.run.out, banner + c.listing);
+            EXPECT_EQ(o.run.err.substr(0, c.first_note.size()), c.first_note);
+            EXPECT_EQ(o.run.err.substr(o.run.err.find('\n') + 1), counts);
+        }
+    }
+    // MESSAGES.DAT itself, with a side member after it: the messages a conversion
+    // writes before the damage are listed, the damage is told and the status is 3,
+    // as when it is converted.
+    std::vector<TestMessage> many;
+    std::mt19937 random(26);
+    for (int i = 0; i < 1000; ++i) {
+        std::string text(400, ' ');
+        for (char& ch : text)
+            ch = static_cast<char>('a' + random() % 26); // hardly compressed: read in many blocks
+        many.push_back(message_in(1 + i % 2, std::to_string(i), text));
+    }
+    const std::string archive = with_bad_checksum(
+        make_archive(ArchiveKind::zip, {{"MESSAGES.DAT", packet(many)}, control}), "MESSAGES.DAT");
+    for (const Feed feed : {Feed::pipe, Feed::file}) {
+        SCOPED_TRACE(feed == Feed::pipe ? "MESSAGES.DAT, pipe" : "MESSAGES.DAT, file");
+        const Outcome listed = morbit(archive, {"--list", "R"}, feed);
+        const Outcome converted = morbit(archive, {"R"}, feed);
+        EXPECT_EQ(converted.run.status, 3);
+        EXPECT_EQ(listed.run.status, 3);
+        EXPECT_EQ(listed.run.err, converted.run.err);
+        EXPECT_NE(converted.run.err.find(archive_failure), std::string::npos);
+        EXPECT_FALSE(converted.files.empty()) << converted.run.err;
+        EXPECT_EQ(listed_logs(listed.run.out), messages_per_file(converted.files));
+    }
 }
 
 // A reply packet: an archive without MESSAGES.DAT whose one member ending in .MSG

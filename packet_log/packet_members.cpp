@@ -2,6 +2,7 @@
 
 #include "dos_runtime/error_text.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <strings.h>
@@ -37,7 +38,14 @@ std::string cannot_keep(const std::string& member, int error_number)
 PacketMembers::PacketMembers(dos::StandardInput& input, SideMembersWanted wanted, PacketSideFiles& side_files)
     : input_(input)
 {
-    walk(wanted, side_files);
+    std::vector<PassedMember> passed;
+    while (walk(wanted, side_files, passed)) {
+        side_files.clear();
+        if (!input_.rewind_archive()) {
+            fail(input_.failure().empty() ? "The archive on standard input cannot be read again\n" : input_.failure());
+            return;
+        }
+    }
 }
 
 bool PacketMembers::wanted_all_seen(SideMembersWanted wanted, const Seen& seen) const
@@ -81,14 +89,26 @@ void PacketMembers::reopen(const std::string& name)
     fail(input_.failure().empty() ? "The archive on standard input changed while it was read\n" : input_.failure());
 }
 
-void PacketMembers::walk(SideMembersWanted wanted, PacketSideFiles& side_files)
+bool PacketMembers::walk(SideMembersWanted wanted, PacketSideFiles& side_files, std::vector<PassedMember>& passed)
 {
     Seen seen;
     const bool read_again = input_.can_rewind();
-    int reply_spool_error = 0; // why the reply member met could not be kept
+    int reply_spool_error = 0;  // why the reply member met could not be kept
     bool messages_spooled = false;
-    while (input_.next_stream()) {
+    bool failed_in_kept = false; // the archive's failure came inside the member kept
+    std::string carried_failure; // and what it was
+    for (std::size_t index = 0; input_.next_stream(); ++index) {
         const std::string name = input_.member_name();
+        const auto was_passed =
+            std::find_if(passed.begin(), passed.end(), [&](const PassedMember& m) { return m.index == index; });
+        if (was_passed != passed.end()) {
+            side_files.member_unreadable(was_passed->name, was_passed->why);
+            seen.control = seen.control || named(name, control_member);
+            seen.headers = seen.headers || named(name, headers_member);
+            seen.voting = seen.voting || named(name, voting_member);
+            continue;
+        }
+        bool side_member = false;
         if (named(name, messages_member)) {
             if (seen.messages)
                 continue; // the first one holds
@@ -98,7 +118,7 @@ void PacketMembers::walk(SideMembersWanted wanted, PacketSideFiles& side_files)
                     continue; // read again once the side members after it are read
                 spooled_ = false;
                 outcome_ = Outcome::found;
-                return; // read as it comes
+                return false; // read as it comes
             }
             bool member_read = false;
             const int err = spool_member(member_read);
@@ -110,46 +130,77 @@ void PacketMembers::walk(SideMembersWanted wanted, PacketSideFiles& side_files)
                 if (wanted.control && !seen.control)
                     side_files.control_missing();
                 outcome_ = Outcome::found;
-                return;
+                return false;
             }
             if (err != 0) {
                 fail(cannot_keep(name, err));
-                return;
+                return false;
             }
             messages_spooled = true;
+            failed_in_kept = !input_.failure().empty();
         } else if (wanted.control && !seen.control && named(name, control_member)) {
-            seen.control = true;
+            seen.control = side_member = true;
             side_files.read_control(input_);
         } else if (wanted.headers && !seen.headers && named(name, headers_member)) {
-            seen.headers = true;
+            seen.headers = side_member = true;
             side_files.keep_headers(input_);
         } else if (wanted.voting && !seen.voting && named(name, voting_member)) {
-            seen.voting = true;
+            seen.voting = side_member = true;
             side_files.keep_voting(input_);
         } else if (ends_with(name, reply_ending)) {
             if (++seen.reply_members == 1) {
                 seen.reply_name = name;
                 bool member_read = false;
-                if (!read_again && !seen.messages)
+                if (!read_again && !seen.messages) {
                     reply_spool_error = spool_member(member_read);
+                    failed_in_kept = !input_.failure().empty();
+                }
             }
         }
-        if (!input_.failure().empty() || input_.stopped())
+        if (input_.stopped())
             break;
+        if (input_.failure().empty())
+            continue;
+        if (failed_in_kept) {
+            // Read as far as it came; its failure is told after its messages.
+            carried_failure = input_.failure();
+            if (input_.pass_over_damaged_member())
+                continue;
+            break;
+        }
+        if (side_member) {
+            // A side member that cannot be read costs only what it holds: from a
+            // file the archive is read again without it; on a pipe the reader goes
+            // on past it when it can.
+            if (read_again) {
+                passed.push_back({index, name, input_.failure()});
+                return true;
+            }
+            const std::string why = input_.failure();
+            if (input_.pass_over_damaged_member()) {
+                side_files.member_unreadable(name, why);
+                continue;
+            }
+        }
+        break;
     }
     if (input_.stopped()) {
         fail("");
-        return;
+        return false;
     }
-    if (wanted.control && !seen.control)
+    if (!carried_failure.empty() && spool_ != nullptr)
+        spool_->carry_failure(carried_failure);
+    // A member the damage kept from being reached is not said to be missing.
+    if (wanted.control && !seen.control && input_.failure().empty())
         side_files.control_missing();
-    if (!input_.failure().empty()) {
+    if (!input_.failure().empty() && !failed_in_kept) {
         if (!seen.messages) {
             fail(input_.failure());
-            return;
+            return false;
+        } else {
+            // The messages were met: only side members after the damage are lost.
+            side_files.note(input_.failure());
         }
-        // The messages were met: only side members after the damage are lost.
-        side_files.note(input_.failure());
     }
     if (seen.messages) {
         if (messages_spooled) {
@@ -158,11 +209,11 @@ void PacketMembers::walk(SideMembersWanted wanted, PacketSideFiles& side_files)
         } else {
             reopen(messages_member);
         }
-        return;
+        return false;
     }
     if (seen.reply_members != 1) {
         outcome_ = Outcome::no_member;
-        return;
+        return false;
     }
     if (read_again) {
         reopen(seen.reply_name);
@@ -172,6 +223,7 @@ void PacketMembers::walk(SideMembersWanted wanted, PacketSideFiles& side_files)
         spooled_ = true;
         outcome_ = Outcome::found;
     }
+    return false;
 }
 
 } // namespace packet_log

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace packet_log {
 
@@ -43,7 +44,17 @@ private:
         std::string reply_name; // the first .MSG member's name
     };
 
-    void walk(SideMembersWanted wanted, PacketSideFiles& side_files);
+    // A side member whose bytes could not be read, passed over when the archive is
+    // read again.
+    struct PassedMember {
+        std::size_t index; // among the regular members
+        std::string name;
+        std::string why;
+    };
+
+    // One pass over the archive; true when it must be read again from its start,
+    // passing over the members in `passed`.
+    bool walk(SideMembersWanted wanted, PacketSideFiles& side_files, std::vector<PassedMember>& passed);
     bool wanted_all_seen(SideMembersWanted wanted, const Seen& seen) const;
     // Keeps the member being read in a new spool; 0, or the error number of a spool
     // that could not be made (`member_read` then false: the member is left unread) or

@@ -52,6 +52,32 @@ std::string_view PacketSideFiles::conference_name(int conference) const
     return at->name;
 }
 
+void PacketSideFiles::clear()
+{
+    bbs_id_.clear();
+    names_.clear();
+    headers_.reset();
+    voting_.reset();
+    notes_.clear();
+}
+
+void PacketSideFiles::member_unreadable(const std::string& name, const std::string& why)
+{
+    if (strcasecmp(name.c_str(), "CONTROL.DAT") == 0) {
+        // Whatever was read of it before the failure is not trusted, nor told twice.
+        bbs_id_.clear();
+        names_.clear();
+        std::erase_if(notes_, [](const std::string& n) { return n.rfind("CONTROL.DAT", 0) == 0; });
+        notes_.push_back("CONTROL.DAT is damaged or cut short: the conferences have no names\n");
+        return;
+    }
+    if (strcasecmp(name.c_str(), "HEADERS.DAT") == 0)
+        headers_.reset();
+    else
+        voting_.reset();
+    notes_.push_back(name + " passed over: " + why);
+}
+
 void PacketSideFiles::control_missing()
 {
     notes_.push_back("No CONTROL.DAT in the packet: its conferences have no names\n");

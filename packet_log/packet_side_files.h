@@ -101,6 +101,11 @@ public:
     void keep_voting(dos::ByteSource& member);
     // The input held no CONTROL.DAT.
     void control_missing();
+    // A member that could not be read (`why`: the archive's failure) and is passed
+    // over: CONTROL.DAT costs the names, HEADERS.DAT and VOTING.DAT what they held.
+    void member_unreadable(const std::string& name, const std::string& why);
+    // Forgets everything read, for a walk over the archive again.
+    void clear();
     // A note of the walk's own (ending with a line feed).
     void note(std::string line) { notes_.push_back(std::move(line)); }
 

@@ -75,6 +75,8 @@ std::size_t SpoolFile::read(std::uint8_t* into, std::size_t n)
     }
     const std::size_t got = read_at(read_position_, into, n);
     read_position_ += got;
+    if (got == 0 && failure_.empty())
+        failure_ = carried_failure_;
     return got;
 }
 

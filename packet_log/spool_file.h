@@ -28,6 +28,10 @@ public:
     // that failure() then tells).
     std::size_t read_at(std::uint64_t position, std::uint8_t* into, std::size_t n);
 
+    // A failure met while the member was kept, told by failure() once every byte
+    // kept has been read, as it would have been had the member been read directly.
+    void carry_failure(std::string failure) { carried_failure_ = std::move(failure); }
+
     // As a byte source: from its start, once over.
     std::size_t read(std::uint8_t* into, std::size_t n) override;
     const std::string& failure() const override { return failure_; }
@@ -39,6 +43,7 @@ private:
     std::uint64_t size_ = 0;
     std::uint64_t read_position_ = 0;
     std::string failure_;
+    std::string carried_failure_;
     bool stopped_ = false;
 };
 
