@@ -4,7 +4,11 @@
 // thousand messages or so, with empty scans between) or "every" (a new conference at
 // nearly every message); or, "shapes", a capture dense in line shapes: one conference,
 // a scan line every fifteen lines or so, a run of six SEEN-BY lines after most
-// messages, one line in ten empty, short lines (17 bytes at the median).
+// messages, one line in ten empty, short lines (17 bytes at the median); or,
+// "switching", the same short lines with the conference changing at every message
+// (every fifteen lines or so) among four, each named by a scan line of another form
+// ("Scanning Local" without a number, "Scanning (12)" without a name, "Scanning Main
+// (5)", "Scanning (3) Fidonet Sysops"), one line in ten a SEEN-BY line.
 #include "message_text.h"
 
 #include <cstring>
@@ -68,23 +72,50 @@ void write_dense_message(bench::Output& out, bench::Random& random, unsigned num
     out.line("<<<>>>");
 }
 
+const char* const switching_scans[] = {"Scanning Local", "Scanning (12)", "Scanning Main (5)",
+                                       "Scanning (3) Fidonet Sysops"};
+
+// About fifteen lines in another conference than the message before.
+void write_switching_message(bench::Output& out, bench::Random& random, unsigned& scan, unsigned number) {
+    scan = (scan + 1 + random.below(3)) % 4;
+    out.line(switching_scans[scan]);
+    char date[64];
+    std::snprintf(date, sizeof date, "Date: %s", bench::date_text(random).c_str());
+    out.line(date);
+    out.line(std::string("From: ") + random.pick(bench::names));
+    out.line(std::string("Subj: #") + std::to_string(number));
+    out.line("");
+    const unsigned lines = 6 + random.below(4);
+    for (unsigned i = 0; i < lines; ++i) {
+        if (random.one_in(10)) out.line("");
+        write_short_line(out, random);
+    }
+    const unsigned seen_by = 1 + random.below(2);
+    for (unsigned i = 0; i < seen_by; ++i) out.line(random.pick(seen_by_lines));
+    out.line("<<<>>>");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const bool every = argc == 3 && std::strcmp(argv[2], "every") == 0;
     const bool shapes = argc == 3 && std::strcmp(argv[2], "shapes") == 0;
-    if (argc != 3 || (!every && !shapes && std::strcmp(argv[2], "few") != 0)) {
-        std::fprintf(stderr, "usage: make_captures SIZE few|every|shapes > captures.cap\n");
+    const bool switching = argc == 3 && std::strcmp(argv[2], "switching") == 0;
+    if (argc != 3 || (!every && !shapes && !switching && std::strcmp(argv[2], "few") != 0)) {
+        std::fprintf(stderr, "usage: make_captures SIZE few|every|shapes|switching > captures.cap\n");
         return 2;
     }
     const std::uint64_t size = bench::parse_size(argv[1]);
-    bench::Random random(shapes ? 0xCA9D : every ? 0xCA9E : 0xCA9F);
+    bench::Random random(switching ? 0xCA9C : shapes ? 0xCA9D : every ? 0xCA9E : 0xCA9F);
     bench::Output out;
     out.line("Capture opened 03-14-93 21:05");
     unsigned conference = 1;
     unsigned number = 1;
+    unsigned scan = 0;
     while (out.written() < size) {
-        if (shapes) {
+        if (switching) {
+            write_switching_message(out, random, scan, number++);
+        } else if (shapes) {
             write_dense_message(out, random, number++);
         } else if (every) {
             // Another conference than the last one, nineteen times in twenty.

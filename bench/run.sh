@@ -11,7 +11,7 @@
 #                 their generator is newer
 #   BENCH_QUICK=1 inputs ten times smaller, fewer runs
 #   BENCH_ROWS    only the rows whose name matches this extended regex
-#                 (morbit provisk taskorn-few taskorn-every taskorn-shapes veldran-screens
+#                 (morbit provisk taskorn-few taskorn-every taskorn-shapes taskorn-switching veldran-screens
 #                 veldran-space-runs veldran-ansi veldran-ansi-corpus veldran-pages-corpus
 #                 veldran-pages-corpus-files veldran-png-corpus veldran-pages-tall)
 #   BENCH_RUNS, BENCH_WARMUP  timed runs and warm-up runs per command
@@ -68,6 +68,7 @@ dumps=$(make_input dumps.txt make_dumps $((100 * mb / scale)))
 captures_few=$(make_input few-changes.cap make_captures $((100 * mb / scale)) few)
 captures_every=$(make_input every-message.cap make_captures $((100 * mb / scale)) every)
 captures_shapes=$(make_input dense-shapes.cap make_captures $((100 * mb / scale)) shapes)
+captures_switching=$(make_input switching.cap make_captures $((100 * mb / scale)) switching)
 screens=$(make_input screens.bin make_screens $((10000 / scale)) "$corpus"/bin/80x25/*)
 space_runs=$(make_input space-runs.bin make_space_runs $((2500 / scale)))
 mapfile -t art < <(find "$corpus/ans" -type f -iname '*.ans' | LC_ALL=C sort)
@@ -196,6 +197,10 @@ bench_row taskorn-every "taskorn, captures, a new conference at nearly every mes
 bench_row taskorn-shapes "taskorn, a capture dense in line shapes (one conference)" slower 3 "$captures_shapes" "$clean_out" sh \
   "$(q "$bin/taskorn") $(q "$out/R") < $(q "$captures_shapes")" "cat $(q "$captures_shapes") > $(q "$out/copy")" \
   -- "$captures_shapes" "$bin/taskorn" "$out/R"
+
+bench_row taskorn-switching "taskorn, short lines, the conference changing at every message among four" slower 3 "$captures_switching" "$clean_out" sh \
+  "$(q "$bin/taskorn") $(q "$out/R") < $(q "$captures_switching")" "cat $(q "$captures_switching") > $(q "$out/copy")" \
+  -- "$captures_switching" "$bin/taskorn" "$out/R"
 
 bench_row veldran-screens "veldran -B, $((10000 / scale)) screens (real images and random bytes)" slower 1 "$screens" "$clean_out" none \
   "$(q "$bin/veldran") -B $(q "$screens") $(q "$out/S")" "split -b 4000 -a 5 $(q "$screens") $(q "$out/x")" \

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <map>
+#include <tuple>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -34,7 +35,7 @@ Logs files_in(const std::string& folder)
 void route(CaptureState& state, const std::string& text)
 {
     ASSERT_LE(text.size(), 255u);
-    const dos::TextLine line{text.data(), text.size(), std::min(text.find('\0'), text.size())};
+    const dos::TextLine line = dos::text_line_of(text.data(), text.size());
     capture_log::route_line(state, line.text, capture_log::kept_length(line));
 }
 
@@ -462,25 +463,79 @@ TEST(CaptureRouter, FullDeviceReportedOnceWhereverItShows)
     }
 }
 
-// A kept-open log on a full device whose small buffer fills in the middle of a run of
+// A kept-open log on a full device whose buffer fills in the middle of a run of
 // conference changes: the write that finds it stops the run, and nothing more is
-// written to any log after the line that follows.
+// written to any log after the line that follows. With few logs open the log's
+// buffer has grown by then (so the failure shows later), with more it stays small.
 TEST(CaptureRouter, FullDeviceOnAKeptOpenLogStopsTheRun)
 {
-    Router router;
-    router.lines("Scanning (5)\nDate: first\n<<<>>>\n"); // another log open beside them
-    std::filesystem::create_symlink("/dev/full", router.folder() / "R01.log");
+    using capture_log::ConferenceLogs;
     const std::string text(200, 'x');
-    int messages = 0;
-    while (!router.state().last_write_failed && messages < 1000) {
-        router.lines("Scanning (" + std::to_string(1 + messages % 2) + ")\nDate: m\n" + text + "\n<<<>>>\n");
-        ++messages;
+    for (const int others : {1, static_cast<int>(ConferenceLogs::most_open_to_grow)}) {
+        SCOPED_TRACE(std::to_string(others) + " other logs open");
+        Router router;
+        for (int other = 0; other < others; ++other) // other logs open beside them
+            router.lines("Scanning (" + std::to_string(10 + other) + ")\nDate: first\n<<<>>>\n");
+        std::filesystem::create_symlink("/dev/full", router.folder() / "R01.log");
+        const bool grows = others + 2 <= static_cast<int>(ConferenceLogs::most_open_to_grow);
+        const std::size_t buffer = grows ? ConferenceLogs::grown_buffer_size : ConferenceLogs::small_buffer_size;
+        const int most_messages = static_cast<int>(2 * buffer / text.size()) + 2 * ConferenceLogs::messages_before_growing;
+        int messages = 0;
+        while (!router.state().last_write_failed && messages < 2 * most_messages) {
+            router.lines("Scanning (" + std::to_string(1 + messages % 2) + ")\nDate: m\n" + text + "\n<<<>>>\n");
+            ++messages;
+        }
+        EXPECT_TRUE(router.state().last_write_failed);
+        EXPECT_LT(messages, most_messages) << "found when its buffer of " << buffer << " bytes was handed over";
+        EXPECT_EQ(router.state().logs.find(1) == nullptr ? grows : router.state().logs.find(1)->grown, grows);
+        router.end();
+        EXPECT_EQ(router.reports(), "Error writing file: No space left on device\n");
     }
-    EXPECT_TRUE(router.state().last_write_failed);
-    EXPECT_LT(messages, 200) << "found when its buffer of " << capture_log::ConferenceLogs::small_buffer_size
-                             << " bytes was handed over";
+}
+
+// Memory stays small however many conferences a capture has: a log is grown only
+// while few are open, only after a number of messages, and its place is small again
+// once it is closed; and what the logs receive is the same either way.
+TEST(CaptureRouter, OnlyAFewLogsOpenAreGrown)
+{
+    using capture_log::ConferenceLogs;
+    const auto round_of = [](int conferences, int rounds) {
+        std::vector<int> pattern;
+        for (int r = 0; r < rounds; ++r)
+            for (int c = 0; c < conferences; ++c)
+                pattern.push_back(c);
+        return pattern;
+    };
+    const int most = static_cast<int>(ConferenceLogs::most_open_to_grow);
+    const int enough = static_cast<int>(ConferenceLogs::messages_before_growing);
+    for (const auto& [conferences, rounds, grown] :
+         {std::tuple{most, enough - 1, false}, std::tuple{most, enough, true}, std::tuple{most + 1, 2 * enough, false}}) {
+        SCOPED_TRACE(std::to_string(conferences) + " conferences, " + std::to_string(rounds) + " rounds");
+        const std::vector<int> pattern = round_of(conferences, rounds);
+        Router router;
+        router.lines(capture_of(pattern));
+        auto& logs = router.state().logs;
+        for (int c = 0; c < conferences; ++c) {
+            ASSERT_NE(logs.find(c), nullptr);
+            EXPECT_EQ(logs.find(c)->grown, grown) << c;
+            EXPECT_EQ(logs.find(c)->file.current_buffer_size(),
+                      grown ? ConferenceLogs::grown_buffer_size : ConferenceLogs::small_buffer_size)
+                << c;
+        }
+        router.end();
+        EXPECT_EQ(router.logs(), logged_one_by_one(pattern));
+        EXPECT_EQ(router.reports(), "");
+    }
+    // Closed for another conference, a grown log leaves its place small.
+    Router router("R", {}, ConferenceLogs::most_open_to_grow);
+    router.lines(capture_of(round_of(most, enough)));
+    router.lines(capture_of({most}));
+    auto& logs = router.state().logs;
+    ASSERT_EQ(logs.find(0), nullptr); // the least recently used, closed for the new one
+    ASSERT_NE(logs.find(most), nullptr);
+    EXPECT_FALSE(logs.find(most)->grown);
+    EXPECT_EQ(logs.find(most)->file.current_buffer_size(), ConferenceLogs::small_buffer_size);
     router.end();
-    EXPECT_EQ(router.reports(), "Error writing file: No space left on device\n");
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "dos_runtime/line_source.h"
 #include "dos_runtime/text_line_input.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -13,14 +14,11 @@ struct CaptureState;
 bool begins_with_scan_header(const char* line, std::size_t length);
 
 // The length of a line as read once normalised: its text ends at its first NUL or at
-// the line feed that ends it (a line as read holds no other), and the blanks (only
-// 0x20) before that end are cut. The input found the first NUL already.
+// the line end, and the blanks (only 0x20) before that end are cut. The input found
+// the first NUL and the line end already.
 inline std::size_t text_end(const dos::TextLine& line)
 {
-    std::size_t end = line.before_nul;
-    if (end == line.size && end > 0 && line.text[end - 1] == '\n')
-        --end;
-    return end;
+    return std::min(line.before_nul, line.text_size());
 }
 inline std::int16_t kept_length(const dos::TextLine& line)
 {

@@ -41,7 +41,7 @@ TEST(CaptureScanner, KeptLengthCutsTrailingBlanksAtTheLineFeedOrFirstNul)
         {std::string(254, 'x') + " ", std::string(254, 'x')},
     };
     for (const auto& c : cases) {
-        const dos::TextLine line{c.raw.data(), c.raw.size(), std::min(c.raw.find('\0'), c.raw.size())};
+        const dos::TextLine line = dos::text_line_of(c.raw.data(), c.raw.size());
         const int length = capture_log::kept_length(line);
         EXPECT_EQ(std::string(line.text, static_cast<std::size_t>(length)), c.text) << c.raw;
     }

@@ -141,8 +141,10 @@ std::int16_t route_shaped_line(CaptureState& state, LineKind kind, const char* l
             keep_log(state);
         if (state.scan_conference > largest_logged_conference(state.options))
             ++state.messages_above_largest_conference;
-        if (state.log != nullptr)
+        if (state.log != nullptr) {
+            state.logs.begin_message(*state.log);
             state.log->file.begin_message();
+        }
         return line_length; // the date line is the message's first line
     case LineKind::scan_header:
         state.scan_conference = conference_from_scan_header(line, line_length);

@@ -72,6 +72,15 @@ ConferenceLogs::Log* ConferenceLogs::make_place(std::size_t buffer_size)
     return log;
 }
 
+void ConferenceLogs::grow_if_few_open(Log& log)
+{
+    if (log.grown || open_count_ > most_open_to_grow || in_large_place(log))
+        return;
+    // Memory refused leaves the buffer as it was.
+    log.file.set_buffer_size(grown_buffer_size);
+    log.grown = log.file.current_buffer_size() == grown_buffer_size;
+}
+
 ConferenceLogs::Log* ConferenceLogs::least_recently_used()
 {
     Log* oldest = nullptr;
@@ -91,6 +100,7 @@ int ConferenceLogs::open_in(Log& log, std::int32_t conference, const char* name)
                                                 places_.begin());
     log.conference = conference;
     log.usable = true;
+    log.messages = 0;
     log.last_used = ++use_clock_;
     place_of_[static_cast<std::size_t>(conference)] = static_cast<std::uint8_t>(index + 1);
     ++open_count_;
@@ -111,6 +121,10 @@ int ConferenceLogs::close(Log& log)
         return 0;
     const bool unreported = log.usable;
     const int error = log.file.close();
+    if (log.grown) {
+        log.file.set_buffer_size(small_buffer_size); // its buffers at that size when next opened
+        log.grown = false;
+    }
     place_of_[static_cast<std::size_t>(log.conference)] = 0;
     log.conference = -1;
     log.usable = false;

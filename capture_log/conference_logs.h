@@ -22,6 +22,13 @@ namespace capture_log {
 // was not asked for only when no small place is left, so that a capture that
 // changes conference at nearly every message never touches its memory.
 //
+// While only a few logs are open, a log in a small place that has had a number of
+// messages since it was opened has its buffers grown where it stands (no close), so
+// that a capture that goes round a few conferences, none of them for long, is still
+// written in large pieces, each waking the background writer once. At most
+// `most_open_to_grow` logs can be grown, so the memory stays small however many
+// conferences a capture has; a grown place is small again when its log is closed.
+//
 // Two conference names may be one file (links): such logs know it from the device
 // and inode of their open descriptors, and before text goes to one of them the
 // others end their open message and hand their text over, so that the file
@@ -38,6 +45,9 @@ public:
     // a hundred of them take little.
     static constexpr std::size_t large_buffer_size = dos::DosTextLog::buffer_size;
     static constexpr std::size_t small_buffer_size = (3 * 4096 - 256) / 2;
+    static constexpr std::size_t grown_buffer_size = 131072;
+    static constexpr std::size_t most_open_to_grow = 4;
+    static constexpr std::uint32_t messages_before_growing = 16;
 
     // most_open, or fewer when the limit on open files leaves less room.
     static std::size_t open_limit();
@@ -46,6 +56,8 @@ public:
         std::int32_t conference = -1;
         bool usable = false;      // open, and no failure of its text met so far
         bool shares_file = false; // another open log was found to be the same file
+        bool grown = false;       // its buffers grown in a small place
+        std::uint32_t messages = 0; // begun in it since it was opened
         std::uint64_t last_used = 0;
         dos::DosTextLog file; // its buffers allocated apart, at its place's size
     };
@@ -76,6 +88,13 @@ public:
     int move_to_large_place(Log*& log, const char* name, Report&& closed_failure);
     bool in_large_place(const Log& log) const { return !places_.empty() && places_.front().get() == &log; }
 
+    // A message begins in the log: it may be grown.
+    void begin_message(Log& log)
+    {
+        if (++log.messages == messages_before_growing)
+            grow_if_few_open(log);
+    }
+
     // Before text goes to `log`: the other open logs of its file hand theirs over.
     template <typename Report>
     void hand_over_others_of_its_file(Log& log, Report&& failure);
@@ -89,6 +108,7 @@ public:
     void close_all(Report&& failure);
 
 private:
+    void grow_if_few_open(Log& log);
     Log* free_place();
     Log* make_place(std::size_t buffer_size); // nullptr when memory is refused
     int open_in(Log& log, std::int32_t conference, const char* name);

@@ -41,10 +41,9 @@ TextLine TextLineInput::next_line_uncached()
         else if (*stop == '\r' && plain + 1 < in_buffer && stop[1] == '\n')
             taken = plain + 2;
         if (taken != 0) {
-            from[plain] = '\n';
             start_ += taken;
             line_open_ = false;
-            return {reinterpret_cast<const char*>(from), plain + 1, plain + 1};
+            return {reinterpret_cast<const char*>(from), plain + 1, plain + 1, true};
         }
     }
     return next_line_in_pieces();
@@ -156,7 +155,8 @@ TextLine TextLineInput::next_line_in_pieces()
             break;
         }
     }
-    return {reinterpret_cast<const char*>(line), length, std::min(before_nul, length)};
+    return {reinterpret_cast<const char*>(line), length, std::min(before_nul, length),
+            length > 0 && line[length - 1] == '\n'};
 }
 
 bool TextLineInput::read_ahead(std::size_t n)

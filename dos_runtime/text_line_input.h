@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -14,17 +15,33 @@ namespace dos {
 class StandardInput;
 
 // One line as TextLineInput delivers it, inside the input's own buffer: valid until
-// the next line is asked for.
+// the next line is asked for. A line that ends with its line end holds it as its last
+// byte: a line feed, or the carriage return of a CR LF, standing for the line feed
+// (which is passed over), so that the line is handed out as it lies, with no byte of
+// it written. Only `ended` tells which lines have one.
 struct TextLine {
     const char* text = nullptr;
     std::size_t size = 0;       // 0 when the input has ended
     std::size_t before_nul = 0; // the bytes before the line's first NUL: size when it has none
+    bool ended = false;         // the last byte is the line's end
+
+    // The bytes before the line end, or all of them.
+    std::size_t text_size() const { return size - (ended ? 1 : 0); }
 };
+
+// The line that the bytes, cut as the input cuts them, make (a line feed ends it):
+// for lines held elsewhere (a list in the tests).
+inline TextLine text_line_of(const char* text, std::size_t size)
+{
+    const void* nul = std::memchr(text, '\0', size);
+    return {text, size, nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - text) : size,
+            size > 0 && text[size - 1] == '\n'};
+}
 
 // Standard input read as DOS text, a line at a time:
 // - every carriage return is dropped wherever it stands and does not count;
 // - the byte 0x1A ends a file: what came before it on its line is still a line;
-// - a line ends with its line feed, which is delivered with it;
+// - a line ends with its line feed, which is delivered with it (as TextLine tells);
 // - at most 255 characters (the line feed included) are delivered at a time, so a
 //   longer line arrives in pieces, each a line of its own;
 // - a read that fails ends the lines, and failure() says so;
@@ -59,7 +76,7 @@ public:
     TextLine next_line()
     {
         // Most lines: whole in the buffer, ending in LF or CR LF, with no other special
-        // byte, are handed out as they lie (the CR of a CR LF made the line's LF). The
+        // byte, are handed out as they lie (the CR of a CR LF is the line's end). The
         // special bytes are found 64 at a time and each is looked at once: a line's end
         // is the next one not yet taken.
         if (specials_ == 0 && !scan_next_64())
@@ -71,7 +88,6 @@ public:
             // Only the CR of a CR LF whose LF has been read; its LF is the next special.
             if (at + 1 == end_ || area[at + 1] != '\n')
                 return next_line_uncached();
-            area[at] = '\n';
             specials_ &= specials_ - 1;
             ++start_;
         } else if (area[at] != '\n') {
@@ -80,7 +96,7 @@ public:
         specials_ &= specials_ - 1;
         start_ += length;
         line_open_ = false;
-        return {reinterpret_cast<const char*>(area + at + 1 - length), length, length};
+        return {reinterpret_cast<const char*>(area + at + 1 - length), length, length, true};
     }
 
     // Why the lines ended early: the message for standard error, or empty.

@@ -18,13 +18,19 @@ using dos_testing::sauce_comment_block;
 using dos_testing::sauce_record;
 using testing_support::ScratchDir;
 
-// Every line also tells where its first NUL is.
+// Every line also tells where its first NUL is. A line's end is a line feed here,
+// whichever byte stands for it.
 std::vector<std::string> lines_of(dos::TextLineInput& input)
 {
     std::vector<std::string> lines;
     for (dos::TextLine line = input.next_line(); line.size != 0; line = input.next_line()) {
-        lines.emplace_back(line.text, line.size);
-        EXPECT_EQ(line.before_nul, std::min(lines.back().find('\0'), line.size)) << lines.back();
+        std::string text(line.text, line.text_size());
+        EXPECT_EQ(text.find_first_of("\r\n\x1A"), std::string::npos) << text;
+        EXPECT_EQ(line.before_nul, std::min(text.find('\0'), line.size)) << text;
+        if (line.ended) {
+            EXPECT_TRUE(line.text[line.size - 1] == '\n' || line.text[line.size - 1] == '\r') << text;
+        }
+        lines.push_back(line.ended ? text + "\n" : text);
     }
     return lines;
 }

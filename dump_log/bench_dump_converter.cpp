@@ -42,7 +42,7 @@ public:
             --messages_left_;
         }
         bytes_ += text.size();
-        return {text.data(), text.size(), text.size()};
+        return {text.data(), text.size(), text.size(), true};
     }
     std::size_t bytes() const { return bytes_; }
 

@@ -38,13 +38,7 @@ inline bool is_seen_by_line(const char* line, std::size_t length)
 // The characters before the first NUL, and before the line feed when the line has one.
 inline std::size_t content_end(const dos::TextLine& line)
 {
-    // Nearly every line ends in its line feed, so the test for it is a branch that is
-    // nearly always right rather than part of the arithmetic: the line input has
-    // written that byte just before (the line feed of a CR LF), and a length that
-    // waits for it to be read back holds up everything that follows.
-    std::size_t end = line.size - 1;
-    if (line.text[line.size - 1] != '\n') [[unlikely]]
-        end = line.size;
+    const std::size_t end = line.text_size();
     return end < line.before_nul ? end : line.before_nul;
 }
 

@@ -18,7 +18,7 @@ public:
         if (reads_ == lines_.size())
             return {};
         const std::string& next = lines_[reads_++];
-        return {next.data(), next.size(), std::min(next.find('\0'), next.size())};
+        return dos::text_line_of(next.data(), next.size());
     }
     std::size_t reads() const { return reads_; }
 

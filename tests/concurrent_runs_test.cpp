@@ -106,11 +106,14 @@ void plan_morbit(Plan& plan, int run, int messages)
     plan.programs.push_back(MORBIT_PATH);
 }
 
+// Runs of an odd number go round four of the conferences only: with so few logs open,
+// each log's buffer grows part-way through the run.
 void plan_taskorn(Plan& plan, int run, int messages)
 {
     std::string capture = "Welcome to the board\n";
+    const bool few = run % 2 != 0;
     for (int m = 0; m < messages; ++m) {
-        const int conference = 1 + (m * 2 + run) % conference_count;
+        const int conference = few ? 1 + (m + run) % (conference_count - 1) : 1 + (m * 2 + run) % conference_count;
         const std::string tag = "t" + digits(run, 1) + "." + digits(m, 3);
         capture += "Scanning (" + std::to_string(conference) + ")\n";
         std::string message = "Date: " + tag + "\n";
@@ -274,7 +277,7 @@ TEST(ConcurrentRuns, EveryMessageLandsWholeAndOnce)
     Plan plan;
     for (int run = 0; run < runs_per_program; ++run) {
         plan_morbit(plan, run, 60);
-        plan_taskorn(plan, run, 60);
+        plan_taskorn(plan, run, 80);
         plan_provisk(plan, run, 3000);
     }
     const std::vector<Outcome> outcomes = run_at_once(dir, plan);
@@ -346,7 +349,7 @@ TEST(ConcurrentRuns, StoppedRunsLeaveOnlyWholeMessages)
     std::vector<int> stop_after_ms;
     for (int run = 0; run < runs_per_program; ++run) {
         plan_morbit(plan, run, 60);
-        plan_taskorn(plan, run, 60);
+        plan_taskorn(plan, run, 80);
         plan_provisk(plan, run, 3000, "P" + digits(run, 1) + ".log");
         for (int program = 0; program < 3; ++program)
             stop_after_ms.push_back(1 + (run * 3 + program) * 7 % 60);
