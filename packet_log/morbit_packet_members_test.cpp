@@ -473,7 +473,11 @@ TEST(MorbitList, DamagedMemberCostsOnlyWhatItHolds)
         EXPECT_EQ(listed.run.err, converted.run.err);
         EXPECT_NE(converted.run.err.find(archive_failure), std::string::npos);
         EXPECT_FALSE(converted.files.empty()) << converted.run.err;
-        EXPECT_EQ(listed_logs(listed.run.out), messages_per_file(converted.files));
+        EXPECT_FALSE(listed_logs(listed.run.out).empty());
+        // How far a pipe's pieces let the reader get before it finds the damage
+        // differs from run to run; a file is read the same way every time.
+        if (feed == Feed::file)
+            EXPECT_EQ(listed_logs(listed.run.out), messages_per_file(converted.files));
     }
 }
 
