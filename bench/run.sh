@@ -11,7 +11,7 @@
 #                 their generator is newer
 #   BENCH_QUICK=1 inputs ten times smaller, fewer runs
 #   BENCH_ROWS    only the rows whose name matches this extended regex
-#                 (morbit provisk taskorn-few taskorn-every taskorn-shapes taskorn-switching veldran-screens
+#                 (morbit morbit-together provisk taskorn-few taskorn-every taskorn-shapes taskorn-switching veldran-screens
 #                 veldran-space-runs veldran-ansi veldran-ansi-corpus veldran-pages-corpus
 #                 veldran-pages-corpus-files veldran-png-corpus veldran-pages-tall)
 #   BENCH_RUNS, BENCH_WARMUP  timed runs and warm-up runs per command
@@ -180,6 +180,15 @@ mkdir -p "$out"
 
 bench_row morbit "morbit, a real packet (its messages repeated)" slower 2.5 "$packet" "$clean_out" sh \
   "$(q "$bin/morbit") $(q "$out/R") < $(q "$packet")" "cat $(q "$packet") > $(q "$out/copy")" \
+  -- "$packet" "$bin/morbit" "$out/R"
+
+# Four runs at the same time into one prefix: they share every log, and each piece of
+# a log is written under its exclusive lock, so this row tells what runs beside one
+# another pay for the lock (against four copies appended at once to one file).
+together_program=$(q "$bin/morbit")
+bench_row morbit-together "four morbit runs at once into one prefix, the real packet each" slower 2.5 "$packet" "$clean_out" sh \
+  "for i in 1 2 3 4; do $together_program $(q "$out/R") < $(q "$packet") & done; wait" \
+  "for i in 1 2 3 4; do cat $(q "$packet") >> $(q "$out/copy") & done; wait" \
   -- "$packet" "$bin/morbit" "$out/R"
 
 bench_row provisk "provisk, message dumps" slower 2.5 "$dumps" "$clean_out" sh \

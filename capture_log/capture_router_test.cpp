@@ -428,7 +428,9 @@ TEST(CaptureRouter, AllConferencesKeepTheirLogsOpenAlike)
 // The log buffers its text, so a full device shows either at the write that
 // hands over a full buffer (the run must stop) or only when the log is closed: at
 // the end when it is kept open, at the change when there is room for one log only.
-// Either way it is reported once, and the other logs are written.
+// Either way it is reported once, and the other logs are written. (With one log at a
+// time, it was once opened again for 1's second message and failed again: a refused
+// file now takes nothing more in the run, and its messages are counted at the end.)
 TEST(CaptureRouter, FullDeviceReportedOnceWhereverItShows)
 {
     for (std::size_t most_open : {128u, 1u}) {
@@ -443,9 +445,9 @@ TEST(CaptureRouter, FullDeviceReportedOnceWhereverItShows)
         EXPECT_FALSE(router.state().last_write_failed);
         router.end();
         EXPECT_EQ(read_file(router.folder() / "R02.log"), "Date: b\r\n\r\n");
-        // With one log at a time it is opened again for 1's second message, and fails again.
         const std::string no_space = "Error writing file: No space left on device\n";
-        EXPECT_EQ(router.reports(), most_open == 1 ? no_space + no_space : no_space);
+        EXPECT_EQ(router.reports(), no_space + (router.folder() / "R01.log") +
+                                        ": 2 messages not written after the refused write\n");
         EXPECT_TRUE(router.state().failure_reported);
     }
     {
@@ -459,7 +461,8 @@ TEST(CaptureRouter, FullDeviceReportedOnceWhereverItShows)
         EXPECT_FALSE(router.state().log_usable);
         router.lines(text + "\n<<<>>>\n");
         router.end();
-        EXPECT_EQ(router.reports(), "Error writing file: No space left on device\n");
+        EXPECT_EQ(router.reports(), "Error writing file: No space left on device\n" + (router.folder() / "R01.log") +
+                                        ": 1 message not written after the refused write\n");
     }
 }
 
@@ -489,7 +492,10 @@ TEST(CaptureRouter, FullDeviceOnAKeptOpenLogStopsTheRun)
         EXPECT_LT(messages, most_messages) << "found when its buffer of " << buffer << " bytes was handed over";
         EXPECT_EQ(router.state().logs.find(1) == nullptr ? grows : router.state().logs.find(1)->grown, grows);
         router.end();
-        EXPECT_EQ(router.reports(), "Error writing file: No space left on device\n");
+        // And at the end, the messages of R01 read by then, none of which it took.
+        EXPECT_EQ(router.reports(), "Error writing file: No space left on device\n" + (router.folder() / "R01.log") +
+                                        ": " + std::to_string((messages + 1) / 2) +
+                                        " messages not written after the refused write\n");
     }
 }
 

@@ -90,6 +90,7 @@ TEST(CaptureScanner, RoutesFromTheFirstScanHeaderOn)
 // Lines of `text_length` characters in conference 1 whose log is a full device:
 // the write that hands the log's first full buffer over fails (a small buffer: one
 // message is no run of messages), exactly one more line is read, and nothing after it.
+// At the end, the message the log did not take is counted.
 TEST(CaptureScanner, FailedWriteEndsTheRunOneLineLater)
 {
     for (std::size_t text_length : {1u, 98u, 99u, 254u}) {
@@ -111,14 +112,16 @@ TEST(CaptureScanner, FailedWriteEndsTheRunOneLineLater)
         CaptureState state(logs / "R", reports.fd);
         capture_log::scan_capture(input, state);
         EXPECT_EQ(input.reads(), failing_line + 1);
-        EXPECT_EQ(reports.text(), "Error writing file: No space left on device\n");
+        EXPECT_EQ(reports.text(), "Error writing file: No space left on device\n" + (logs / "R01.log") +
+                                      ": 1 message not written after the refused write\n");
         EXPECT_TRUE(state.failure_reported);
         EXPECT_EQ(state.logs.open_count(), 0u);
     }
 }
 
 // A failure that shows only when the log is closed at the end does not shorten
-// the run: every line is read, and the failure is reported once.
+// the run: every line is read, and the failure is reported once, with the message
+// the log did not take.
 TEST(CaptureScanner, FailureFoundAtTheEndReadsEverything)
 {
     ScratchDir logs;
@@ -128,7 +131,8 @@ TEST(CaptureScanner, FailureFoundAtTheEndReadsEverything)
     CaptureState state(logs / "R", reports.fd);
     capture_log::scan_capture(input, state);
     EXPECT_EQ(input.reads(), 5u);
-    EXPECT_EQ(reports.text(), "Error writing file: No space left on device\n");
+    EXPECT_EQ(reports.text(), "Error writing file: No space left on device\n" + (logs / "R01.log") +
+                                  ": 1 message not written after the refused write\n");
     EXPECT_TRUE(state.failure_reported);
 }
 

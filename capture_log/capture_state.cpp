@@ -170,6 +170,9 @@ void close_log(CaptureState& state)
     state.log = nullptr;
     state.log_usable = false;
     state.logs.close_all(reporter(state));
+    const std::string not_written = state.logs.refused_logs().report("message");
+    if (!not_written.empty())
+        dos::write_all(state.report_fd, not_written.data(), not_written.size());
 }
 
 } // namespace capture_log

@@ -69,6 +69,7 @@ ConferenceLogs::Log* ConferenceLogs::make_place(std::size_t buffer_size)
     places_.push_back(std::unique_ptr<Log>(log));
     log->file.set_buffer_size(buffer_size); // its buffers are allocated when it is opened
     log->file.set_utf8(utf8_);
+    log->file.set_refusals(&refused_);
     return log;
 }
 

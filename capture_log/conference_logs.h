@@ -107,6 +107,10 @@ public:
     template <typename Report>
     void close_all(Report&& failure);
 
+    // The logs whose write was refused: each takes no more text in the run, also when
+    // it is opened again, and counts the messages it did not take.
+    const dos::RefusedLogs& refused_logs() const { return refused_; }
+
 private:
     void grow_if_few_open(Log& log);
     Log* free_place();
@@ -126,6 +130,7 @@ private:
     std::uint64_t use_clock_ = 0;
     std::vector<std::unique_ptr<Log>> places_;  // made as they are first needed
     std::vector<std::uint8_t> place_of_;       // per conference: its place + 1, or 0
+    dos::RefusedLogs refused_;
 };
 
 template <typename Report>

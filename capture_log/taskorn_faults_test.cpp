@@ -67,7 +67,8 @@ std::string as_logged(const std::string& capture)
 }
 
 // The text fits the log's buffer, so the full device shows when the log is closed
-// at the change to conference 2; the run goes on and the other log is written.
+// at the change to conference 2; the run goes on and the other log is written. At
+// the end a line tells how many messages the refused log did not take.
 TEST(TaskornFaults, FullDeviceNoticedAtClose)
 {
     ScratchDir dir;
@@ -76,14 +77,15 @@ TEST(TaskornFaults, FullDeviceNoticedAtClose)
     RunResult r = taskorn(dir, message(1, 3) + message(2, 2));
     EXPECT_EQ(r.status, 3);
     EXPECT_EQ(r.out, banner);
-    EXPECT_EQ(r.err, no_space);
+    EXPECT_EQ(r.err, no_space + "REMOTE01.log: 1 message not written after the refused write\n");
     EXPECT_EQ(read_file(dir / "REMOTE02.log"), kept + as_logged(message(2, 2)));
 }
 
 // The full device refuses a full buffer in the middle of a long message: the run
 // stops one line later. What follows would create REMOTE02.log and append to
 // REMOTE03.log; neither happens, and far less than the whole input is read (the
-// input is read 64 KiB at a time, and the pipe holds 64 KiB more).
+// input is read 64 KiB at a time, and the pipe holds 64 KiB more). The message cut
+// is counted as not written (the input after it is not read).
 TEST(TaskornFaults, FullDeviceMidMessageEndsTheRun)
 {
     ScratchDir dir;
@@ -94,7 +96,7 @@ TEST(TaskornFaults, FullDeviceMidMessageEndsTheRun)
         input += message(3, 50);
     RunResult r = taskorn(dir, input);
     EXPECT_EQ(r.status, 3);
-    EXPECT_EQ(r.err, no_space);
+    EXPECT_EQ(r.err, no_space + "REMOTE01.log: 1 message not written after the refused write\n");
     EXPECT_FALSE(file_exists(dir / "REMOTE02.log"));
     EXPECT_EQ(read_file(dir / "REMOTE03.log"), kept);
     EXPECT_LT(r.stdin_consumed, 1'000'000u);
@@ -102,9 +104,10 @@ TEST(TaskornFaults, FullDeviceMidMessageEndsTheRun)
 
 // The limit is reached while a run appends: the log keeps what it held and then
 // only whole messages. (It used to keep as much of the text as fitted, cut at the
-// limit inside a message; what a refused write put in is now taken back.) A message
-// longer than the log's buffer goes whole or not at all; of short messages, those
-// before the refused piece stay.
+// limit inside a message; then what a refused write put in was taken back whole.)
+// A message longer than the log's buffer goes whole or not at all; of short
+// messages, every one that fits stays, the refused piece cut back to the end of
+// its last whole message, and the others are counted at the end.
 TEST(TaskornFaults, FileSizeLimitMidRun)
 {
     for (const int lines : {5000, 40}) {
@@ -119,15 +122,19 @@ TEST(TaskornFaults, FileSizeLimitMidRun)
         RunOptions options;
         options.file_size_limit = 100'000;
         RunResult r = taskorn(dir, input, options);
-        EXPECT_EQ(r.status, 3) << lines;
-        EXPECT_EQ(r.err, "Error writing file: File too large\n") << lines;
         const std::string log = read_file(dir / "REMOTE04.log");
-        EXPECT_LE(log.size(), 100'000u) << lines;
-        EXPECT_NE(std::find(whole.begin(), whole.end(), log), whole.end()) << lines << ": " << log.size();
+        // The longest run of whole messages within the limit.
+        std::size_t fitting = 0;
+        while (fitting + 1 < whole.size() && whole[fitting + 1].size() <= 100'000u)
+            ++fitting;
+        EXPECT_EQ(log, whole[fitting]) << lines << ": " << log.size();
+        EXPECT_EQ(r.status, 3) << lines;
+        // The run ends one line after the write that found the limit: the messages
+        // read by then that did not fit are counted.
+        EXPECT_TRUE(r.err.rfind("Error writing file: File too large\nREMOTE04.log: ", 0) == 0) << r.err;
+        EXPECT_NE(r.err.find(" not written after the refused write\n"), std::string::npos) << r.err;
         if (lines == 5000)
             EXPECT_EQ(log, kept);
-        else
-            EXPECT_GT(log.size(), kept.size()); // the pieces before the refused one stay
     }
 }
 

@@ -6,27 +6,40 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <pthread.h>
 #include <system_error>
-#include <thread>
 
 namespace dos::background_writes {
 
 namespace {
+
+// The writer's stack: it only takes the lock, sizes, writes and cuts back a file, so
+// a small one of its own, rather than the default (as large as the limit on the
+// main stack, 8 MB and more of address space that the logs' buffers need in little
+// room). The sanitizers' runtime needs more.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr std::size_t writer_stack_size = std::size_t{1} << 20;
+#else
+constexpr std::size_t writer_stack_size = std::size_t{64} << 10;
+#endif
 
 class Writer {
 public:
     // Throws std::system_error when the thread cannot be started.
     Writer()
     {
+        pthread_attr_t attributes;
+        if (const int error = pthread_attr_init(&attributes))
+            throw std::system_error(error, std::generic_category());
+        int error = pthread_attr_setstacksize(&attributes, writer_stack_size);
         // The thread never takes a stop signal: it inherits the mask it starts with.
         const sigset_t mask = stop_signals::block_in_this_thread();
-        try {
-            thread_ = std::thread([this] { run(); });
-        } catch (...) {
-            stop_signals::restore_in_this_thread(mask);
-            throw;
-        }
+        if (error == 0)
+            error = pthread_create(&thread_, &attributes, &Writer::start, this);
         stop_signals::restore_in_this_thread(mask);
+        pthread_attr_destroy(&attributes);
+        if (error != 0)
+            throw std::system_error(error, std::generic_category());
     }
     ~Writer()
     {
@@ -35,7 +48,7 @@ public:
             stopping_ = true;
         }
         work_.notify_one();
-        thread_.join();
+        pthread_join(thread_, nullptr);
     }
 
     void post(BackgroundWrite& write)
@@ -60,6 +73,11 @@ public:
     }
 
 private:
+    static void* start(void* writer)
+    {
+        static_cast<Writer*>(writer)->run();
+        return nullptr;
+    }
     void run()
     {
         std::unique_lock<std::mutex> hold(mutex_);
@@ -85,7 +103,7 @@ private:
     BackgroundWrite* first_ = nullptr;
     BackgroundWrite* last_ = nullptr;
     bool stopping_ = false;
-    std::thread thread_; // last: started once the rest is ready
+    pthread_t thread_{}; // started once the rest is ready
 };
 
 // The writer, or none when its thread could not be started (a limit on threads or

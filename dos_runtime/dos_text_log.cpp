@@ -5,6 +5,7 @@
 #include "dos_runtime/error_text.h"
 #include "dos_runtime/fd_io.h"
 #include "dos_runtime/line_end_expansion.h"
+#include "dos_runtime/stop_signals.h"
 
 #include <algorithm>
 #include <array>
@@ -12,6 +13,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <new>
+#include <poll.h>
+#include <sys/resource.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,12 +24,105 @@ namespace dos {
 namespace {
 constexpr char end_of_file_mark = 0x1A;
 
-// The lock is advisory and only orders the suite's own runs: where the file system
-// has none, the text is written all the same.
-void lock_file(int fd, int operation)
+// The exclusive lock on the file. It is advisory and only orders the suite's own
+// runs: where the file system has none, the text is written all the same. Returns
+// false when a stop was requested while another run held it: the wait ends, and
+// nothing is written. (The wait looks at the stop's wake-up descriptor between
+// tries, a few milliseconds apart at most, as a blocked flock cannot be ended by a
+// restarted signal without a race.)
+bool lock_exclusive(int fd)
 {
-    while (flock(fd, operation) != 0 && errno == EINTR) {
+    const int wake = stop_signals::wake_fd();
+    if (wake < 0) {
+        // No stop is caught: a blocking wait.
+        while (flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+        }
+        return true;
     }
+    for (int pause_ms = 1;; pause_ms = std::min(2 * pause_ms, 8)) {
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0)
+            return true;
+        if (errno == EINTR)
+            continue;
+        if (errno != EWOULDBLOCK)
+            return true;
+        if (stop_signals::requested() != 0)
+            return false;
+        struct pollfd woken = {wake, POLLIN, 0};
+        (void)poll(&woken, 1, pause_ms);
+    }
+}
+
+void unlock(int fd)
+{
+    while (flock(fd, LOCK_UN) != 0 && errno == EINTR) {
+    }
+}
+
+// The end of the last message that ends within the first n bytes of a piece (bit i
+// of `ends`: a message ends after i bytes), or 0.
+std::size_t last_end_within(const std::uint64_t* ends, std::size_t n)
+{
+    std::size_t word = n >> 6;
+    std::uint64_t bits = ends[word] & (~std::uint64_t{0} >> (63 - (n & 63)));
+    for (;;) {
+        if (bits != 0)
+            return (word << 6) + 63 - static_cast<std::size_t>(__builtin_clzll(bits));
+        if (word == 0)
+            return 0;
+        bits = ends[--word];
+    }
+}
+
+// How many messages end after `from` bytes and within `to`.
+std::uint64_t ends_between(const std::uint64_t* ends, std::size_t from, std::size_t to)
+{
+    if (to <= from)
+        return 0;
+    std::uint64_t count = 0;
+    const std::size_t first = (from + 1) >> 6, last = to >> 6;
+    for (std::size_t word = first; word <= last; ++word) {
+        std::uint64_t bits = ends[word];
+        if (word == first)
+            bits &= ~std::uint64_t{0} << ((from + 1) & 63);
+        if (word == last)
+            bits &= ~std::uint64_t{0} >> (63 - (to & 63));
+        count += static_cast<std::uint64_t>(__builtin_popcountll(bits));
+    }
+    return count;
+}
+
+// Whether a byte may be written at `offset` under the run's limit on file size: a
+// mark there is removed only if it can be put back.
+bool may_write_at(off_t offset)
+{
+    struct rlimit limit {};
+    return getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY ||
+           static_cast<rlim_t>(offset) < limit.rlim_cur;
+}
+
+// A FIFO is kept non-blocking, so that a reader that takes nothing cannot keep a stop
+// from ending the run: a full pipe is waited on beside the stop's wake-up descriptor.
+// Returns 0, the error number, or -1 when a stop ended the wait.
+int write_to_fifo(int fd, const char* data, std::size_t n, std::size_t& written)
+{
+    written = 0;
+    while (written < n) {
+        const ssize_t w = ::write(fd, data + written, n - written);
+        if (w > 0) {
+            written += static_cast<std::size_t>(w);
+            continue;
+        }
+        if (w < 0 && errno == EINTR)
+            continue;
+        if (w < 0 && errno != EAGAIN)
+            return errno;
+        if (stop_signals::requested() != 0)
+            return -1;
+        struct pollfd wait[2] = {{fd, POLLOUT, 0}, {stop_signals::wake_fd(), POLLIN, 0}};
+        (void)poll(wait, wait[1].fd < 0 ? 1 : 2, 100);
+    }
+    return 0;
 }
 
 // The UTF-8 form of each byte, with its length. LF and TAB stay as they are.
@@ -66,20 +162,42 @@ DosTextLog::~DosTextLog()
     delete[] storage_;
 }
 
-// The two buffers at the capacity asked for; what is buffered moves along.
+// The two buffers at the capacity asked for, and their bitmaps; what is buffered
+// moves along.
 bool DosTextLog::allocate_buffers()
 {
     if (storage_ != nullptr && storage_capacity_ == capacity_)
         return true;
-    char* fresh = new (std::nothrow) char[2 * capacity_];
+    const std::size_t text_bytes = (2 * capacity_ + 63) / 64 * 64;
+    const std::size_t end_words = capacity_ / 64 + 1;
+    char* fresh = new (std::nothrow) char[text_bytes + 2 * end_words * sizeof(std::uint64_t)];
     if (fresh == nullptr)
         return false;
-    if (buffer_ != nullptr && fill_ > 0)
+    auto* fresh_ends = reinterpret_cast<std::uint64_t*>(fresh + text_bytes);
+    std::memset(fresh_ends, 0, 2 * end_words * sizeof(std::uint64_t));
+    if (buffer_ != nullptr && fill_ > 0) {
         std::memcpy(fresh, buffer_, fill_);
+        std::memcpy(fresh_ends, ends_, (fill_ / 64 + 1) * sizeof(std::uint64_t));
+    }
     delete[] storage_;
     storage_ = fresh;
     buffer_ = fresh;
+    end_bits_ = fresh_ends;
+    end_words_ = end_words;
+    ends_ = fresh_ends;
     storage_capacity_ = capacity_;
+    return true;
+}
+
+// At the size set, or, when memory for it is refused, the largest smaller one that
+// can be had: a log in little room is written in smaller pieces, not refused.
+bool DosTextLog::allocate_buffers_or_smaller()
+{
+    while (!allocate_buffers()) {
+        if (capacity_ <= smallest_buffer_size || capacity_ / 2 < fill_)
+            return false;
+        capacity_ = std::max(capacity_ / 2, smallest_buffer_size);
+    }
     return true;
 }
 
@@ -97,6 +215,15 @@ bool DosTextLog::is_standard_input(const struct stat& log)
     return input_is_file_ && input_device_ == log.st_dev && input_inode_ == log.st_ino;
 }
 
+namespace {
+// A FIFO only ever for writing: opened without waiting, so that one with no reader
+// fails (ENXIO) at once, and the run never becomes its own reader.
+int open_fifo(const char* path)
+{
+    return ::open(path, O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+}
+} // namespace
+
 int DosTextLog::open_append(const char* path)
 {
     close();
@@ -105,21 +232,37 @@ int DosTextLog::open_append(const char* path)
     in_message_ = false;
     holding_lock_ = false;
     held_start_ = -1;
-    if (!allocate_buffers())
+    held_end_ = -1;
+    discarding_ = false;
+    refused_ = nullptr;
+    if (!allocate_buffers_or_smaller())
         return ENOMEM;
     buffer_ = storage_;
-    // Read access is only needed to look for the end-of-file mark; a file that may
-    // only be written is still appended to.
-    int fd = ::open(path, O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0 && errno == EACCES)
-        fd = ::open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    ends_ = end_bits_;
+    clear_ends(ends_);
+    struct stat st {};
+    int fd = -1;
+    if (stat(path, &st) == 0 && S_ISFIFO(st.st_mode)) {
+        fd = open_fifo(path);
+    } else {
+        // Read access is only needed to look for the end-of-file mark; a file that may
+        // only be written is still appended to. Not blocking: a FIFO put in its place
+        // since is found below, before anything is read or written.
+        fd = ::open(path, O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
+        if (fd < 0 && errno == EACCES)
+            fd = ::open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
+    }
     if (fd < 0)
         return errno;
-    struct stat st {};
     if (fstat(fd, &st) != 0) {
         const int error = errno;
         ::close(fd);
         return error;
+    }
+    if (S_ISFIFO(st.st_mode) && (fcntl(fd, F_GETFL) & O_ACCMODE) != O_WRONLY) {
+        ::close(fd);
+        if ((fd = open_fifo(path)) < 0)
+            return errno;
     }
     if (S_ISDIR(st.st_mode)) {
         ::close(fd);
@@ -129,156 +272,176 @@ int DosTextLog::open_append(const char* path)
         ::close(fd); // opening changed nothing in it
         return error_log_is_input;
     }
+    fifo_ = S_ISFIFO(st.st_mode);
+    if (!fifo_)
+        (void)fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     fd_ = fd;
     device_ = st.st_dev;
     inode_ = st.st_ino;
     shared_file_ = S_ISREG(st.st_mode);
-    mark_unchecked_ = shared_file_ && st.st_size > 0 && !mailbox_;
-    size_at_open_ = st.st_size;
+    mark_at_ = shared_file_ && st.st_size > 0 && !mailbox_ ? st.st_size - 1 : -1;
     mark_removed_at_ = -1;
     pending_.mark_removed_at = -1;
+    if (refusals_ != nullptr) {
+        refused_ = refusals_->find(device_, inode_);
+        discarding_ = refused_ != nullptr; // its text is counted, never written
+    }
+    if (!discarding_ && refusals_ != nullptr)
+        name_ = path; // kept for the refused logs (short names need no memory)
     return 0;
 }
 
 namespace {
-// Under the exclusive lock, just before the first bytes go to the file. Only the
-// mark seen at open (at `mark_at`) is removed: when the file has grown since
-// (another run appended, and perhaps removed that mark already), its last byte is
-// another run's text. Two bytes read from the mark's place come back as one only
-// while the file still ends there. (A run that replaced the mark by exactly one
-// byte 0x1A would look unchanged; none of the suite's writers hands over a single
-// byte first.)
+// Under the exclusive lock, just before the first bytes go to the file, which is
+// `mark_at` + 1 bytes long. Only the mark seen at open (at `mark_at`) is removed:
+// when the file has grown since (another run appended, and perhaps removed that mark
+// already), its last byte is another run's text. Two bytes read from the mark's
+// place come back as one only while the file still ends there. (A run that replaced
+// the mark by exactly one byte 0x1A would look unchanged; none of the suite's writers
+// hands over a single byte first.) A file that may not be read keeps its mark.
 // Returns whether it was removed.
 bool drop_final_mark(int fd, off_t mark_at)
 {
     char tail[2] = {};
     if (pread(fd, tail, 2, mark_at) != 1 || tail[0] != end_of_file_mark)
-        return false; // grown, or a file that may not be read: its mark stays
+        return false;
     return ftruncate(fd, mark_at) == 0;
 }
 
-// Under the exclusive lock, after a refused or abandoned text was taken back: when
-// that left the file ending where this log removed its mark, none of this run's text
-// stays in it, and the mark goes back, so that the file is as it was.
-void restore_final_mark(int fd, off_t mark_at)
+// Under the exclusive lock, when a take-back left the file ending where this log
+// removed its mark: none of this run's text stays in it, and the mark goes back, so
+// that the file is as it was. Returns whether it is back.
+bool restore_final_mark(int fd, off_t mark_at)
 {
     struct stat st {};
     if (mark_at < 0 || fstat(fd, &st) != 0 || st.st_size != mark_at)
-        return;
+        return false;
     const char mark = end_of_file_mark;
     ssize_t w;
     do
         w = ::write(fd, &mark, 1);
     while (w < 0 && errno == EINTR);
+    return w == 1;
 }
 } // namespace
 
-namespace {
-enum class Ending { these_bytes, other_bytes, unknown };
-
-// Whether the file ends with these n bytes (read back from it), so that no other run
-// has written after them; unknown when the file may not be read.
-Ending file_ending(int fd, const char* bytes, std::size_t n, off_t& ends_at)
-{
-    struct stat st {};
-    if (fstat(fd, &st) != 0)
-        return Ending::unknown;
-    if (st.st_size < static_cast<off_t>(n))
-        return Ending::other_bytes;
-    ends_at = st.st_size;
-    char back[4096];
-    for (std::size_t done = 0; done < n;) {
-        const std::size_t k = std::min(sizeof back, n - done);
-        const off_t at = st.st_size - static_cast<off_t>(n - done);
-        if (pread(fd, back, k, at) != static_cast<ssize_t>(k))
-            return Ending::unknown;
-        if (std::memcmp(back, bytes + done, k) != 0)
-            return Ending::other_bytes;
-        done += k;
-    }
-    return Ending::these_bytes;
-}
-
-// How a piece goes to a shared file.
-struct Piece {
-    const char* data;
-    std::size_t size;
-    bool exclusive;  // the exclusive lock is held already (a message, or the mark's removal)
-    off_t cut_to;    // with the lock held for a message: where to cut the file back to
-    off_t ends_at;   // then too: where the file ends before the piece; -1 otherwise
-    off_t mark_at;   // where this log removed the file's final mark, -1 for nowhere
-};
-
-// Writes the piece at the file's end, under the lock the caller took (shared or
-// exclusive; converted to exclusive for the rest of a write cut short, or to take
-// back what a refused write left). Returns 0 or the error number.
-int write_piece(int fd, const Piece& piece)
-{
-    bool exclusive = piece.exclusive;
-    std::size_t written = 0;
-    int error = 0;
-    while (written < piece.size) {
-        const ssize_t w = ::write(fd, piece.data + written, piece.size - written);
-        if (w < 0 && errno == EINTR)
-            continue;
-        if (w <= 0) {
-            error = w < 0 ? errno : ENOSPC; // no progress: as DOS reported a short write
-            break;
-        }
-        written += static_cast<std::size_t>(w);
-        if (written < piece.size && !exclusive) {
-            // Cut short: the rest follows only with no other run's text between, or
-            // the write counts as refused.
-            lock_file(fd, LOCK_EX);
-            exclusive = true;
-            // (A file that may only be written cannot be looked at: it is written on,
-            // now that no other run can come between.)
-            off_t ends_at = 0;
-            if (file_ending(fd, piece.data, written, ends_at) == Ending::other_bytes) {
-                error = ENOSPC;
-                written = 0; // another run's text follows it: it stays
-                break;
-            }
-        }
-    }
-    if (error == 0 || (written == 0 && piece.ends_at < 0 && piece.mark_at < 0))
-        return error; // nothing of it is in the file, and the file is as it was
-    if (!exclusive)
-        lock_file(fd, LOCK_EX);
-    struct stat st {};
-    if (piece.ends_at >= 0) {
-        // Under the message's lock nobody else wrote: the file ends as this log left it.
-        if (fstat(fd, &st) == 0 && st.st_size == piece.ends_at + static_cast<off_t>(written) &&
-            piece.cut_to <= st.st_size)
-            (void)ftruncate(fd, piece.cut_to);
-    } else if (written > 0) {
-        off_t ends_at = 0;
-        if (file_ending(fd, piece.data, written, ends_at) == Ending::these_bytes)
-            (void)ftruncate(fd, ends_at - static_cast<off_t>(written));
-    }
-    restore_final_mark(fd, piece.mark_at);
-    return error;
-}
-} // namespace
-
-void DosTextLog::write_in_background(BackgroundWrite& write)
+// One piece, in the background or here: under the exclusive lock (unless a message
+// holds it already), the file's size S is taken, the piece written, and when the
+// write is refused, what it put in is cut back to the last message end within it
+// (for a piece of a message that holds the file and was not appended to by anyone
+// else, to where the message began), only while the file is S plus that much long.
+void DosTextLog::write_piece(BackgroundWrite& write)
 {
     auto& job = static_cast<LogWrite&>(write);
-    lock_file(job.fd, job.lock_operation);
-    if (job.mark_at >= 0 && drop_final_mark(job.fd, job.mark_at))
+    job.stopped = false;
+    job.mark_restored = false;
+    job.kept = 0;
+    job.started_at = -1;
+    std::size_t written = 0;
+    if (!job.regular) {
+        job.error = job.fifo ? write_to_fifo(job.fd, job.data, job.size, written)
+                             : write_all(job.fd, job.data, job.size, written);
+        if (job.error < 0) {
+            job.error = 0;
+            job.stopped = true;
+        }
+        job.kept = written;
+        return;
+    }
+    if (job.lock && !lock_exclusive(job.fd)) {
+        job.stopped = true;
+        return;
+    }
+    struct stat st {};
+    off_t start = fstat(job.fd, &st) == 0 ? st.st_size : -1;
+    if (job.mark_at >= 0 && start == job.mark_at + 1 && may_write_at(job.mark_at) &&
+        drop_final_mark(job.fd, job.mark_at)) {
         job.mark_removed_at = job.mark_at;
-    job.error = write_piece(job.fd, Piece{job.data, job.size, job.lock_operation == LOCK_EX, -1, -1,
-                                          job.mark_removed_at});
-    lock_file(job.fd, LOCK_UN);
+        start = job.mark_at;
+    }
+    job.started_at = start;
+    job.error = write_all(job.fd, job.data, job.size, written);
+    job.kept = written;
+    if (job.error != 0 && start >= 0 && fstat(job.fd, &st) == 0 &&
+        st.st_size == start + static_cast<off_t>(written)) {
+        // The file ends with what this write put in: cut back to a message's end.
+        const std::size_t keep = last_end_within(job.ends, written);
+        off_t cut_to = start + static_cast<off_t>(keep);
+        if (keep == 0 && job.held_start >= 0 && job.held_end == start)
+            cut_to = job.held_start; // the message's earlier pieces go too
+        if (cut_to == st.st_size || ftruncate(job.fd, cut_to) == 0) {
+            job.kept = cut_to > start ? static_cast<std::size_t>(cut_to - start) : 0;
+            if (cut_to == job.mark_removed_at)
+                job.mark_restored = restore_final_mark(job.fd, cut_to);
+        }
+    }
+    if (job.lock)
+        unlock(job.fd);
+}
+
+// The piece of the first n buffered bytes, as the writer is to carry it out.
+void DosTextLog::fill_in(LogWrite& job, std::size_t n, bool lock)
+{
+    job.perform = &DosTextLog::write_piece;
+    job.fd = fd_;
+    job.data = buffer_;
+    job.size = n;
+    job.error = 0;
+    job.ends = ends_;
+    job.lock = lock;
+    job.regular = shared_file_;
+    job.fifo = fifo_;
+    job.mark_at = mark_at_;
+    job.mark_removed_at = mark_removed_at_;
+    job.held_start = holding_lock_ ? held_start_ : -1;
+    job.held_end = holding_lock_ ? held_end_ : -1;
+    mark_at_ = -1; // looked at by this piece, whatever it finds
+}
+
+// A refused piece: the log takes no more text, and every message of it not left in
+// the file, with those buffered after it, is counted among its refused file's.
+void DosTextLog::refuse(int error, const std::uint64_t* piece_ends, std::size_t kept, std::size_t piece_size)
+{
+    if (refusals_ != nullptr && refused_ == nullptr && fd_ >= 0)
+        refused_ = refusals_->remember(device_, inode_, name_.c_str());
+    std::uint64_t lost = ends_between(piece_ends, last_end_within(piece_ends, kept), piece_size);
+    if (piece_ends != ends_)
+        lost += ends_between(ends_, 0, fill_); // the piece was in the background
+    else
+        lost += ends_between(ends_, piece_size, fill_);
+    count_not_written(lost);
+    error_ = error;
+    fill_ = 0;
+    clear_ends(ends_);
+}
+
+// A stop ended a wait for the lock: nothing more reaches the file, and nothing is
+// reported; the run ends by the stop.
+void DosTextLog::stop_writing()
+{
+    discarding_ = true;
+    fill_ = 0;
+    clear_ends(ends_);
+}
+
+void DosTextLog::take_result(const LogWrite& job)
+{
+    if (job.mark_restored)
+        mark_removed_at_ = -1;
+    else if (job.mark_removed_at >= 0)
+        mark_removed_at_ = job.mark_removed_at;
 }
 
 void DosTextLog::adopt_background_failure()
 {
-    if (error_ == 0) {
-        error_ = pending_.error;
-        fill_ = 0; // nothing more reaches the file
+    if (error_ == 0 && !discarding_) {
+        if (pending_.stopped)
+            stop_writing();
+        else
+            refuse(pending_.error, pending_.ends, pending_.kept, pending_.size);
     }
     pending_.error = 0;
+    pending_.stopped = false;
 }
 
 void DosTextLog::set_buffer_size(std::size_t n)
@@ -286,7 +449,10 @@ void DosTextLog::set_buffer_size(std::size_t n)
     wait_for_writes();
     if (buffer_ != storage_) {
         std::memmove(storage_, buffer_, fill_); // the second buffer moves with the size
+        std::memcpy(end_bits_, ends_, end_words_ * sizeof *ends_);
+        clear_ends(end_bits_ + end_words_);
         buffer_ = storage_;
+        ends_ = end_bits_;
     }
     const std::size_t before = capacity_;
     capacity_ = std::max(std::clamp(n, smallest_buffer_size, buffer_size), fill_);
@@ -297,16 +463,17 @@ void DosTextLog::set_buffer_size(std::size_t n)
 bool DosTextLog::wait_for_writes()
 {
     background_writes::wait(pending_);
-    if (pending_.mark_removed_at >= 0)
-        mark_removed_at_ = pending_.mark_removed_at;
-    if (pending_.error != 0)
+    take_result(pending_);
+    pending_.mark_removed_at = -1; // taken: a mark put back since is not undone
+    pending_.mark_restored = false;
+    if (pending_.error != 0 || pending_.stopped)
         adopt_background_failure();
     return error_ == 0;
 }
 
 // Writes the first n buffered bytes in one write (the file's end is found by the
-// kernel at that moment); what follows them is kept at the front of the buffer
-// filled next.
+// kernel at that moment); what follows them (the open message's text, in which no
+// message ends) is kept at the front of the buffer filled next.
 bool DosTextLog::hand_over(std::size_t n, bool now)
 {
     if (error_ != 0)
@@ -315,64 +482,42 @@ bool DosTextLog::hand_over(std::size_t n, bool now)
         return true; // the mark goes only when a byte takes its place
     if (!wait_for_writes())
         return false;
-    if (shared_file_ && !holding_lock_ && !now) {
-        // In the background, under a shared lock: other writes may run beside this
-        // one, but not beside a message that holds the file, nor beside the removal
-        // of the mark (which takes the exclusive one).
+    if (discarding_) {
+        count_not_written(ends_between(ends_, 0, n));
+        std::memmove(buffer_, buffer_ + n, fill_ - n);
+        clear_ends(ends_);
+    } else if (shared_file_ && !holding_lock_ && !now) {
+        // In the background: the next text is gathered in the other buffer meanwhile.
         char* const next = buffer_ == storage_ ? storage_ + capacity_ : storage_;
         std::memcpy(next, buffer_ + n, fill_ - n);
-        pending_.perform = &DosTextLog::write_in_background;
-        pending_.fd = fd_;
-        pending_.data = buffer_;
-        pending_.size = n;
-        pending_.lock_operation = mark_unchecked_ ? LOCK_EX : LOCK_SH;
-        pending_.mark_at = mark_unchecked_ ? size_at_open_ - 1 : -1;
-        pending_.mark_removed_at = mark_removed_at_;
-        mark_unchecked_ = false;
+        fill_in(pending_, n, true);
         background_writes::post(pending_);
         buffer_ = next;
+        ends_ = ends_of(next);
+        clear_ends(ends_);
     } else {
-        // Written here and now, under the lock a shared file needs unless a message
-        // holds it already.
-        const bool lock_now = shared_file_ && !holding_lock_;
-        const bool exclusive = holding_lock_ || mark_unchecked_;
-        if (lock_now)
-            lock_file(fd_, mark_unchecked_ ? LOCK_EX : LOCK_SH);
-        if (mark_unchecked_) {
-            mark_unchecked_ = false;
-            if (drop_final_mark(fd_, size_at_open_ - 1))
-                mark_removed_at_ = size_at_open_ - 1;
+        // Here and now, under the lock unless a message holds it already.
+        LogWrite job;
+        fill_in(job, n, !holding_lock_);
+        write_piece(job);
+        take_result(job);
+        if (job.stopped) {
+            stop_writing();
+            return true;
         }
-        int error = 0;
-        if (!shared_file_) {
-            error = write_all(fd_, buffer_, n);
-        } else if (holding_lock_) {
-            if (held_start_ < 0) {
-                // The message's first piece: the file's end is where its text begins,
-                // after the whole messages that stand before it in the buffer.
-                struct stat st {};
-                held_end_ = fstat(fd_, &st) == 0 ? st.st_size : -1;
-                held_start_ = held_end_ < 0 ? -1 : held_end_ + static_cast<off_t>(message_start_);
-            }
-            if (held_end_ < 0) {
-                error = write_piece(fd_, Piece{buffer_, n, true, -1, -1, mark_removed_at_});
-            } else {
-                // A refused piece takes the message back with it, and nothing before it.
-                error = write_piece(fd_, Piece{buffer_, n, true, std::min(held_start_, held_end_), held_end_,
-                                               mark_removed_at_});
-                held_end_ += static_cast<off_t>(n);
-            }
-        } else {
-            error = write_piece(fd_, Piece{buffer_, n, exclusive, -1, -1, mark_removed_at_});
-        }
-        if (lock_now)
-            lock_file(fd_, LOCK_UN);
-        if (error != 0) {
-            error_ = error;
-            fill_ = 0;
+        if (job.error != 0) {
+            refuse(job.error, ends_, job.kept, n);
             return false;
         }
+        if (holding_lock_) {
+            if (held_start_ < 0 && held_end_ < 0 && job.started_at >= 0)
+                held_start_ = job.started_at + static_cast<off_t>(message_start_); // its first piece
+            else if (job.started_at != held_end_)
+                held_start_ = -1; // another writer came between: the earlier pieces stay
+            held_end_ = job.started_at < 0 ? -1 : job.started_at + static_cast<off_t>(n);
+        }
         std::memmove(buffer_, buffer_ + n, fill_ - n);
+        clear_ends(ends_);
     }
     fill_ -= n;
     message_start_ -= std::min(message_start_, n);
@@ -383,11 +528,16 @@ bool DosTextLog::hand_over(std::size_t n, bool now)
 // may write between them.
 void DosTextLog::hold_for_message()
 {
-    // The write in the background ends first: it takes and drops a lock of its own.
-    if (shared_file_ && !holding_lock_ && wait_for_writes()) {
-        lock_file(fd_, LOCK_EX);
-        holding_lock_ = true;
+    // The write in the background ends first: it takes and drops the lock itself.
+    if (!shared_file_ || holding_lock_ || discarding_ || !wait_for_writes())
+        return;
+    if (!lock_exclusive(fd_)) {
+        stop_writing();
+        return;
     }
+    holding_lock_ = true;
+    held_start_ = -1;
+    held_end_ = -1;
 }
 
 // Frees room for n more bytes. Outside a message the whole buffer goes; in one,
@@ -429,9 +579,10 @@ void DosTextLog::release_message()
 {
     if (fill_ > 0)
         hand_over(fill_);
-    lock_file(fd_, LOCK_UN);
+    unlock(fd_);
     holding_lock_ = false;
     held_start_ = -1;
+    held_end_ = -1;
 }
 
 void DosTextLog::abandon_message()
@@ -447,16 +598,16 @@ void DosTextLog::abandon_message()
     // way this log did not make, it ends with them.
     struct stat st {};
     if (error_ == 0 && held_start_ >= 0 && fstat(fd_, &st) == 0 && st.st_size == held_end_ &&
-        held_start_ <= held_end_ && ftruncate(fd_, held_start_) == 0 && held_start_ == mark_removed_at_) {
-        restore_final_mark(fd_, mark_removed_at_);
+        held_start_ <= held_end_ && ftruncate(fd_, held_start_) == 0 && held_start_ == mark_removed_at_ &&
+        restore_final_mark(fd_, mark_removed_at_)) {
         // The next text replaces it, as the first would have.
-        mark_unchecked_ = true;
-        size_at_open_ = mark_removed_at_ + 1;
+        mark_at_ = mark_removed_at_;
         mark_removed_at_ = -1;
     }
-    lock_file(fd_, LOCK_UN);
+    unlock(fd_);
     holding_lock_ = false;
     held_start_ = -1;
+    held_end_ = -1;
 }
 
 bool DosTextLog::put(char c)
@@ -570,9 +721,12 @@ int DosTextLog::close()
         error_ = errno;
     fd_ = -1;
     fill_ = 0;
+    clear_ends(ends_);
     in_message_ = false;
     holding_lock_ = false;
     held_start_ = -1;
+    held_end_ = -1;
+    discarding_ = false;
     return error_;
 }
 

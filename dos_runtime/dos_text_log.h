@@ -1,9 +1,12 @@
 #pragma once
 #include "dos_runtime/background_writes.h"
+#include "dos_runtime/refused_logs.h"
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
+#include <string>
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -13,17 +16,28 @@ namespace dos {
 // - created when missing (an ordinary file, 0666 less the umask), never truncated;
 // - every line feed stored as carriage return and line feed;
 // - when an existing regular file ends with an end-of-file mark (0x1A), the first
-//   byte appended takes the mark's place (if nothing is ever written, it stays);
+//   byte appended takes the mark's place (if nothing is ever written, it stays; a
+//   file that may only be written cannot show its mark, which then stays too);
 // - written through a buffer of fixed size (buffer_size, or less: set_buffer_size),
-//   allocated at that size when the log is opened. A write the file refuses is
-//   detected when it happens or when the buffer is flushed, including at close, and
-//   its error number is kept. After a failure nothing more reaches the file.
-// - What a refused write put into the file is taken back: the file is cut to where
-//   the refused piece began (to where its message began, for a message that holds
-//   the file), only while it still ends with this log's bytes, checked under the
-//   exclusive lock. So the file ends between two messages, as it did before them.
-//   A write cut short is continued only under the exclusive lock, so that no other
-//   run's text comes between its two parts.
+//   allocated at that size when the log is opened, or smaller when memory for that
+//   size is refused. A write the file refuses is detected when it happens or when
+//   the buffer is flushed, including at close, and its error number is kept. After
+//   a failure nothing more reaches the file.
+// - Every piece goes to a regular file under the file's exclusive lock: its size is
+//   taken, the piece written, and when the write is refused, what reached the file
+//   is cut back to the end of the last whole message in it (to where the message
+//   began, for a message that holds the file), only while the file's size is still
+//   what it was plus what this write put in. So the file ends after a whole message,
+//   and another run's text is never cut. A final mark is removed only where it could
+//   be written again, and goes back when the cut leaves none of this run's text.
+// - A file whose write was refused takes no more text in the run, also when it is
+//   opened again, when the log is given the run's RefusedLogs: the messages it did
+//   not take are counted there.
+// - A stop signal (dos_runtime/stop_signals.h) that comes while the log waits for
+//   another run's lock ends the wait: the log then takes no more text, and the run
+//   ends as for a stop between messages.
+// - A FIFO is opened for writing only, never read: with no reader, the open fails
+//   (ENXIO) rather than waiting for one.
 // - A regular file is written in the background (dos_runtime/background_writes.h):
 //   the text handed over goes to the file while the next is gathered in a second
 //   buffer, and a failure shows at the next hand-over, flush or close.
@@ -32,7 +46,8 @@ namespace dos {
 // one file): every write goes at the file's end as it is then, a mark is removed
 // by one run only and only while it is still the file's last byte, and the text
 // written between begin_message and end_message reaches the file with no other
-// run's text inside it.
+// run's text inside it. A writer that takes no lock is outside this: its text is
+// never cut, but it may land inside a message that holds the file.
 class DosTextLog {
 public:
     // Large enough that the system calls of a plain copy cost little beside it.
@@ -46,9 +61,15 @@ public:
 
     // Opens (or creates) the file. Returns 0, or the error number of the failure:
     // error_log_is_input (dos_runtime/error_text.h) when the file is the regular
-    // file on standard input, which is then left as it is; ENOMEM when its buffers
-    // cannot be had, the file then not opened.
+    // file on standard input, which is then left as it is; ENXIO for a FIFO that no
+    // one reads; ENOMEM when not even the smallest buffers can be had, the file then
+    // not opened. A file among the refused logs opens, but takes nothing.
     int open_append(const char* path);
+
+    // The run's refused logs, which this log joins when a write is refused and
+    // consults when it opens a file; none (the default): a refused file takes no
+    // more text only while it stays open.
+    void set_refusals(RefusedLogs* refusals) { refusals_ = refusals; }
     bool is_open() const { return fd_ >= 0; }
 
     // Allocates the buffers for the size set, ahead of the open; false when memory is
@@ -89,6 +110,10 @@ public:
     {
         if (in_message_) {
             in_message_ = false;
+            if (error_ != 0)
+                count_not_written(1);
+            else
+                mark_message_end();
             if (holding_lock_)
                 release_message();
         }
@@ -122,6 +147,7 @@ public:
         // the file before it is in, and it holds nothing back.
         if (!in_message_ && fits_as_dos_line(n)) {
             put_dos_line(text, n);
+            mark_message_end();
             return !background_write_failed();
         }
         begin_message();
@@ -161,6 +187,22 @@ private:
     }
     void adopt_background_failure();
     bool allocate_buffers();
+    bool allocate_buffers_or_smaller();
+    // Where a message ends in the buffer being filled: after fill_ bytes. (At 0 it
+    // ended with the piece before, whose end is a boundary anyway.)
+    void mark_message_end() { ends_[fill_ >> 6] |= std::uint64_t{1} << (fill_ & 63); }
+    std::uint64_t* ends_of(const char* buffer) const
+    {
+        return buffer == storage_ ? end_bits_ : end_bits_ + end_words_;
+    }
+    void clear_ends(std::uint64_t* ends) const { std::memset(ends, 0, end_words_ * sizeof *ends); }
+    void count_not_written(std::uint64_t messages)
+    {
+        if (refused_ != nullptr)
+            refused_->not_written += messages;
+    }
+    void refuse(int error, const std::uint64_t* piece_ends, std::size_t kept, std::size_t piece_size);
+    void stop_writing();
     // While a line and its CR LF fit, nothing reaches the file before they are in.
     bool fits_as_dos_line(std::size_t n) const
     {
@@ -184,7 +226,10 @@ private:
     bool hand_over(std::size_t n, bool now = false);
     void hold_for_message();
     void release_message();
-    static void write_in_background(BackgroundWrite& write);
+    struct LogWrite;
+    void fill_in(LogWrite& job, std::size_t n, bool lock);
+    void take_result(const LogWrite& job);
+    static void write_piece(BackgroundWrite& write);
     bool is_standard_input(const struct stat& log);
 
     int fd_ = -1;
@@ -194,33 +239,53 @@ private:
     bool utf8_ = false;
     bool mailbox_ = false;
     bool shared_file_ = false;      // a regular file: other runs may append to it
+    bool fifo_ = false;             // a FIFO: written without blocking, a stop ends a wait
+    bool discarding_ = false;       // a refused file opened again, or a stop ended a lock wait
     bool in_message_ = false;
     std::size_t message_start_ = 0; // where the open message begins in the buffer
     bool holding_lock_ = false;     // an outgrown message holds the exclusive lock
     // While it does: where in the file the message began (-1 until its first piece
-    // went), and where the file ends after this log's last piece.
+    // went, or when another writer appended between two of its pieces), and where the
+    // file ends after this log's last piece.
     off_t held_start_ = -1;
-    off_t held_end_ = 0;
+    off_t held_end_ = -1;
     dev_t device_ = 0;
     ino_t inode_ = 0;
-    bool mark_unchecked_ = false;   // the file may end in a mark: looked at on the first hand-over
+    off_t mark_at_ = -1;            // where the file may end in a mark: looked at on the first hand-over
     off_t mark_removed_at_ = -1;    // where that mark was removed: it goes back if all after it does
-    off_t size_at_open_ = 0;
+    RefusedLogs* refusals_ = nullptr;
+    RefusedLogs::Log* refused_ = nullptr; // this file, once a write to it was refused
+    std::string name_;              // as it was opened, for the refused logs
     bool input_known_ = false; // what is on standard input, looked at on the first open
     bool input_is_file_ = false;
     dev_t input_device_ = 0;
     ino_t input_inode_ = 0;
-    // What the background writer needs beside the bytes, fixed when it is posted.
+    // One piece, as the writer (in the background or here) needs it, and what came of
+    // it.
     struct LogWrite : BackgroundWrite {
-        int lock_operation = 0;
-        off_t mark_at = -1; // the final mark to remove first, -1 for none
+        const std::uint64_t* ends = nullptr; // where messages end in the piece (bit i: after i bytes)
+        bool lock = true;         // take the exclusive lock for it (not when a message holds it)
+        bool regular = true;      // a regular file: sized, and cut back after a refusal
+        bool fifo = false;        // a FIFO: a stop ends a wait for its reader
+        off_t mark_at = -1;       // the final mark to remove first, -1 for none
         off_t mark_removed_at = -1; // where the log's mark was removed, by this write or before
+        off_t held_start = -1;    // of a message that holds the lock: where it began, -1 otherwise
+        off_t held_end = -1;      // and where the file ended after its last piece
+        bool stopped = false;     // a stop ended the wait for the lock: nothing written
+        bool mark_restored = false;
+        off_t started_at = -1;    // the file's size when the piece began (after the mark went)
+        std::size_t kept = 0;     // of a refused piece: its bytes left in the file
     };
     LogWrite pending_;   // the one write in the background, if any
-    // Two buffers of capacity_ bytes, one after the other, allocated at that size.
+    // Two buffers of capacity_ bytes, one after the other, allocated at that size, and
+    // after them a bitmap of the message ends of each.
     char* storage_ = nullptr;
     std::size_t storage_capacity_ = 0; // the capacity storage_ was allocated for
+    std::uint64_t* end_bits_ = nullptr;
+    std::size_t end_words_ = 0;        // of each buffer's bitmap
     char* buffer_ = nullptr; // the buffer being filled: storage_, or the one after it
+    std::uint64_t unopened_ends_ = 0;
+    std::uint64_t* ends_ = &unopened_ends_; // its bitmap
 };
 
 } // namespace dos

@@ -274,10 +274,129 @@ TEST(DosTextLog, FailedWriteKeepsWhatTheFileHeld)
     ASSERT_EQ(opened, 0);
     EXPECT_FALSE(written);
     EXPECT_EQ(closed, EFBIG);
-    // The refused piece is taken back whole: the file once held everything up to the
-    // limit, cut inside the text; now it is as it was before, with the mark that the
-    // first piece replaced put back.
+    // The refused piece is cut back to the last message that ended in it: the text
+    // was written outside any message, so to where it began (the file once held
+    // everything up to the limit, cut inside the text); the file is as it was
+    // before, with the mark that the first piece replaced put back.
     EXPECT_EQ(read_file(path), "kept\r\n\x1A");
+}
+
+// The test process's limit on file size, lowered for a scope (SIGXFSZ ignored meanwhile,
+// as the programs ignore it).
+class FileSizeLimitFor {
+public:
+    explicit FileSizeLimitFor(rlim_t limit)
+    {
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        saved_handler_ = signal(SIGXFSZ, SIG_IGN);
+        struct rlimit lowered = saved_;
+        lowered.rlim_cur = limit;
+        setrlimit(RLIMIT_FSIZE, &lowered);
+    }
+    ~FileSizeLimitFor()
+    {
+        setrlimit(RLIMIT_FSIZE, &saved_);
+        signal(SIGXFSZ, saved_handler_);
+    }
+
+private:
+    struct rlimit saved_ {};
+    void (*saved_handler_)(int) = nullptr;
+};
+
+void append_unlocked(const std::string& path, const std::string& text)
+{
+    const int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    close(fd);
+}
+
+// A refused piece is cut back to the end of the last whole message within it, never
+// into text this write did not put in: a writer that takes no lock and appended
+// between two pieces keeps its text, and whole messages after it stay too. The
+// messages the log did not take are counted among the refused logs.
+TEST(DosTextLog, RefusedPieceIsCutBackToItsLastWholeMessage)
+{
+    const std::string message(100, 'm'); // 100 bytes, no line feed
+    struct Case {
+        const char* name;
+        std::string other_text; // appended without a lock after the first piece
+        std::size_t limit;      // beyond the 4096-byte first piece
+    };
+    for (const Case& c : {Case{"alone", "", 1050}, Case{"after a writer that takes no lock", "other\r\n", 1050},
+                          Case{"nothing fits", "", 99}, Case{"mark of nothing", "other\x1A", 0}}) {
+        SCOPED_TRACE(c.name);
+        ScratchDir dir;
+        const std::string path = dir / "log";
+        write_file(path, "");
+        dos::RefusedLogs refused;
+        dos::DosTextLog log;
+        log.set_refusals(&refused);
+        ASSERT_EQ(log.open_append(path.c_str()), 0);
+        log.set_buffer_size(4096);
+        std::string expected;
+        // The first piece: 40 whole messages and part of one, in the file before the limit.
+        while (expected.size() + message.size() <= 4096) {
+            ASSERT_TRUE(log.write_line_message(message.data(), message.size() - 2));
+            expected += message.substr(0, 98) + "\r\n";
+        }
+        ASSERT_TRUE(log.flush());
+        append_unlocked(path, c.other_text);
+        expected += c.other_text;
+        {
+            FileSizeLimitFor limit(expected.size() + c.limit);
+            for (int m = 0; m < 100; ++m)
+                log.write_line_message(message.data(), message.size() - 2);
+            EXPECT_FALSE(log.flush());
+            EXPECT_EQ(log.error_number(), EFBIG);
+            EXPECT_EQ(log.close(), EFBIG);
+        }
+        const std::size_t fitting = c.limit / message.size();
+        for (std::size_t m = 0; m < fitting; ++m)
+            expected += message.substr(0, 98) + "\r\n";
+        EXPECT_EQ(read_file(path), expected);
+        EXPECT_EQ(refused.report("message"),
+                  "" + path + ": " + std::to_string(100 - fitting) + " messages not written after the refused write\n");
+    }
+}
+
+// A refused file takes nothing more in the run: opened again (by another log, under
+// another name), it opens, takes every text without a word, and counts its messages.
+TEST(DosTextLog, RefusedFileTakesNothingWhenOpenedAgain)
+{
+    ScratchDir dir;
+    const std::string path = dir / "log";
+    write_file(path, "kept\r\n");
+    ASSERT_EQ(link(path.c_str(), (dir / "other name").c_str()), 0);
+    dos::RefusedLogs refused;
+    {
+        FileSizeLimitFor limit(11); // room for "one" only
+        dos::DosTextLog log;
+        log.set_refusals(&refused);
+        ASSERT_EQ(log.open_append(path.c_str()), 0);
+        log.write_line_message("one", 3);
+        log.write_line_message("two", 3);
+        EXPECT_EQ(log.close(), EFBIG);
+    }
+    EXPECT_EQ(read_file(path), "kept\r\none\r\n");
+    dos::DosTextLog again;
+    again.set_refusals(&refused);
+    ASSERT_EQ(again.open_append((dir / "other name").c_str()), 0);
+    EXPECT_TRUE(again.write_line_message("three", 5));
+    again.begin_message();
+    EXPECT_TRUE(again.write(std::string(3 * dos::DosTextLog::buffer_size, 'x').c_str()));
+    EXPECT_TRUE(again.end_message());
+    EXPECT_EQ(again.close(), 0);
+    EXPECT_EQ(read_file(path), "kept\r\none\r\n");
+    EXPECT_EQ(refused.report("message"), path + ": 3 messages not written after the refused write\n");
+    // Another file is not kept from anything.
+    dos::DosTextLog fresh;
+    fresh.set_refusals(&refused);
+    ASSERT_EQ(fresh.open_append((dir / "fresh").c_str()), 0);
+    EXPECT_TRUE(fresh.write_line_message("four", 4));
+    EXPECT_EQ(fresh.close(), 0);
+    EXPECT_EQ(read_file(dir / "fresh"), "four\r\n");
 }
 
 // Mode 0200: the log is appended to, but its last byte cannot be read, so a mark

@@ -56,11 +56,13 @@ TEST(ProviskFaults, FullDeviceNoticedAtClose)
     RunResult r = provisk(dir / "REMOTE.LOG", input("Msg #: 1\nhello\n"));
     EXPECT_EQ(r.status, 3);
     EXPECT_EQ(r.out, banner);
-    EXPECT_EQ(r.err, no_space);
+    // And at the end, how many lines it did not take (the separator counts as one).
+    EXPECT_EQ(r.err, no_space + (dir / "REMOTE.LOG") + ": 3 lines not written after the refused write\n");
 }
 
 // The buffer fills while copying: that write fails, copying stops, and the separator's
-// attempt fails once more. The rest of the input is left unread.
+// attempt fails once more. The rest of the input is left unread; the lines read that
+// the log did not take are counted at the end.
 TEST(ProviskFaults, FullDeviceNoticedWhileCopying)
 {
     ScratchDir dir;
@@ -69,7 +71,9 @@ TEST(ProviskFaults, FullDeviceNoticedWhileCopying)
     RunResult r = provisk(dir / "REMOTE.LOG", input(dump));
     EXPECT_EQ(r.status, 3);
     EXPECT_EQ(r.out, banner);
-    EXPECT_EQ(r.err, no_space + no_space);
+    const std::string counted = (dir / "REMOTE.LOG") + ": ";
+    EXPECT_EQ(r.err.substr(0, 2 * no_space.size() + counted.size()), no_space + no_space + counted);
+    EXPECT_NE(r.err.find(" lines not written after the refused write\n"), std::string::npos) << r.err;
     EXPECT_LT(r.stdin_consumed, dump.size());
 }
 
@@ -83,7 +87,9 @@ TEST(ProviskFaults, FullDeviceUntouchedWithoutAHeader)
 }
 
 // The file-size limit is reached in the middle of a long run: the old text is intact,
-// what was appended is a beginning of the block, and the run ends with status 3.
+// what was appended is every line of the block that fits (the refused piece is cut
+// back to its last whole line, where it was once taken back whole), and the run ends
+// with status 3, the lines read that the log did not take counted at the end.
 TEST(ProviskFaults, FileSizeLimitMidRun)
 {
     ScratchDir dir;
@@ -97,15 +103,18 @@ TEST(ProviskFaults, FileSizeLimitMidRun)
     RunResult r = provisk(dir / "REMOTE.LOG", options);
     EXPECT_EQ(r.status, 3);
     EXPECT_EQ(r.out, banner);
-    EXPECT_EQ(r.err, "Error writing file: File too large\nError writing file: File too large\n");
+    const std::string too_large = "Error writing file: File too large\n";
+    EXPECT_EQ(r.err.substr(0, 2 * too_large.size()), too_large + too_large);
+    EXPECT_NE(r.err.find(" lines not written after the refused write\n"), std::string::npos) << r.err;
     const std::string log = read_file(dir / "REMOTE.LOG");
     ASSERT_GE(log.size(), old.size());
     EXPECT_EQ(log.substr(0, old.size()), old);
     EXPECT_LE(log.size(), static_cast<std::size_t>(options.file_size_limit));
     const std::string whole = old + as_logged(dump);
     EXPECT_EQ(whole.substr(0, log.size()), log);
-    // What the refused write put in is taken back: the log ends at a line's end.
-    EXPECT_EQ(log.substr(log.size() - 2), "\r\n");
+    // What the refused write put in is cut back to the last whole line within the limit.
+    const std::size_t last_line_end = whole.rfind("\r\n", options.file_size_limit - 2);
+    EXPECT_EQ(log.size(), last_line_end + 2);
 }
 
 struct OpenFailureCase {

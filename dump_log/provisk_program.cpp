@@ -101,6 +101,9 @@ int run_provisk(int argc, char** argv)
     // On the heap: its two buffers are too large for a small stack.
     const auto log_holder = std::make_unique<dos::DosTextLog>();
     dos::DosTextLog& log = *log_holder;
+    // Its one file: after a refused write, the lines it did not take are counted.
+    dos::RefusedLogs refused;
+    log.set_refusals(&refused);
     if (int error = log.open_append(command_line.log_name); error != 0) {
         // The input as the log is named, since the name is what is wrong; it ends the
         // run like a failed write, with nothing read.
@@ -119,6 +122,7 @@ int run_provisk(int argc, char** argv)
     const DumpRun run = convert_dump(input, log, [](int error_number) {
         report(dos::log_write_failure_message(error_number));
     });
+    report(refused.report("line"));
     const bool read_failed = dos::report_text_input_end(input, STDERR_FILENO);
     if (const int stop = dos::stop_signals::settle())
         report(dos::stopped_run_message(stop, run.lines_logged, dos::lines_in_the_log,

@@ -10,11 +10,13 @@ namespace packet_log {
 class ConferenceLog : public LogWriter {
 public:
     // Opens the log for appending, its text written in UTF-8 when `utf8` is set; as a
-    // mailbox (UTF-8, a final 0x1A left alone) when `mailbox` is.
-    int open_append(const char* path, bool utf8, bool mailbox = false)
+    // mailbox (UTF-8, a final 0x1A left alone) when `mailbox` is. A file among the
+    // refused logs takes no text.
+    int open_append(const char* path, bool utf8, bool mailbox, dos::RefusedLogs* refusals)
     {
         file_.set_utf8(utf8);
         file_.set_mailbox(mailbox);
+        file_.set_refusals(refusals);
         return file_.open_append(path);
     }
     bool is_open() const { return file_.is_open(); }

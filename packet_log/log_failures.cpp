@@ -23,3 +23,14 @@ void LogFailures::open_failed(const std::string& name, int error_number)
 }
 
 } // namespace packet_log
+
+namespace packet_log {
+
+void LogFailures::tell_not_written(const dos::RefusedLogs& refused)
+{
+    const std::string lines = refused.report("message");
+    if (fd_ >= 0 && !lines.empty())
+        dos::write_all(fd_, lines.data(), lines.size());
+}
+
+} // namespace packet_log

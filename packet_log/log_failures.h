@@ -1,4 +1,6 @@
 #pragma once
+#include "dos_runtime/refused_logs.h"
+
 #include <string>
 
 namespace packet_log {
@@ -14,6 +16,10 @@ public:
     void write_failed(int error_number);
     // "Unable to open output file '<name>': <system's text>"
     void open_failed(const std::string& name, int error_number);
+
+    // At the end of the run: for each log whose write was refused, how many of its
+    // messages it did not take.
+    void tell_not_written(const dos::RefusedLogs& refused);
 
     bool any() const { return any_; }
 

@@ -50,7 +50,7 @@ LogTarget LogRouter::target_for(int conference)
     slot.last_use = ++use_clock_;
     if (!slot.log.is_open()) {
         const std::string name = log_name(conference);
-        const int err = slot.log.open_append(name.c_str(), utf8_, mailboxes_);
+        const int err = slot.log.open_append(name.c_str(), utf8_, mailboxes_, &refused_);
         slot.writable = err == 0;
         // Reported once per conference; the open is tried again at its next message.
         const auto reported = static_cast<std::size_t>(conference);

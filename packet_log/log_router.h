@@ -42,6 +42,11 @@ public:
     // (".mbox" for mailboxes).
     std::string log_name(int conference) const;
 
+    // The logs whose write was refused: each takes no more text in the run, also
+    // when it is opened again in another slot, and counts the messages it did not
+    // take.
+    const dos::RefusedLogs& refused_logs() const { return refused_; }
+
 private:
     LogSlot& choose_slot(int conference);
     void close_slot(LogSlot& slot);
@@ -53,6 +58,7 @@ private:
     bool mailboxes_;
     std::uint32_t use_clock_ = 0;
     std::bitset<conference_count> open_failure_reported_;
+    dos::RefusedLogs refused_;
 };
 
 } // namespace packet_log

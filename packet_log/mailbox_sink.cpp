@@ -139,6 +139,7 @@ void MailboxSink::abandon_message()
 void MailboxSink::finish()
 {
     router_.close_all();
+    failures_.tell_not_written(router_.refused_logs());
     if (votes_left_out_ > 0 && notes_fd_ >= 0) {
         const std::string line =
             "Vote and poll records, not written as mail: " + std::to_string(votes_left_out_) + "\n";

@@ -64,7 +64,10 @@ TEST(MorbitFaults, DiskFull)
         const RunResult r = morbit(dir, packet({message(1, long_text(lines)), ok,
                                                 message(1, long_text(lines))}));
         EXPECT_EQ(r.status, 3) << lines;
-        EXPECT_EQ(r.err, "Error writing file: No space left on device\n") << lines;
+        // And at the end, how many messages the refused log did not take: both.
+        EXPECT_EQ(r.err, "Error writing file: No space left on device\n"
+                         "REMOTE01.log: 2 messages not written after the refused write\n")
+            << lines;
         EXPECT_EQ(read_file(dir / "REMOTE00.log"), kept + logged_heading(ok) + "fine\r\n");
         EXPECT_TRUE(std::filesystem::is_symlink(dir / "REMOTE01.log"));
     }
@@ -105,7 +108,8 @@ TEST(MorbitFaults, DiskFullFoundWhenASlotIsGivenUp)
         messages.push_back(message(c, qwk_lines({"x"})));
     const RunResult r = morbit(dir, packet(messages));
     EXPECT_EQ(r.status, 3);
-    EXPECT_EQ(r.err, "Error writing file: No space left on device\n");
+    EXPECT_EQ(r.err, "Error writing file: No space left on device\n"
+                     "REMOTE01.log: 1 message not written after the refused write\n");
     EXPECT_EQ(read_file(dir / "REMOTE05.log"), logged_heading(messages[4]) + "x\r\n");
 }
 
@@ -116,7 +120,8 @@ TEST(MorbitFaults, FileSizeLimitInTheMiddleOfALongRun)
     const long limit = 20000;
     const RunResult r = morbit(dir, packet({message(0, long_text(3000))}), "REMOTE", limit);
     EXPECT_EQ(r.status, 3);
-    EXPECT_EQ(r.err, "Error writing file: File too large\n");
+    EXPECT_EQ(r.err, "Error writing file: File too large\n"
+                     "REMOTE00.log: 1 message not written after the refused write\n");
     // The message fits the log's buffer and goes as one piece, refused at the limit:
     // what that write put in is taken back, so the log holds what it held and no half
     // message (it used to end at the limit, inside the message).

@@ -37,7 +37,11 @@ public:
             ++messages_written_;
     }
     void abandon_message() override { filter_.abandon_message(); }
-    void finish() override { router_.close_all(); }
+    void finish() override
+    {
+        router_.close_all();
+        failures_.tell_not_written(router_.refused_logs());
+    }
     std::string destination_name(int conference) const override { return router_.log_name(conference); }
     bool all_written() const override { return !failures_.any(); }
     std::uint64_t messages_written() const override { return messages_written_; }

@@ -14,7 +14,10 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <map>
+#include <regex>
 #include <string>
+#include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -59,6 +62,7 @@ struct Stream {
 
 struct Plan {
     std::vector<std::string> inputs;                       // one per run
+    std::vector<long> file_size_limits;                    // one per run when given, -1 for none
     std::vector<std::vector<std::string>> arguments;       // one per run
     std::vector<std::string> programs;                     // one per run
     std::map<std::pair<int, std::string>, Stream> streams; // (run, log name)
@@ -180,6 +184,14 @@ std::vector<Outcome> run_at_once(const ScratchDir& dir, const Plan& plan,
                                  O_WRONLY | O_CREAT | O_TRUNC, 0600);
             if (in < 0 || out < 0 || err < 0 || chdir((dir / "logs").c_str()) != 0)
                 _exit(126);
+            if (i < plan.file_size_limits.size() && plan.file_size_limits[i] >= 0) {
+                // Lowered for this run alone; SIGXFSZ stays at its default.
+                struct rlimit limit {};
+                getrlimit(RLIMIT_FSIZE, &limit);
+                limit.rlim_cur = static_cast<rlim_t>(plan.file_size_limits[i]);
+                if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+                    _exit(126);
+            }
             dup2(in, 0);
             dup2(out, 1);
             dup2(err, 2);
@@ -207,10 +219,17 @@ std::vector<Outcome> run_at_once(const ScratchDir& dir, const Plan& plan,
             kill(pid, SIGTERM);
         }
     }
+    // A run that never ends (one that waits for ever) is killed after two minutes,
+    // and so fails the test rather than hanging it.
     std::vector<Outcome> outcomes(n);
+    int waited_ms = 0;
     for (std::size_t i = 0; i < n; ++i) {
         int status = 0;
-        while (waitpid(pids[i], &status, 0) < 0 && errno == EINTR) {
+        while (waitpid(pids[i], &status, WNOHANG) == 0) {
+            if (waited_ms == 120'000)
+                kill(pids[i], SIGKILL);
+            usleep(10'000);
+            waited_ms = std::min(waited_ms + 10, 120'000);
         }
         outcomes[i].status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
         outcomes[i].err = read_file(dir / ("err" + std::to_string(i)));
@@ -383,6 +402,96 @@ TEST(ConcurrentRuns, StoppedRunsLeaveOnlyWholeMessages)
         SCOPED_TRACE(plan.programs[i] + " run " + std::to_string(i));
         if (outcomes[i].status == 128 + SIGTERM)
             EXPECT_EQ(outcomes[i].err.empty() ? 0 : told_count(outcomes[i].err), found[i]);
+    }
+}
+
+// A run under a file-size limit beside runs without one, all into the same logs and
+// each taking the lock for every piece: the limited run's refused piece is cut back
+// to its last whole message, and only while the file ends with what that write put
+// in, so no other run's text is ever cut. Each trial: every run without a limit lands
+// whole; the limited run's messages that are there are whole and in its order; it
+// reports the real error of the limit. Run many times, as the order of the pieces
+// changes from one trial to the next.
+TEST(ConcurrentRuns, RunUnderAFileSizeLimitCutsNoOtherRunsText)
+{
+    constexpr int trials = 24;
+    const std::regex not_written_line("R0[1-5]\\.log: [0-9]+ messages? not written after the refused write");
+    for (int trial = 0; trial < trials; ++trial) {
+        SCOPED_TRACE("trial " + std::to_string(trial));
+        ScratchDir dir;
+        ASSERT_EQ(mkdir((dir / "logs").c_str(), 0700), 0);
+        write_file(dir / "logs/R01.log", "kept from before\r\n\x1A");
+        write_file(dir / "logs/R02.log", "");
+        ASSERT_EQ(link((dir / "logs/R02.log").c_str(), (dir / "logs/R03.log").c_str()), 0);
+        Plan plan;
+        plan_morbit(plan, 0, 40); // limited: each log refuses it somewhere
+        plan.file_size_limits.push_back(120'000 + 9'000 * (trial % 8));
+        plan_taskorn(plan, 1, 40);
+        plan_morbit(plan, 2, 40);
+        plan_provisk(plan, 3, 2000);
+        plan.file_size_limits.resize(plan.programs.size(), -1);
+        const std::vector<Outcome> outcomes = run_at_once(dir, plan);
+        ASSERT_EQ(outcomes.size(), plan.programs.size());
+        EXPECT_EQ(outcomes[0].status, 3);
+        std::size_t line_start = 0;
+        bool refused = false;
+        for (std::size_t end; (end = outcomes[0].err.find('\n', line_start)) != std::string::npos; line_start = end + 1) {
+            const std::string line = outcomes[0].err.substr(line_start, end - line_start);
+            if (line == "Error writing file: File too large")
+                refused = true;
+            else
+                EXPECT_TRUE(std::regex_match(line, not_written_line)) << line;
+        }
+        EXPECT_TRUE(refused) << outcomes[0].err;
+        for (std::size_t i = 1; i < outcomes.size(); ++i) {
+            SCOPED_TRACE(plan.programs[i] + " run " + std::to_string(i));
+            EXPECT_EQ(outcomes[i].status, 0);
+            EXPECT_EQ(outcomes[i].err, "");
+        }
+        for (const char* file : {"R01.log", "R02.log", "R04.log", "R05.log"}) {
+            SCOPED_TRACE(file);
+            EXPECT_EQ(account_for(dir / ("logs/" + std::string(file)),
+                                  std::string(file) == "R01.log" ? "kept from before\r\n" : "", plan.streams),
+                      "");
+        }
+        for (const auto& [key, s] : plan.streams) {
+            if (key.first != 0) {
+                EXPECT_EQ(s.next, s.pieces.size()) << "run " << key.first << " into " << key.second;
+            }
+        }
+    }
+}
+
+// A run that waits for another's lock on a log when a stop signal comes ends by the
+// signal at once, as for a stop between messages: that log is left as the lock's
+// holder has it, and the other logs hold every message read before the one that
+// waited (the sixth, long enough to outgrow the buffer) and nothing after it.
+TEST(ConcurrentRuns, StopEndsAWaitForAnotherRunsLock)
+{
+    ScratchDir dir;
+    ASSERT_EQ(mkdir((dir / "logs").c_str(), 0700), 0);
+    write_file(dir / "logs/R01.log", "held by another run\r\n");
+    write_file(dir / "logs/R02.log", "");
+    ASSERT_EQ(link((dir / "logs/R02.log").c_str(), (dir / "logs/R03.log").c_str()), 0);
+    const int held = open((dir / "logs/R01.log").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    Plan plan;
+    plan_morbit(plan, 0, 12); // messages of every size, some outgrowing the buffer
+    const std::vector<Outcome> outcomes = run_at_once(dir, plan, {400});
+    close(held);
+    ASSERT_EQ(outcomes.size(), 1u);
+    EXPECT_EQ(outcomes[0].status, 128 + SIGTERM);
+    EXPECT_EQ(outcomes[0].err.find("Error"), std::string::npos) << outcomes[0].err;
+    EXPECT_EQ(read_file(dir / "logs/R01.log"), "held by another run\r\n");
+    for (const char* file : {"R02.log", "R04.log", "R05.log"}) {
+        SCOPED_TRACE(file);
+        EXPECT_EQ(account_for(dir / ("logs/" + std::string(file)), "", plan.streams), "");
+    }
+    for (const auto& [key, s] : plan.streams) {
+        if (key.second != "R01.log") {
+            EXPECT_EQ(s.next, 1u) << key.second; // of messages 1 to 4, one in each
+        }
     }
 }
 

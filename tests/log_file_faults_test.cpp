@@ -1,0 +1,328 @@
+// The three log converters on logs that refuse them: under a file-size limit every
+// log holds the longest run of whole messages of a free run that fits, a final
+// end-of-file mark is never lost, a log that may only be written is cut back the
+// same way, and a FIFO given as a log is written when someone reads it and refused
+// at once when no one does.
+#include "packet_log/testing/packet_builder.h"
+#include "test_support/run_program.h"
+#include "test_support/scratch_dir.h"
+
+#include <fcntl.h>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <map>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using testing_support::read_file;
+using testing_support::RunOptions;
+using testing_support::run_program;
+using testing_support::RunResult;
+using testing_support::ScratchDir;
+using testing_support::write_file;
+
+std::map<std::string, std::string> files_in(const ScratchDir& dir)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        files[entry.path().filename().string()] = read_file(entry.path().string());
+    return files;
+}
+
+// Six conferences, so that morbit's four slots give logs up and open them again;
+// some messages longer than a log's buffer.
+std::string packet()
+{
+    std::vector<packet_test::TestMessage> messages;
+    for (int m = 0; m < 90; ++m) {
+        packet_test::TestMessage message;
+        message.number = std::to_string(m);
+        message.conference = static_cast<std::uint8_t>(m % 6);
+        std::vector<std::string> lines;
+        for (int i = 0; i < (m % 13 == 0 ? 9000 : 25 + m); ++i)
+            lines.push_back("line " + std::to_string(i) + " of message " + std::to_string(m));
+        message.text = packet_test::qwk_lines(lines);
+        messages.push_back(message);
+    }
+    return packet_test::packet(messages);
+}
+
+// Five conferences that change at every message, so that a log is left and come
+// back to; some messages longer than a log's buffer.
+std::string captures()
+{
+    std::string text;
+    for (int m = 0; m < 150; ++m) {
+        text += "Scanning (" + std::to_string(m % 5) + ")\nDate: " + std::to_string(m) + "\n";
+        for (int i = 0; i < (m % 7 == 0 ? 7000 : 10 + m % 30); ++i)
+            text += "line " + std::to_string(i) + " of message " + std::to_string(m) + " \xB0\n";
+        text += "<<<>>>\n";
+    }
+    return text;
+}
+
+std::string dump()
+{
+    std::string text = "Msg #: 1\n";
+    for (int i = 0; i < 30000; ++i)
+        text += "dump line " + std::to_string(i) + "\n";
+    return text;
+}
+
+struct Converter {
+    const char* name;
+    const char* program;
+    std::vector<std::string> args;
+    std::string input;
+    std::string message_start; // what begins a message of its logs at a line's start; "" = every line
+    const char* unit;          // what the line at the end counts
+};
+
+// A free run's log cut into its messages, each whole.
+std::vector<std::string> messages_of(const std::string& log, const std::string& start)
+{
+    std::vector<std::string> messages;
+    std::size_t at = 0;
+    while (at < log.size()) {
+        std::size_t next;
+        if (start.empty()) {
+            next = log.find("\r\n", at) + 2;
+            if (log.compare(at, 7, "[---]\r\n") == 0)
+                next = log.size(); // the separator, with its empty line, is one
+        } else {
+            next = log.find(start, at + 1);
+            while (next != std::string::npos && log[next - 1] != '\n')
+                next = log.find(start, next + 1);
+        }
+        next = std::min(next, log.size());
+        messages.push_back(log.substr(at, next - at));
+        at = next;
+    }
+    return messages;
+}
+
+class FileSizeLimit : public ::testing::TestWithParam<Converter> {};
+
+void PrintTo(const Converter& c, std::ostream* os) { *os << c.name; }
+
+// Under each limit, every log is the free run's first messages, as many as fit, each
+// whole; the run ends with status 3 and, after the error line, one line per refused
+// log counting what it did not take (morbit reads its input to the end, so that is
+// every message left; taskorn and provisk stop reading one line after a refused
+// write, so it is those read by then).
+TEST_P(FileSizeLimit, EveryLogHoldsTheWholeMessagesThatFit)
+{
+    const Converter& c = GetParam();
+    ScratchDir free_dir;
+    RunOptions options;
+    options.stdin_bytes = c.input;
+    options.working_dir = free_dir.path();
+    ASSERT_EQ(run_program(c.program, c.args, options).status, 0);
+    const std::map<std::string, std::string> free_logs = files_in(free_dir);
+    for (const long limit : {2'000L, 61'440L, 204'800L, 409'600L}) {
+        SCOPED_TRACE("file size limit " + std::to_string(limit));
+        ScratchDir dir;
+        options.working_dir = dir.path();
+        options.file_size_limit = limit;
+        const RunResult r = run_program(c.program, c.args, options);
+        EXPECT_EQ(r.status, 3);
+        EXPECT_EQ(r.err.rfind("Error writing file: File too large\n", 0), 0u) << r.err;
+        const std::map<std::string, std::string> logs = files_in(dir);
+        const bool reads_to_the_end = std::string(c.name) == "morbit";
+        // Whichever log the limit refused first is named at the end.
+        EXPECT_NE(r.err.find(" not written after the refused write\n"), std::string::npos) << r.err;
+        for (const auto& [name, free_log] : free_logs) {
+            SCOPED_TRACE(name);
+            std::string fitting;
+            std::size_t kept = 0;
+            const std::vector<std::string> messages = messages_of(free_log, c.message_start);
+            while (kept < messages.size() && fitting.size() + messages[kept].size() <= static_cast<std::size_t>(limit))
+                fitting += messages[kept++];
+            const std::string counted = name + ": ";
+            const std::size_t line = r.err.find("\n" + counted);
+            const std::string log = logs.count(name) ? logs.at(name) : "";
+            if (!reads_to_the_end && line == std::string::npos) {
+                // Not refused: the run ended before all of its messages were read.
+                EXPECT_EQ(fitting.compare(0, log.size(), log), 0);
+                EXPECT_EQ(messages_of(log, c.message_start),
+                          std::vector<std::string>(messages.begin(), messages.begin() +
+                                                   static_cast<std::ptrdiff_t>(messages_of(log, c.message_start).size())));
+                continue;
+            }
+            ASSERT_TRUE(logs.count(name));
+            EXPECT_EQ(log.size(), fitting.size());
+            EXPECT_TRUE(log == fitting);
+            if (kept == messages.size()) {
+                EXPECT_EQ(line, std::string::npos) << r.err;
+                continue;
+            }
+            ASSERT_NE(line, std::string::npos) << r.err;
+            const std::size_t count = std::stoul(r.err.substr(line + 1 + counted.size()));
+            if (reads_to_the_end) {
+                const std::string unit = messages.size() - kept == 1 ? " message" : " messages";
+                EXPECT_EQ(r.err.substr(line + 1, r.err.find('\n', line + 1) - line),
+                          counted + std::to_string(messages.size() - kept) + unit +
+                              " not written after the refused write\n");
+            } else {
+                EXPECT_GE(count, 1u);
+                EXPECT_LE(count, messages.size() - kept);
+                EXPECT_NE(r.err.find(std::string(" ") + c.unit, line), std::string::npos) << r.err;
+            }
+        }
+        for (const auto& [name, text] : logs)
+            EXPECT_TRUE(free_logs.count(name)) << name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Converters, FileSizeLimit,
+    ::testing::Values(Converter{"morbit", MORBIT_PATH, {"R"}, packet(), "\r\nDate: ", "message"},
+                      Converter{"taskorn", TASKORN_PATH, {"R"}, captures(), "Date: ", "message"},
+                      Converter{"taskorn_utf8", TASKORN_PATH, {"--utf8", "R"}, captures(), "Date: ", "message"},
+                      Converter{"provisk", PROVISK_PATH, {"ALL.LOG"}, dump(), "", "lines"}),
+    [](const ::testing::TestParamInfo<Converter>& info) { return std::string(info.param.name); });
+
+// A log ending in its end-of-file mark, under a limit at or just after the mark: a
+// mark that could not be written again is never removed, one that can is put back
+// when nothing of the run fits, and one that makes room for a message is replaced.
+TEST(FileSizeLimitOnAMarkedLog, TheMarkIsNeverLost)
+{
+    const std::string before = "older text\r\n\x1A"; // the mark at offset 12
+    const std::string capture = "Scanning (1)\nDate: a\none\n<<<>>>\nDate: b\ntwo\n<<<>>>\n";
+    const std::string first = "Date: a\r\none\r\n\r\n";
+    struct Case {
+        long limit;
+        std::string after;
+        const char* counted; // the line at the end
+    };
+    for (const Case& c : {Case{12, before, "R01.log: 2 messages not written after the refused write\n"},
+                          Case{13, before, "R01.log: 2 messages not written after the refused write\n"},
+                          Case{static_cast<long>(12 + first.size()), "older text\r\n" + first,
+                               "R01.log: 1 message not written after the refused write\n"}}) {
+        SCOPED_TRACE(c.limit);
+        ScratchDir dir;
+        write_file(dir / "R01.log", before);
+        RunOptions options;
+        options.stdin_bytes = capture;
+        options.working_dir = dir.path();
+        options.file_size_limit = c.limit;
+        const RunResult r = run_program(TASKORN_PATH, {"R"}, options);
+        EXPECT_EQ(r.status, 3);
+        EXPECT_EQ(r.err, std::string("Error writing file: File too large\n") + c.counted);
+        EXPECT_EQ(files_in(dir), (std::map<std::string, std::string>{{"R01.log", c.after}}));
+    }
+}
+
+// A log its writer may only write (mode 0222) cannot be read back: under a limit it
+// is cut back all the same, to the end of its last whole message.
+TEST(WriteOnlyLog, IsCutBackToItsLastWholeMessage)
+{
+    std::string capture;
+    std::string logged = "kept\r\n";
+    std::string fitting = logged;
+    for (int m = 0; m < 400; ++m) {
+        const std::string message = "Date: " + std::to_string(m) + "\r\nsome text of the message\r\n\r\n";
+        capture += "Scanning (1)\nDate: " + std::to_string(m) + "\nsome text of the message\n<<<>>>\n";
+        logged += message;
+        if (logged.size() <= 5'000)
+            fitting = logged;
+    }
+    for (const long limit : {-1L, 5'000L}) {
+        SCOPED_TRACE(limit);
+        ScratchDir dir;
+        write_file(dir / "R01.log", "kept\r\n");
+        ASSERT_EQ(chmod((dir / "R01.log").c_str(), 0222), 0);
+        if (!dir.hand_to_unprivileged_user())
+            GTEST_SKIP() << "running as root, and the unprivileged user cannot be taken on here: file permissions would not apply";
+        RunOptions options;
+        options.stdin_bytes = capture;
+        options.working_dir = dir.path();
+        options.unprivileged = true;
+        options.file_size_limit = limit;
+        const RunResult r = run_program(TASKORN_PATH, {"R"}, options);
+        ASSERT_EQ(chmod((dir / "R01.log").c_str(), 0644), 0);
+        if (limit < 0) {
+            EXPECT_EQ(r.status, 0);
+            EXPECT_EQ(r.err, "");
+            EXPECT_EQ(read_file(dir / "R01.log"), logged);
+        } else {
+            EXPECT_EQ(r.status, 3);
+            EXPECT_EQ(r.err.rfind("Error writing file: File too large\nR01.log: ", 0), 0u) << r.err;
+            EXPECT_EQ(read_file(dir / "R01.log"), fitting);
+        }
+    }
+}
+
+// A FIFO given as a log is only ever opened for writing: with a reader, the reader
+// gets the log's text; with none, the open fails at once (it never waits, and the run
+// is never its own reader), is reported, and the other logs are written.
+TEST(FifoLog, WrittenWhenReadRefusedAtOnceWhenNot)
+{
+    packet_test::TestMessage to_fifo, to_file;
+    to_fifo.conference = 1;
+    to_fifo.text = packet_test::qwk_lines({"into the pipe"});
+    to_file.conference = 2;
+    to_file.text = packet_test::qwk_lines({"into a file"});
+    const std::string packet = packet_test::packet({to_fifo, to_file});
+    struct Case {
+        const char* name;
+        const char* program;
+        std::vector<std::string> args;
+        std::string input;
+        const char* fifo;
+        bool reader;
+        int status;
+        std::string err;
+        std::string read;                         // what the reader got
+        std::map<std::string, std::string> files; // the regular files left
+    };
+    const std::vector<Case> cases = {
+        {"morbit_read", MORBIT_PATH, {"R"}, packet, "R01.log", true, 0, "",
+         packet_test::logged_heading(to_fifo) + "into the pipe\r\n",
+         {{"R02.log", packet_test::logged_heading(to_file) + "into a file\r\n"}}},
+        {"morbit_no_reader", MORBIT_PATH, {"R"}, packet, "R01.log", false, 3,
+         "Unable to open output file 'R01.log': No such device or address\n", "",
+         {{"R02.log", packet_test::logged_heading(to_file) + "into a file\r\n"}}},
+        {"taskorn_no_reader", TASKORN_PATH, {"R"}, "Scanning (1)\nDate: a\ntext\n<<<>>>\n", "R01.log", false, 3,
+         "Unable to open output file 'R01.log': No such device or address\n", "", {}},
+        {"provisk_read", PROVISK_PATH, {"ALL.LOG"}, "Msg #: 1\ntext\n", "ALL.LOG", true, 0, "",
+         "Msg #: 1\r\ntext\r\n[---]\r\n\r\n", {}},
+        {"provisk_no_reader", PROVISK_PATH, {"ALL.LOG"}, "Msg #: 1\ntext\n", "ALL.LOG", false, 2,
+         "Unable to open output file: No such device or address\n", "", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir dir;
+        const std::string fifo = dir / c.fifo;
+        ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+        // The reader is there before the run and reads after it: the text fits the pipe.
+        const int reader = c.reader ? open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1;
+        RunOptions options;
+        options.stdin_bytes = c.input;
+        options.working_dir = dir.path();
+        const RunResult r = run_program(c.program, c.args, options);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.err, c.err);
+        std::string read;
+        char chunk[4096];
+        for (ssize_t got; reader >= 0 && (got = ::read(reader, chunk, sizeof chunk)) > 0;)
+            read.append(chunk, static_cast<std::size_t>(got));
+        if (reader >= 0)
+            close(reader);
+        EXPECT_EQ(read, c.read);
+        struct stat st {};
+        ASSERT_EQ(stat(fifo.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISFIFO(st.st_mode));
+        std::map<std::string, std::string> files;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+            if (entry.is_regular_file())
+                files[entry.path().filename().string()] = read_file(entry.path().string());
+        EXPECT_EQ(files, c.files);
+    }
+}
+
+} // namespace
