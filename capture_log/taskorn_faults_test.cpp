@@ -133,8 +133,9 @@ TEST(TaskornFaults, FileSizeLimitMidRun)
         // read by then that did not fit are counted.
         EXPECT_TRUE(r.err.rfind("Error writing file: File too large\nREMOTE04.log: ", 0) == 0) << r.err;
         EXPECT_NE(r.err.find(" not written after the refused write\n"), std::string::npos) << r.err;
-        if (lines == 5000)
+        if (lines == 5000) {
             EXPECT_EQ(log, kept);
+        }
     }
 }
 

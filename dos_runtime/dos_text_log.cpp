@@ -399,11 +399,16 @@ void DosTextLog::fill_in(LogWrite& job, std::size_t n, bool lock)
 }
 
 // A refused piece: the log takes no more text, and every message of it not left in
-// the file, with those buffered after it, is counted among its refused file's.
+// the file, with those buffered after it, is counted among its refused file's. A
+// piece given up for a stop (error 0) is no failure: nothing more reaches the file
+// in this run and nothing is reported; the run ends by the stop.
 void DosTextLog::refuse(int error, const std::uint64_t* piece_ends, std::size_t kept, std::size_t piece_size)
 {
-    if (refusals_ != nullptr && refused_ == nullptr && fd_ >= 0)
+    if (refusals_ != nullptr && refused_ == nullptr && fd_ >= 0) {
         refused_ = refusals_->remember(device_, inode_, name_.c_str());
+        if (refused_ != nullptr && refused_->not_written == 0 && error == 0)
+            refused_->stopped = true;
+    }
     std::uint64_t lost = ends_between(piece_ends, last_end_within(piece_ends, kept), piece_size);
     if (piece_ends != ends_)
         lost += ends_between(ends_, 0, fill_); // the piece was in the background
@@ -411,15 +416,7 @@ void DosTextLog::refuse(int error, const std::uint64_t* piece_ends, std::size_t 
         lost += ends_between(ends_, piece_size, fill_);
     count_not_written(lost);
     error_ = error;
-    fill_ = 0;
-    clear_ends(ends_);
-}
-
-// A stop ended a wait for the lock: nothing more reaches the file, and nothing is
-// reported; the run ends by the stop.
-void DosTextLog::stop_writing()
-{
-    discarding_ = true;
+    discarding_ = error == 0;
     fill_ = 0;
     clear_ends(ends_);
 }
@@ -435,10 +432,7 @@ void DosTextLog::take_result(const LogWrite& job)
 void DosTextLog::adopt_background_failure()
 {
     if (error_ == 0 && !discarding_) {
-        if (pending_.stopped)
-            stop_writing();
-        else
-            refuse(pending_.error, pending_.ends, pending_.kept, pending_.size);
+        refuse(pending_.stopped ? 0 : pending_.error, pending_.ends, pending_.kept, pending_.size);
     }
     pending_.error = 0;
     pending_.stopped = false;
@@ -502,7 +496,7 @@ bool DosTextLog::hand_over(std::size_t n, bool now)
         write_piece(job);
         take_result(job);
         if (job.stopped) {
-            stop_writing();
+            refuse(0, ends_, 0, n);
             return true;
         }
         if (job.error != 0) {
@@ -532,7 +526,7 @@ void DosTextLog::hold_for_message()
     if (!shared_file_ || holding_lock_ || discarding_ || !wait_for_writes())
         return;
     if (!lock_exclusive(fd_)) {
-        stop_writing();
+        refuse(0, ends_, 0, 0);
         return;
     }
     holding_lock_ = true;

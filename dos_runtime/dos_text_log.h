@@ -201,8 +201,8 @@ private:
         if (refused_ != nullptr)
             refused_->not_written += messages;
     }
+    // A refused piece (error 0: one given up for a stop) and the text buffered after it.
     void refuse(int error, const std::uint64_t* piece_ends, std::size_t kept, std::size_t piece_size);
-    void stop_writing();
     // While a line and its CR LF fit, nothing reaches the file before they are in.
     bool fits_as_dos_line(std::size_t n) const
     {

@@ -28,12 +28,21 @@ std::string RefusedLogs::report(const char* unit) const
 {
     std::string text;
     for (const Log& log : logs_) {
-        if (log.not_written == 0)
+        if (log.not_written == 0 || log.stopped)
             continue;
         text += log.name + ": " + std::to_string(log.not_written) + " " + unit +
                 (log.not_written == 1 ? "" : "s") + " not written after the refused write\n";
     }
     return text;
+}
+
+std::uint64_t RefusedLogs::given_up_for_a_stop() const
+{
+    std::uint64_t count = 0;
+    for (const Log& log : logs_)
+        if (log.stopped)
+            count += log.not_written;
+    return count;
 }
 
 } // namespace dos

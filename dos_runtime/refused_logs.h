@@ -10,7 +10,9 @@ namespace dos {
 // that such a file takes no more text in the run, also when it is opened again
 // (under another name, or after it was closed to make room): a log that lacks a
 // message in the middle would show no sign of where. What each of them did not take
-// is counted, to be told at the end.
+// is counted, to be told at the end. A file whose lock a stop signal gave up waiting
+// for is kept the same way, for the same reason, but it is no failure: its count
+// only corrects the number of messages the run says it wrote.
 class RefusedLogs {
 public:
     struct Log {
@@ -18,6 +20,7 @@ public:
         ino_t inode = 0;
         std::string name;                // as it was opened when its write was refused
         std::uint64_t not_written = 0;   // messages given to it that did not reach it
+        bool stopped = false;            // given up for a stop, not refused
     };
 
     // The log of this file, or none.
@@ -30,6 +33,10 @@ public:
     // their writes were refused: "<name>: <n> <unit>s not written after the refused
     // write" (the unit in the singular for one).
     std::string report(const char* unit) const;
+
+    // The messages given up for a stop while waiting for a lock: counted as written
+    // when they were handed over, though they never reached their files.
+    std::uint64_t given_up_for_a_stop() const;
 
 private:
     std::deque<Log> logs_; // a remembered log stays where it is

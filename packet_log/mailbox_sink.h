@@ -29,7 +29,10 @@ public:
     void finish() override;
     std::string destination_name(int conference) const override { return router_.log_name(conference); }
     bool all_written() const override { return !failures_.any(); }
-    std::uint64_t messages_written() const override { return messages_written_; }
+    std::uint64_t messages_written() const override
+    {
+        return messages_written_ - router_.refused_logs().given_up_for_a_stop();
+    }
 
     std::uint64_t votes_left_out() const { return votes_left_out_; }
 
