@@ -1,14 +1,17 @@
 // Any byte stream as standard input, through the whole reader with its four log
 // slots, with the logs in a temporary folder: a MESSAGES.DAT as it is, or an archive
-// read for its MESSAGES.DAT member. The last byte of the input also chooses the
-// options (bit 0 --all-conferences, bit 1 --utf8).
+// read for its MESSAGES.DAT member (or its one .MSG member). The last byte of the
+// input also chooses the options (bit 0 --all-conferences, bit 1 --utf8) and whether
+// the side members are read (bit 2).
 #include "packet_log/log_failures.h"
+#include "packet_log/packet_members.h"
 #include "packet_log/packet_reader.h"
 #include "packet_log/testing/fuzz_log_folder.h"
 
 #include "dos_runtime/standard_input.h"
 
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -54,8 +57,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::filesystem::path folder = packet_test::fuzz_log_folder();
     {
         dos::StandardInput source(fd);
-        if (!source.is_archive() || source.open_member_named("MESSAGES.DAT")) {
-            packet_log::PacketInput input(source);
+        // Bit 2: the side members are read on the way, as --list and --mbox read them.
+        packet_log::SideMembersWanted wanted;
+        wanted.control = wanted.headers = wanted.voting = size > 0 && (data[size - 1] & 4) != 0;
+        packet_log::PacketSideFiles side_files;
+        std::unique_ptr<packet_log::PacketMembers> members;
+        if (source.is_archive())
+            members = std::make_unique<packet_log::PacketMembers>(source, wanted, side_files);
+        if (members == nullptr || members->outcome() == packet_log::PacketMembers::Outcome::found) {
+            packet_log::PacketInput input(members != nullptr ? members->messages() : source);
             packet_log::LogFailures failures(-1);
             if (!packet_log::convert_packet(input, (folder / "P").string(), failures, options).logs_written)
                 std::abort(); // the folder is always writable
