@@ -520,6 +520,35 @@ TEST(MorbitReplyPacket, OneMsgMemberIsReadAsMessagesDat)
     }
 }
 
+// On the corpus's packets, the listing names the logs a conversion writes, with as
+// many messages as each receives (none of them holds vote records), and its notes
+// and status are the conversion's but for what it says of CONTROL.DAT.
+TEST(MorbitList, RealPacketsListWhatAConversionWrites)
+{
+    const fs::path qwk_corpus = fs::path(SUITE_CORPUS_DIR) / "qwk";
+    int judged = 0;
+    for (const fs::path& file : testing_support::corpus_files(qwk_corpus)) {
+        if (!testing_support::has_extension(file, ".qwk"))
+            continue;
+        ++judged;
+        const std::string packet_bytes = read_file(file.string());
+        for (const Feed feed : {Feed::pipe, Feed::file}) {
+            const Outcome listed = morbit(packet_bytes, {"--list", "--all-conferences", "R"}, feed);
+            const Outcome converted = morbit(packet_bytes, {"--all-conferences", "R"}, feed);
+            EXPECT_EQ(listed.run.status, converted.run.status) << file;
+            std::string err = listed.run.err;
+            if (err.rfind("CONTROL.DAT", 0) == 0 || err.rfind("No CONTROL.DAT", 0) == 0)
+                err.erase(0, err.find('\n') + 1);
+            EXPECT_EQ(err, converted.run.err) << file;
+            EXPECT_TRUE(listed.files.empty()) << file;
+            EXPECT_EQ(listed_logs(listed.run.out), messages_per_file(converted.files)) << file;
+            EXPECT_NE(listed.run.out.find("\nTotal: "), std::string::npos) << file;
+        }
+    }
+    if (judged == 0)
+        GTEST_SKIP() << "no packet (*.QWK) under " << qwk_corpus;
+}
+
 // The corpus's reply packets give what their .MSG members give bare.
 TEST(MorbitReplyPacket, RealReplyPacketsAreRead)
 {
