@@ -29,6 +29,8 @@ struct StoppedRunCount {
 };
 inline constexpr StoppedRunCount messages_in_the_logs = {"message is in the logs", "messages are in the logs"};
 inline constexpr StoppedRunCount lines_in_the_log = {"line is in the log", "lines are in the log"};
+inline constexpr StoppedRunCount messages_in_the_listing = {"message is in the listing",
+                                                            "messages are in the listing"};
 inline constexpr StoppedRunCount messages_in_the_mailboxes = {"message is in the mailboxes",
                                                               "messages are in the mailboxes"};
 

@@ -22,6 +22,8 @@ public:
     void end_message() override {}
     void abandon_message() override;
     std::string destination_name(int conference) const override;
+    // The messages listed (for the line about a stopped run).
+    std::uint64_t messages_written() const override { return message_total_; }
 
     // The listing, with the killed messages the reader skipped in its totals.
     std::string text(std::uint64_t killed_skipped) const;

@@ -41,6 +41,8 @@ void say(const std::string& text)
 // What the line about a stopped run counts.
 const dos::StoppedRunCount& stopped_count(const ConversionOptions& options)
 {
+    if (options.list)
+        return dos::messages_in_the_listing;
     return options.mbox ? dos::messages_in_the_mailboxes : dos::messages_in_the_logs;
 }
 
