@@ -11,7 +11,8 @@
 #                 their generator is newer
 #   BENCH_QUICK=1 inputs ten times smaller, fewer runs
 #   BENCH_ROWS    only the rows whose name matches this extended regex
-#                 (morbit morbit-together provisk taskorn-few taskorn-every taskorn-shapes taskorn-switching veldran-screens
+#                 (morbit morbit-mbox morbit-together provisk taskorn-few taskorn-every taskorn-shapes
+#                 taskorn-switching veldran-screens
 #                 veldran-space-runs veldran-ansi veldran-ansi-corpus veldran-pages-corpus
 #                 veldran-pages-corpus-files veldran-png-corpus veldran-pages-tall)
 #   BENCH_RUNS, BENCH_WARMUP  timed runs and warm-up runs per command
@@ -181,6 +182,9 @@ mkdir -p "$out"
 bench_row morbit "morbit, a real packet (its messages repeated)" slower 2.5 "$packet" "$clean_out" sh \
   "$(q "$bin/morbit") $(q "$out/R") < $(q "$packet")" "cat $(q "$packet") > $(q "$out/copy")" \
   -- "$packet" "$bin/morbit" "$out/R"
+bench_row morbit-mbox "morbit --mbox, the same packet as mail" slower 3 "$packet" "$clean_out" sh \
+  "$(q "$bin/morbit") --mbox $(q "$out/R") < $(q "$packet")" "cat $(q "$packet") > $(q "$out/copy")" \
+  -- "$packet" "$bin/morbit" --mbox "$out/R"
 
 # Four runs at the same time into one prefix: they share every log, and each piece of
 # a log is written under its exclusive lock, so this row tells what runs beside one

@@ -1,5 +1,7 @@
 #include "packet_log/header_field.h"
 
+#include "packet_log/mail_chars.h"
+
 #include <vector>
 
 namespace packet_log {
@@ -28,13 +30,7 @@ bool is_ascii(std::string_view text)
     return true;
 }
 
-// RFC 5322 atext.
-bool is_atext(char c)
-{
-    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))
-        return true;
-    return std::string_view("!#$%&'*+-/=?^_`{|}~").find(c) != std::string_view::npos;
-}
+using mail_chars::is_atext;
 
 // Characters a Q-encoded word may carry as they are, even in a display name.
 bool is_q_plain(char c)
@@ -233,23 +229,91 @@ std::string folded(std::string_view name, const std::vector<std::string>& words)
 
 } // namespace
 
+Plainness plainness(std::string_view text)
+{
+    if (text.empty())
+        return Plainness::atoms;
+    // Whole text at once, without a branch a byte.
+    unsigned classes = 0;
+    unsigned pairs = 0; // two spaces, or "=?"
+    const auto* b = reinterpret_cast<const unsigned char*>(text.data());
+    for (std::size_t i = 0; i < text.size(); ++i)
+        classes |= mail_chars::field_class[b[i]];
+    for (std::size_t i = 1; i < text.size(); ++i)
+        pairs |= static_cast<unsigned>((b[i - 1] == ' ') & (b[i] == ' ')) |
+                 static_cast<unsigned>((b[i - 1] == '=') & (b[i] == '?'));
+    if ((classes & 1) != 0 || pairs != 0 || b[0] == ' ' || b[text.size() - 1] == ' ')
+        return Plainness::neither;
+    return (classes & 2) != 0 ? Plainness::printable : Plainness::atoms;
+}
+
+void append_unstructured_field(std::string& out, std::string_view name, std::string_view text)
+{
+    if (name.size() + 2 + text.size() <= longest_line && plainness(text) != Plainness::neither) {
+        out += name;
+        out += text.empty() ? ":" : ": ";
+        out += text;
+        out += '\n';
+        return;
+    }
+    out += folded(name, unstructured_words(text));
+}
+
 std::string unstructured_field(std::string_view name, std::string_view text)
 {
-    return folded(name, unstructured_words(text));
+    std::string field;
+    append_unstructured_field(field, name, text);
+    return field;
+}
+
+void append_mailbox_field(std::string& out, std::string_view name, std::string_view display_name,
+                          std::string_view address)
+{
+    if (name.size() + 2 + display_name.size() + 3 + address.size() <= longest_line &&
+        plainness(display_name) == Plainness::atoms) {
+        out += name;
+        out += ": ";
+        if (!display_name.empty()) {
+            out += display_name;
+            out += " <";
+            out += address;
+            out += ">\n";
+        } else {
+            out += address;
+            out += '\n';
+        }
+        return;
+    }
+    std::vector<std::string> words = phrase_words(display_name);
+    if (words.empty()) {
+        out += folded(name, {std::string(address)});
+        return;
+    }
+    words.push_back("<" + std::string(address) + ">");
+    out += folded(name, words);
 }
 
 std::string mailbox_field(std::string_view name, std::string_view display_name, std::string_view address)
 {
-    std::vector<std::string> words = phrase_words(display_name);
-    if (words.empty())
-        return folded(name, {std::string(address)});
-    words.push_back("<" + std::string(address) + ">");
-    return folded(name, words);
+    std::string field;
+    append_mailbox_field(field, name, display_name, address);
+    return field;
+}
+
+void append_plain_field(std::string& out, std::string_view name, std::string_view value)
+{
+    out += name;
+    // Too long for the line: on the next, where it is as short as it can be.
+    out += name.size() + 2 + value.size() <= longest_line ? ": " : ":\n ";
+    out += value;
+    out += '\n';
 }
 
 std::string plain_field(std::string_view name, std::string_view value)
 {
-    return folded(name, {std::string(value)});
+    std::string field;
+    append_plain_field(field, name, value);
+    return field;
 }
 
 std::string encoded_words(std::string_view text)

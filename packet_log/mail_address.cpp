@@ -1,12 +1,16 @@
 #include "packet_log/mail_address.h"
 
+#include "packet_log/mail_chars.h"
+
+#include <charconv>
+
 namespace packet_log {
 
 namespace {
 
 bool is_letter_or_digit(char c)
 {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+    return mail_chars::lower_letter_or_digit[static_cast<unsigned char>(c)] != 0;
 }
 
 char lower(char c)
@@ -14,10 +18,7 @@ char lower(char c)
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-bool is_atext(char c)
-{
-    return is_letter_or_digit(c) || std::string_view("!#$%&'*+-/=?^_`{|}~").find(c) != std::string_view::npos;
-}
+using mail_chars::is_atext;
 
 // atext runs joined by single dots, none at either end.
 bool is_dot_atom(std::string_view text)
@@ -70,32 +71,55 @@ bool is_addr_spec(std::string_view text)
            is_dot_atom(text.substr(0, at)) && is_dot_atom(text.substr(at + 1));
 }
 
+void append_made_address(std::string& out, std::string_view name, std::string_view domain)
+{
+    // The words of letters and digits, in lower case, joined by dots.
+    char local[longest_local_part];
+    std::size_t size = 0;
+    bool dot_wanted = false;
+    for (const char c : name) {
+        const char kept = mail_chars::lower_letter_or_digit[static_cast<unsigned char>(c)];
+        if (kept == 0) {
+            dot_wanted = size > 0; // a blank, a dot or anything else parts the words
+            continue;
+        }
+        if (dot_wanted && size + 1 < longest_local_part)
+            local[size++] = '.';
+        dot_wanted = false;
+        if (size < longest_local_part)
+            local[size++] = kept;
+    }
+    if (size == 0)
+        out += "nobody";
+    else
+        out.append(local, size);
+    out += '@';
+    out += domain;
+}
+
 std::string made_address(std::string_view name, std::string_view domain)
 {
-    std::string local;
-    bool dot_wanted = false;
-    for (char c : name) {
-        if (is_letter_or_digit(c)) {
-            if (dot_wanted && !local.empty() && local.size() + 1 < longest_local_part)
-                local += '.';
-            dot_wanted = false;
-            if (local.size() < longest_local_part)
-                local += lower(c);
-        } else {
-            dot_wanted = true; // a blank, a dot or anything else parts the words
-        }
-    }
-    if (local.empty())
-        local = "nobody";
-    return local + "@" + std::string(domain);
+    std::string address;
+    append_made_address(address, name, domain);
+    return address;
+}
+
+void assign_address_for(std::string& out, std::string_view name, std::string_view given_address,
+                        std::string_view domain)
+{
+    out.clear();
+    const std::string_view given = trimmed(given_address);
+    if (!given.empty() && is_addr_spec(given))
+        out = given;
+    else
+        append_made_address(out, name, domain);
 }
 
 std::string address_for(std::string_view name, std::string_view given_address, std::string_view domain)
 {
-    const std::string_view given = trimmed(given_address);
-    if (is_addr_spec(given))
-        return std::string(given);
-    return made_address(name, domain);
+    std::string address;
+    assign_address_for(address, name, given_address, domain);
+    return address;
 }
 
 std::string message_id_from(std::string_view text)
@@ -109,12 +133,28 @@ std::string message_id_from(std::string_view text)
     return "<" + std::string(id) + ">";
 }
 
-std::string made_message_id(int conference, std::string_view number, std::string_view domain)
+void assign_made_message_id(std::string& out, int conference, std::string_view number, std::string_view domain)
 {
+    out.clear();
     const std::string_view n = trimmed(number);
     if (n.empty() || !is_dot_atom(n))
-        return {};
-    return "<" + std::to_string(conference) + "." + std::string(n) + "@" + std::string(domain) + ">";
+        return;
+    char digits[16];
+    const auto [end, error] = std::to_chars(digits, digits + sizeof digits, conference);
+    out += '<';
+    out.append(digits, static_cast<std::size_t>(end - digits));
+    out += '.';
+    out += n;
+    out += '@';
+    out += domain;
+    out += '>';
+}
+
+std::string made_message_id(int conference, std::string_view number, std::string_view domain)
+{
+    std::string id;
+    assign_made_message_id(id, conference, number, domain);
+    return id;
 }
 
 } // namespace packet_log

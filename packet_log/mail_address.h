@@ -19,9 +19,12 @@ bool is_addr_spec(std::string_view text);
 // words joined by dots, at the board's domain ("John Doe" gives john.doe@DOMAIN;
 // "nobody" stands in for a name without any).
 std::string made_address(std::string_view name, std::string_view domain);
+void append_made_address(std::string& out, std::string_view name, std::string_view domain);
 
 // The name's address as the packet gives it when it is an addr-spec, else one made.
 std::string address_for(std::string_view name, std::string_view given_address, std::string_view domain);
+void assign_address_for(std::string& out, std::string_view name, std::string_view given_address,
+                        std::string_view domain);
 
 // A message ID as the packet gives it, with its angle brackets (they are added when
 // missing); empty when it is no RFC 5322 msg-id.
@@ -31,5 +34,6 @@ std::string message_id_from(std::string_view text);
 // every run and in every packet of that board. `number` is the header's message
 // number, cut of blanks; empty when it holds nothing an ID can carry.
 std::string made_message_id(int conference, std::string_view number, std::string_view domain);
+void assign_made_message_id(std::string& out, int conference, std::string_view number, std::string_view domain);
 
 } // namespace packet_log

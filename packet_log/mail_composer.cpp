@@ -21,9 +21,18 @@ bool starts_with(std::string_view line, std::string_view prefix)
 }
 } // namespace
 
-void MailComposer::begin(MailStart start, LogTarget mailbox)
+void MailStart::clear()
 {
-    start_ = std::move(start);
+    fields.clear();
+    from_given_address.clear();
+    to_given_address.clear();
+    from_fixed = false;
+    to_fixed = false;
+    subject_fixed = false;
+}
+
+void MailComposer::begin(LogTarget mailbox)
+{
     mailbox_ = mailbox;
     held_size_ = 0;
     body_start_ = 0;
@@ -50,25 +59,33 @@ void MailComposer::keep_error(int error)
         error_ = error;
 }
 
-bool MailComposer::take_header_lines(bool all_in)
+bool MailComposer::take_header_lines(std::string_view text, bool no_more)
 {
     bool any_taken = body_start_ > 0;
     for (;;) {
-        const std::string_view rest(held_.data() + body_start_, held_size_ - body_start_);
+        const std::string_view rest = text.substr(body_start_);
         const std::size_t end = rest.find('\n');
         if (end == std::string_view::npos)
-            return all_in || held_size_ == held_.size();
+            return no_more;
         const std::string_view line = rest.substr(0, end);
         MailFields& f = start_.fields;
         if (starts_with(line, to_line)) {
-            if (!start_.to_fixed)
-                f.to_name = head_text_from_cp437(line.substr(to_line.size()));
+            if (!start_.to_fixed) {
+                assign_head_text_from_cp437(f.to_name, line.substr(to_line.size()));
+                f.to_address.clear();
+                f.to_atoms = -1;
+            }
         } else if (starts_with(line, from_line)) {
-            if (!start_.from_fixed)
-                f.from_name = head_text_from_cp437(line.substr(from_line.size()));
+            if (!start_.from_fixed) {
+                assign_head_text_from_cp437(f.from_name, line.substr(from_line.size()));
+                f.from_address.clear();
+                f.from_atoms = -1;
+            }
         } else if (starts_with(line, subject_line)) {
-            if (!start_.subject_fixed)
-                f.subject = head_text_from_cp437(line.substr(subject_line.size()));
+            if (!start_.subject_fixed) {
+                assign_head_text_from_cp437(f.subject, line.substr(subject_line.size()));
+                f.subject_plain = -1;
+            }
         } else {
             // The empty line that parts such lines from the text goes with them.
             if (line.empty() && any_taken)
@@ -86,12 +103,20 @@ void MailComposer::write_head()
     if (!mailbox_.can_write())
         return;
     MailFields& f = start_.fields;
-    f.from_address = address_for(f.from_name, start_.from_given_address, start_.domain);
-    f.to_address = address_for(f.to_name, start_.to_given_address, start_.domain);
-    const std::string head = mail_head(f);
-    if (const int error = mailbox_.log->write_as_is(head.data(), head.size()); error != 0)
-        keep_error(error);
-    write_body(held_.data() + body_start_, held_size_ - body_start_);
+    // (An address made for the record's name may have come with it.)
+    if (f.from_address.empty() || !start_.from_given_address.empty())
+        assign_address_for(f.from_address, f.from_name, start_.from_given_address, start_.domain);
+    if (f.to_address.empty() || !start_.to_given_address.empty())
+        assign_address_for(f.to_address, f.to_name, start_.to_given_address, start_.domain);
+    int error = 0;
+    if (const std::size_t n = put_plain_mail_head(plain_head_.data(), f); n > 0) {
+        error = mailbox_.log->write_as_is(plain_head_.data(), n);
+    } else {
+        head_.clear();
+        append_mail_head(head_, f);
+        error = mailbox_.log->write_as_is(head_.data(), head_.size());
+    }
+    keep_error(error);
 }
 
 void MailComposer::write_body(const char* text, std::size_t n)
@@ -110,11 +135,19 @@ int MailComposer::write(const char* text, std::size_t n)
         write_body(text, n);
         return error_;
     }
+    // Mostly the text shows at once where its body begins, and goes on from where it
+    // lies; it is held back only while that is not known.
+    if (held_size_ == 0 && take_header_lines(std::string_view(text, n), n >= held_.size())) {
+        write_head();
+        write_body(text + body_start_, n - body_start_);
+        return error_;
+    }
     const std::size_t taken = std::min(n, held_.size() - held_size_);
     std::memcpy(held_.data() + held_size_, text, taken);
     held_size_ += taken;
-    if (take_header_lines(false)) {
+    if (take_header_lines(std::string_view(held_.data(), held_size_), held_size_ == held_.size())) {
         write_head();
+        write_body(held_.data() + body_start_, held_size_ - body_start_);
         write_body(text + taken, n - taken);
     }
     return error_;
@@ -123,8 +156,9 @@ int MailComposer::write(const char* text, std::size_t n)
 int MailComposer::end_message()
 {
     if (!head_written_) {
-        take_header_lines(true);
+        take_header_lines(std::string_view(held_.data(), held_size_), true);
         write_head();
+        write_body(held_.data() + body_start_, held_size_ - body_start_);
     }
     if (mailbox_.can_write() && error_ == 0) {
         quoting_.finish([this](const char* p, std::size_t k) { keep_error(mailbox_.log->write(p, k)); });

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace packet_log {
 
@@ -19,6 +20,9 @@ struct MailStart {
     bool to_fixed = false;
     bool subject_fixed = false;
     std::string domain; // the board's, for the addresses made
+
+    // Empty again (but for the domain), keeping the room the texts had.
+    void clear();
 };
 
 // Turns the filtered text of one message into an mboxrd message in its mailbox: the
@@ -31,8 +35,14 @@ class MailComposer : public LogWriter {
 public:
     static constexpr std::size_t head_room = 8192;
 
-    // The next message, for the mailbox it goes to; then the filter's calls.
-    void begin(MailStart start, LogTarget mailbox);
+    // The next message: its start, filled in place, then the mailbox it goes to; then
+    // the filter's calls.
+    MailStart& next_start()
+    {
+        start_.clear();
+        return start_;
+    }
+    void begin(LogTarget mailbox);
 
     int write(const char* text, std::size_t n) override;
     void begin_message() override;
@@ -40,15 +50,17 @@ public:
     void abandon_message() override;
 
 private:
-    // Takes the header lines out of the text held; true once the first other line
-    // (or, at the end or with no room left, whatever there is) shows the body begins.
-    bool take_header_lines(bool all_in);
-    // The head, then what is held of the body.
+    // Takes the header lines out of the text; true once the first other line (or, at
+    // the end or with no room left, whatever there is) shows where the body begins,
+    // in `text` from body_start_ on (`no_more`: nothing will follow it).
+    bool take_header_lines(std::string_view text, bool no_more);
     void write_head();
     void write_body(const char* text, std::size_t n);
     void keep_error(int error);
 
     MailStart start_;
+    std::string head_;
+    std::array<char, plain_mail_head_room> plain_head_{};
     LogTarget mailbox_;
     std::array<char, head_room> held_{};
     std::size_t held_size_ = 0;

@@ -1,6 +1,7 @@
 #include "packet_log/mail_date.h"
 
-#include <cstdio>
+#include <cstring>
+
 
 namespace packet_log {
 
@@ -47,8 +48,7 @@ void civil_from_days(long z, int& year, int& month, int& day)
 
 const char* weekday(const MailDate& d)
 {
-    const long days = days_from_civil(d.year, d.month, d.day);
-    return day_names[((days % 7) + 11) % 7]; // 1970-01-01 was a Thursday
+    return day_names[d.weekday >= 0 ? d.weekday : weekday_of(d)];
 }
 
 // The n digits at `at`, or -1.
@@ -77,6 +77,12 @@ std::optional<MailDate> if_real(const MailDate& d)
 }
 
 } // namespace
+
+int weekday_of(const MailDate& d)
+{
+    const long days = days_from_civil(d.year, d.month, d.day);
+    return static_cast<int>(((days % 7) + 11) % 7); // 1970-01-01 was a Thursday
+}
 
 std::optional<MailDate> date_from_record(std::string_view date, std::string_view time)
 {
@@ -116,31 +122,106 @@ std::optional<MailDate> date_from_when_written(std::string_view text)
     return if_real(d);
 }
 
-std::string rfc5322_date(const MailDate& d)
+namespace {
+// Two decimal digits.
+char* put2(char* p, int value)
+{
+    p[0] = static_cast<char>('0' + value / 10);
+    p[1] = static_cast<char>('0' + value % 10);
+    return p + 2;
+}
+
+char* put4(char* p, int value)
+{
+    return put2(put2(p, value / 100), value % 100);
+}
+
+char* put3(char* p, const char* name)
+{
+    std::memcpy(p, name, 3);
+    return p + 3;
+}
+
+// "hh:mm:ss"
+char* put_time(char* p, const MailDate& d)
+{
+    p = put2(p, d.hour);
+    *p++ = ':';
+    p = put2(p, d.minute);
+    *p++ = ':';
+    return put2(p, d.second);
+}
+} // namespace
+
+char* put_rfc5322_date(char* text, const MailDate& d)
 {
     const int zone = d.zone_known ? d.zone_minutes : 0;
     const int size = zone < 0 ? -zone : zone;
-    const char sign = zone < 0 || !d.zone_known ? '-' : '+';
-    char text[48];
-    std::snprintf(text, sizeof text, "%s, %d %s %04d %02d:%02d:%02d %c%02d%02d", weekday(d), d.day,
-                  month_names[d.month - 1], d.year, d.hour, d.minute, d.second, sign, size / 60, size % 60);
+    char* p = put3(text, weekday(d));
+    *p++ = ',';
+    *p++ = ' ';
+    if (d.day >= 10)
+        *p++ = static_cast<char>('0' + d.day / 10);
+    *p++ = static_cast<char>('0' + d.day % 10);
+    *p++ = ' ';
+    p = put3(p, month_names[d.month - 1]);
+    *p++ = ' ';
+    p = put4(p, d.year);
+    *p++ = ' ';
+    p = put_time(p, d);
+    *p++ = ' ';
+    *p++ = zone < 0 || !d.zone_known ? '-' : '+';
+    p = put2(p, size / 60);
+    return put2(p, size % 60);
+}
+
+void append_rfc5322_date(std::string& out, const MailDate& d)
+{
+    char text[32];
+    out.append(text, static_cast<std::size_t>(put_rfc5322_date(text, d) - text));
+}
+
+std::string rfc5322_date(const MailDate& d)
+{
+    std::string text;
+    append_rfc5322_date(text, d);
     return text;
 }
 
-std::string asctime_date(const MailDate& local)
+char* put_asctime_date(char* text, const MailDate& local)
 {
     MailDate d = local;
     if (d.zone_known) {
         long minutes = (days_from_civil(d.year, d.month, d.day) * 24 + d.hour) * 60 + d.minute - d.zone_minutes;
-        long days = minutes >= 0 ? minutes / 1440 : -((-minutes + 1439) / 1440);
+        const long days = minutes >= 0 ? minutes / 1440 : -((-minutes + 1439) / 1440);
         minutes -= days * 1440;
         civil_from_days(days, d.year, d.month, d.day);
         d.hour = static_cast<int>(minutes / 60);
         d.minute = static_cast<int>(minutes % 60);
+        d.weekday = -1;
     }
-    char text[48];
-    std::snprintf(text, sizeof text, "%s %s %2d %02d:%02d:%02d %04d", weekday(d), month_names[d.month - 1], d.day,
-                  d.hour, d.minute, d.second, d.year);
+    char* p = put3(text, weekday(d));
+    *p++ = ' ';
+    p = put3(p, month_names[d.month - 1]);
+    *p++ = ' ';
+    *p++ = d.day >= 10 ? static_cast<char>('0' + d.day / 10) : ' ';
+    *p++ = static_cast<char>('0' + d.day % 10);
+    *p++ = ' ';
+    p = put_time(p, d);
+    *p++ = ' ';
+    return put4(p, d.year);
+}
+
+void append_asctime_date(std::string& out, const MailDate& d)
+{
+    char text[24];
+    out.append(text, static_cast<std::size_t>(put_asctime_date(text, d) - text));
+}
+
+std::string asctime_date(const MailDate& d)
+{
+    std::string text;
+    append_asctime_date(text, d);
     return text;
 }
 

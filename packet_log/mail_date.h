@@ -15,7 +15,11 @@ struct MailDate {
     int second = 0;
     int zone_minutes = 0;   // east of UTC
     bool zone_known = false; // false: local time of an unknown zone ("-0000")
+    int weekday = -1;        // 0 Sunday to 6 Saturday; -1: worked out when needed
 };
+
+// The day of the week of the date, 0 Sunday to 6 Saturday.
+int weekday_of(const MailDate& date);
 
 // The header record's date ("MM-DD-YY", or with '/') and time ("HH:MM"); a two-digit
 // year of 80 to 99 is 19xx, one of 00 to 79 is 20xx. Nothing when either cannot be read
@@ -28,9 +32,15 @@ std::optional<MailDate> date_from_when_written(std::string_view text);
 
 // "Sun, 12 May 1991 21:03:00 -0000": an RFC 5322 date-time.
 std::string rfc5322_date(const MailDate& date);
+void append_rfc5322_date(std::string& out, const MailDate& date);
+// The same put at `out`, which has room for 32 bytes; returns the end.
+char* put_rfc5322_date(char* out, const MailDate& date);
 
 // "Sun May 12 21:03:00 1991": the date of an mbox "From " line, in UTC when the zone is
 // known (as the time stands otherwise).
 std::string asctime_date(const MailDate& date);
+void append_asctime_date(std::string& out, const MailDate& date);
+// The same put at `out`, which has room for 24 bytes; returns the end.
+char* put_asctime_date(char* out, const MailDate& date);
 
 } // namespace packet_log

@@ -24,12 +24,26 @@ struct MailFields {
     int conference = 0;
     std::string conference_name; // none when empty
     std::string number;          // the header's message number, cut
+    // Whether each name is made of atoms (as mail_head finds it out): 1 or 0, -1 when
+    // not known yet.
+    int from_atoms = -1;
+    int to_atoms = -1;
+    int subject_plain = -1; // whether the subject stands in its field as it is
+
+    // Without what not every message has, keeping the room the texts had.
+    void clear();
 };
 
 // The start of a message in an mbox (RFC 4155, mboxrd): the "From " line (the
 // sender's address and the date in asctime form, 1 January 1970 without a date), the
 // header fields, and the empty line that ends them. Line ends are line feeds.
 std::string mail_head(const MailFields& fields);
+void append_mail_head(std::string& out, const MailFields& fields);
+
+// The same put at `out` (plain_mail_head_room bytes) when every field can stand as it
+// is on one line, as most do; returns its length, or 0 (nothing put) otherwise.
+inline constexpr std::size_t plain_mail_head_room = 14 * 80 + 300;
+std::size_t put_plain_mail_head(char* out, const MailFields& fields);
 
 // The body of an mboxrd message, written in pieces split anywhere: a line that begins
 // with "From " after any number of '>' gets one more '>' in front. `Sink` is called
@@ -82,40 +96,57 @@ void FromQuoting::release(Sink& sink)
     matched_ = 0;
 }
 
+// Lines that cannot be "From " lines go on in one run, to the next that may be.
 template <class Sink>
 void FromQuoting::put(const char* text, std::size_t n, Sink&& sink)
 {
     const char* p = text;
     const char* const end = text + n;
+    const char* run = p; // the first byte not handed on yet, while not held back
     while (p < end) {
         if (state_ == State::inside) {
             const void* found = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
-            const char* line_end = found ? static_cast<const char*>(found) + 1 : end;
-            sink(p, static_cast<std::size_t>(line_end - p));
-            p = line_end;
-            if (found)
-                state_ = State::line_start;
+            if (found == nullptr) {
+                p = end;
+                break;
+            }
+            p = static_cast<const char*>(found) + 1;
+            state_ = State::line_start;
             continue;
         }
         const char c = *p;
+        if (state_ == State::line_start) {
+            if (c != '>' && c != from_[0]) {
+                state_ = State::inside;
+                continue;
+            }
+            if (p > run)
+                sink(run, static_cast<std::size_t>(p - run));
+        }
+        ++p;
         if (c == '>' && state_ != State::from) {
             state_ = State::quotes;
             ++quotes_;
-            ++p;
         } else if (c == from_[matched_]) {
             state_ = State::from;
-            ++p;
             if (++matched_ == from_.size()) {
                 put_quotes(quotes_ + 1, sink);
                 sink(from_.data(), from_.size());
                 quotes_ = 0;
                 matched_ = 0;
                 state_ = State::inside;
+                run = p;
             }
         } else {
             release(sink);
             state_ = State::inside; // the byte goes with the rest of the line
+            run = p - 1;
+            --p;
         }
+    }
+    if (state_ == State::inside || state_ == State::line_start) {
+        if (p > run)
+            sink(run, static_cast<std::size_t>(p - run));
     }
 }
 

@@ -8,15 +8,16 @@ namespace packet_log {
 
 namespace {
 
-std::string trimmed(std::string text)
+void trim(std::string& text)
 {
-    const std::size_t first = text.find_first_not_of(' ');
-    if (first == std::string::npos)
-        return {};
     const std::size_t last = text.find_last_not_of(' ');
-    return text.substr(first, last - first + 1);
+    if (last == std::string::npos) {
+        text.clear();
+        return;
+    }
+    text.erase(last + 1);
+    text.erase(0, text.find_first_not_of(' '));
 }
-
 bool is_valid_utf8(std::string_view text)
 {
     for (std::size_t i = 0; i < text.size();) {
@@ -58,29 +59,60 @@ bool is_valid_utf8(std::string_view text)
 
 } // namespace
 
+void assign_head_text_from_cp437(std::string& out, std::string_view bytes)
+{
+    // Mostly printable ASCII: taken in one piece, less the blanks at either end.
+    std::size_t first = 0;
+    std::size_t last = bytes.size();
+    while (first < last && bytes[first] == ' ')
+        ++first;
+    while (last > first && bytes[last - 1] == ' ')
+        --last;
+    bool printable = true;
+    for (std::size_t i = first; i < last; ++i)
+        printable = printable && bytes[i] >= 0x20 && bytes[i] < 0x7F;
+    if (printable) {
+        out.assign(bytes.data() + first, last - first);
+        return;
+    }
+    out.clear();
+    for (char c : bytes) {
+        const auto b = static_cast<std::uint8_t>(c);
+        if (b > 0x20 && b < 0x7F)
+            out += c; // its own glyph
+        else if (b == '\t' || b == '\n' || b == '\r' || b == 0 || b == ' ')
+            out += ' ';
+        else
+            out += dos::cp437_glyph(b);
+    }
+    trim(out);
+}
+
 std::string head_text_from_cp437(std::string_view bytes)
 {
     std::string text;
-    text.reserve(bytes.size());
-    for (char c : bytes) {
-        const auto b = static_cast<std::uint8_t>(c);
-        if (b == '\t' || b == '\n' || b == '\r')
-            text += ' ';
-        else
-            text += dos::cp437_glyph(b); // NUL shows as a space
+    assign_head_text_from_cp437(text, bytes);
+    return text;
+}
+
+void assign_head_text_from_side_file(std::string& out, std::string_view bytes)
+{
+    if (!is_valid_utf8(bytes)) {
+        assign_head_text_from_cp437(out, bytes);
+        return;
     }
-    return trimmed(std::move(text));
+    out.assign(bytes);
+    for (char& c : out)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            c = ' ';
+    trim(out);
 }
 
 std::string head_text_from_side_file(std::string_view bytes)
 {
-    if (!is_valid_utf8(bytes))
-        return head_text_from_cp437(bytes);
-    std::string text(bytes);
-    for (char& c : text)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
-            c = ' ';
-    return trimmed(std::move(text));
+    std::string text;
+    assign_head_text_from_side_file(text, bytes);
+    return text;
 }
 
 } // namespace packet_log

@@ -1,12 +1,17 @@
 #include "packet_log/mailbox_sink.h"
 
+#include "packet_log/header_field.h"
+#include "packet_log/byte_block.h"
 #include "packet_log/heading_fields.h"
+#include "packet_log/message_heading.h"
 #include "packet_log/mail_address.h"
 #include "packet_log/mail_date.h"
 #include "packet_log/mail_text.h"
 
 #include "dos_runtime/fd_io.h"
 
+#include <algorithm>
+#include <cstring>
 #include <string_view>
 
 namespace packet_log {
@@ -14,24 +19,31 @@ namespace packet_log {
 namespace {
 
 // A header record's field as the heading takes it: up to its last byte that is not
-// a space (or a NUL).
-std::string_view record_field(const std::uint8_t* fields, std::size_t at, std::size_t width)
+// a space (or a NUL), its bytes looked at sixteen at a time. The record is readable
+// for heading_fields_readable bytes from `fields`.
+template <std::size_t Width>
+std::string_view record_field(const std::uint8_t* fields, std::size_t at)
 {
-    const char* p = reinterpret_cast<const char*>(fields) + at;
-    while (width > 0 && (p[width - 1] == ' ' || p[width - 1] == '\0'))
-        --width;
-    return {p, width};
+    static_assert(Width <= 32);
+    static_assert(heading_layout::reference + 16 <= heading_fields_readable, "every field's block is readable");
+    const std::uint8_t* p = fields + at;
+    std::uint32_t text = ByteBlock::load(p).with_nuls_as_spaces().positions_other_than(' ');
+    if constexpr (Width > 16)
+        text |= ByteBlock::load(p + Width - 16).with_nuls_as_spaces().positions_other_than(' ') << (Width - 16);
+    text &= static_cast<std::uint32_t>((std::uint64_t{1} << Width) - 1);
+    const std::size_t length = text == 0 ? 0 : static_cast<std::size_t>(32 - __builtin_clz(text));
+    return {reinterpret_cast<const char*>(p), length};
 }
 
 // A message number as IDs carry it: digits without leading zeros, or the text as it
 // stands.
-std::string number_text(std::string_view field)
+void assign_number_text(std::string& out, std::string_view field)
 {
-    const std::string text = head_text_from_cp437(field);
-    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos)
-        return text;
-    const std::size_t first = text.find_first_not_of('0');
-    return first == std::string::npos ? "0" : text.substr(first);
+    assign_head_text_from_cp437(out, field);
+    if (out.empty() || out.find_first_not_of("0123456789") != std::string::npos)
+        return;
+    const std::size_t first = out.find_first_not_of('0');
+    out.erase(0, first == std::string::npos ? out.size() - 1 : first);
 }
 
 std::string last_part(const std::string& prefix)
@@ -51,57 +63,97 @@ MailboxSink::MailboxSink(const std::string& prefix, LogFailures& failures, Packe
 {
 }
 
-MailStart MailboxSink::mail_start(const PacketMessage& message)
+void MailboxSink::take_name(std::string_view raw, std::string& text, std::string& address, int& atoms)
+{
+    // The slot from the first bytes and the length: eight bytes read at once (the
+    // record goes on past the field), those past it masked.
+    std::uint64_t first = 0;
+    std::memcpy(&first, raw.data(), sizeof first);
+    if (raw.size() < sizeof first)
+        first &= (std::uint64_t{1} << (8 * raw.size())) - 1;
+    const std::size_t slot = static_cast<std::size_t>(((first + raw.size()) * 0x9E3779B97F4A7C15u) >> 58) %
+                             known_name_count;
+    KnownName& known = known_names_[slot];
+    if (!known.used || known.size != raw.size() || std::memcmp(known.raw.data(), raw.data(), raw.size()) != 0) {
+        known.used = true;
+        known.size = raw.size();
+        std::memcpy(known.raw.data(), raw.data(), raw.size());
+        assign_head_text_from_cp437(known.text, raw);
+        known.address.clear();
+        append_made_address(known.address, known.text, domain_);
+        known.atoms = plainness(known.text) == Plainness::atoms ? 1 : 0;
+    }
+    text = known.text;
+    address = known.address;
+    atoms = known.atoms;
+}
+
+void MailboxSink::fill_start(const PacketMessage& message, MailStart& start)
 {
     namespace at = heading_layout;
     const std::uint8_t* record = message.header.heading_fields();
-    MailStart start;
-    start.domain = domain_;
+    if (start.domain.empty())
+        start.domain = domain_;
     MailFields& f = start.fields;
-    f.from_name = head_text_from_cp437(record_field(record, at::sender, 25));
-    f.to_name = head_text_from_cp437(record_field(record, at::addressee, 25));
-    f.subject = head_text_from_cp437(record_field(record, at::subject, 25));
-    f.number = number_text(record_field(record, at::number, 7));
+    take_name(record_field<25>(record, at::sender), f.from_name, f.from_address, f.from_atoms);
+    take_name(record_field<25>(record, at::addressee), f.to_name, f.to_address, f.to_atoms);
+    assign_head_text_from_cp437(f.subject, record_field<25>(record, at::subject));
+    f.subject_plain = plainness(f.subject) != Plainness::neither ? 1 : 0;
+    assign_number_text(f.number, record_field<7>(record, at::number));
     f.conference = message.header.full_conference();
-    const std::string_view date = record_field(record, at::date, 8);
-    const std::string_view time = record_field(record, at::time, 5);
+    const std::string_view date = record_field<8>(record, at::date);
+    const std::string_view time = record_field<5>(record, at::time);
     f.date = date_from_record(date, time);
-    if (!f.date)
-        f.unreadable_date = head_text_from_cp437(std::string(date) + " " + std::string(time));
-    f.message_id = made_message_id(f.conference, f.number, domain_);
-    const std::string reference = number_text(record_field(record, at::reference, 7));
-    if (!reference.empty() && reference != "0")
-        f.in_reply_to = made_message_id(f.conference, reference, domain_);
+    if (f.date) {
+        if (date.size() != last_date_.size() || date != std::string_view(last_date_.data(), last_date_.size())) {
+            last_weekday_ = weekday_of(*f.date);
+            std::copy(date.begin(), date.end(), last_date_.begin());
+        }
+        f.date->weekday = last_weekday_;
+    } else {
+        scratch_.assign(date);
+        scratch_ += ' ';
+        scratch_ += time;
+        assign_head_text_from_cp437(f.unreadable_date, scratch_);
+    }
+    assign_made_message_id(f.message_id, f.conference, f.number, domain_);
+    assign_number_text(scratch_, record_field<7>(record, at::reference));
+    if (!scratch_.empty() && scratch_ != "0")
+        assign_made_message_id(f.in_reply_to, f.conference, scratch_, domain_);
     if (side_files_ == nullptr)
-        return start;
-    f.conference_name = head_text_from_side_file(side_files_->conference_name(f.conference));
+        return;
+    assign_head_text_from_side_file(f.conference_name, side_files_->conference_name(f.conference));
     if (!side_files_->has_headers() || !side_files_->header_fields(message.offset, header_file_fields_))
-        return start;
+        return;
     const HeaderFileFields& h = header_file_fields_;
     const std::string& sender = !h.from.empty() ? h.from : h.sender;
     if (!sender.empty()) {
-        f.from_name = head_text_from_side_file(sender);
+        assign_head_text_from_side_file(f.from_name, sender);
+        f.from_address.clear();
+        f.from_atoms = -1;
         start.from_fixed = true;
     }
     start.from_given_address = h.sender_net_addr;
     if (!h.to.empty()) {
-        f.to_name = head_text_from_side_file(h.to);
+        assign_head_text_from_side_file(f.to_name, h.to);
+        f.to_address.clear();
+        f.to_atoms = -1;
         start.to_fixed = true;
     }
     start.to_given_address = h.to_net_addr;
     if (!h.subject.empty()) {
-        f.subject = head_text_from_side_file(h.subject);
+        assign_head_text_from_side_file(f.subject, h.subject);
+        f.subject_plain = -1;
         start.subject_fixed = true;
     }
     if (const auto written = date_from_when_written(h.when_written)) {
         f.date = written;
         f.unreadable_date.clear();
     }
-    if (const std::string id = message_id_from(h.message_id); !id.empty())
-        f.message_id = id;
-    if (const std::string id = message_id_from(h.in_reply_to); !id.empty())
-        f.in_reply_to = id;
-    return start;
+    if (std::string id = message_id_from(h.message_id); !id.empty())
+        f.message_id = std::move(id);
+    if (std::string id = message_id_from(h.in_reply_to); !id.empty())
+        f.in_reply_to = std::move(id);
 }
 
 void MailboxSink::begin_message(const PacketMessage& message)
@@ -111,10 +163,10 @@ void MailboxSink::begin_message(const PacketMessage& message)
         ++votes_left_out_;
         return;
     }
-    // The record's fields are read before the target is opened (and before any feed).
-    MailStart start = mail_start(message);
+    // The record's fields are read before any feed.
+    fill_start(message, composer_.next_start());
     const LogTarget mailbox = router_.target_for(message.conference);
-    composer_.begin(std::move(start), mailbox);
+    composer_.begin(mailbox);
     filter_.begin_text(LogTarget{&composer_, mailbox.writable});
 }
 

@@ -6,6 +6,7 @@
 #include "packet_log/message_sink.h"
 #include "packet_log/packet_side_files.h"
 
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -37,14 +38,33 @@ public:
     std::uint64_t votes_left_out() const { return votes_left_out_; }
 
 private:
-    MailStart mail_start(const PacketMessage& message);
+    // Fills the composer's start for the message.
+    void fill_start(const PacketMessage& message, MailStart& start);
 
     LogFailures& failures_;
     LogRouter router_;
     MessageFilter filter_;
     MailComposer composer_;
     PacketSideFiles* side_files_;
+    // A name field as the record gives it, with its text and made address: in a packet
+    // the same few names come again and again.
+    struct KnownName {
+        std::array<char, 25> raw{};
+        std::size_t size = 0;
+        bool used = false;
+        std::string text;
+        std::string address;
+        int atoms = 0;
+    };
+    static constexpr std::size_t known_name_count = 64;
+    // The text, made address and atoms flag of a record's name field, into the fields.
+    void take_name(std::string_view raw, std::string& text, std::string& address, int& atoms);
+
     HeaderFileFields header_file_fields_;
+    std::string scratch_;
+    std::array<KnownName, known_name_count> known_names_;
+    std::array<char, 8> last_date_{}; // the last record date read, and its day of the week
+    int last_weekday_ = -1;
     std::string domain_;
     int notes_fd_;
     bool skipping_ = false; // the message begun is a vote
