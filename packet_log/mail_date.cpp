@@ -1,5 +1,7 @@
 #include "packet_log/mail_date.h"
 
+#include "packet_log/packet_side_files.h"
+
 #include <cstring>
 
 
@@ -103,23 +105,19 @@ std::optional<MailDate> date_from_record(std::string_view date, std::string_view
 
 std::optional<MailDate> date_from_when_written(std::string_view text)
 {
-    if (text.size() < 19 || (text[14] != '+' && text[14] != '-'))
+    const std::optional<WrittenTime> t = parse_when_written(text);
+    if (!t)
         return std::nullopt;
     MailDate d;
-    d.year = digits(text, 0, 4);
-    d.month = digits(text, 4, 2);
-    d.day = digits(text, 6, 2);
-    d.hour = digits(text, 8, 2);
-    d.minute = digits(text, 10, 2);
-    d.second = digits(text, 12, 2);
-    const int zone_hours = digits(text, 15, 2);
-    const int zone_minutes = digits(text, 17, 2);
-    if (d.year < 0 || d.month < 0 || d.day < 0 || d.hour < 0 || d.minute < 0 || d.second < 0 || zone_hours < 0 ||
-        zone_hours > 23 || zone_minutes < 0 || zone_minutes > 59)
-        return std::nullopt;
-    d.zone_minutes = (text[14] == '-' ? -1 : 1) * (zone_hours * 60 + zone_minutes);
+    d.year = t->year;
+    d.month = t->month;
+    d.day = t->day;
+    d.hour = t->hour;
+    d.minute = t->minute;
+    d.second = t->second;
+    d.zone_minutes = t->zone_minutes;
     d.zone_known = true;
-    return if_real(d);
+    return d;
 }
 
 namespace {

@@ -26,8 +26,9 @@ int weekday_of(const MailDate& date);
 // or names no real day or time.
 std::optional<MailDate> date_from_record(std::string_view date, std::string_view time);
 
-// A WhenWritten value: "YYYYMMDDhhmmss" and the zone "+hhmm" or "-hhmm"; whatever
-// follows is not looked at. Nothing when it cannot be read.
+// A WhenWritten value (as packet_side_files.h reads it): "YYYYMMDDhhmmss" and the
+// zone "+hhmm" or "-hhmm"; whatever follows is not looked at. Nothing when it cannot
+// be read.
 std::optional<MailDate> date_from_when_written(std::string_view text);
 
 // "Sun, 12 May 1991 21:03:00 -0000": an RFC 5322 date-time.

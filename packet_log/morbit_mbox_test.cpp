@@ -1,6 +1,7 @@
 // MORBIT --mbox on packets built here: every mailbox is read back by a real mail
 // parser (Python's mailbox and email with the default policy), which must find no
 // defect in any message.
+#include "dos_runtime/testing/archive_builder.h"
 #include "packet_log/testing/packet_builder.h"
 #include "test_support/corpus_files.h"
 #include "test_support/run_program.h"
@@ -59,11 +60,13 @@ struct ReadMessage {
     }
 };
 
+// The regular files of the folder (not a link to a device that stands for one).
 std::vector<std::string> mailboxes_in(const ScratchDir& dir)
 {
     std::vector<std::string> names;
     for (const auto& e : std::filesystem::directory_iterator(dir.path()))
-        names.push_back(e.path().filename().string());
+        if (!e.is_symlink() && e.is_regular_file())
+            names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -356,6 +359,131 @@ TEST_F(Mailbox, OnlyWithTheOption)
     options.working_dir = dir.path();
     EXPECT_EQ(run_program(MORBIT_PATH, {"R"}, options).status, 0);
     EXPECT_EQ(mailboxes_in(dir), std::vector<std::string>{"R01.log"});
+}
+
+// A mailbox that refuses what is written to it is told once and keeps what it held,
+// no part of a message; the other mailboxes are written in full.
+TEST_F(Mailbox, RefusedWritesLeaveWholeMessagesOnly)
+{
+    const std::string kept = "From earlier@r.invalid Thu Jan  1 00:00:00 1970\nSubject: kept\n"
+                             "Content-Type: text/plain; charset=UTF-8\n\nkept\n\n";
+    std::vector<std::string> long_lines;
+    for (int i = 0; i < 3000; ++i)
+        long_lines.push_back("line " + std::to_string(i) + " of a long message");
+    const std::string input =
+        packet({message(1, "1", long_lines), message(2, "2", {"fine"}), message(1, "3", long_lines)});
+    struct Case {
+        const char* what;
+        bool full_device;
+        long file_size_limit;
+        std::string err;
+    };
+    const Case cases[] = {
+        {"a full device", true, -1, "Error writing file: No space left on device\n"},
+        {"a file size limit", false, 150000, "Error writing file: File too large\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir dir;
+        if (c.full_device)
+            ASSERT_EQ(symlink("/dev/full", (dir / "R01.mbox").c_str()), 0);
+        else
+            write_file(dir / "R01.mbox", kept);
+        write_file(dir / "R02.mbox", kept);
+        RunOptions options;
+        options.stdin_bytes = input;
+        options.working_dir = dir.path();
+        options.file_size_limit = c.file_size_limit;
+        const RunResult r = run_program(MORBIT_PATH, {"--mbox", "R"}, options);
+        EXPECT_EQ(r.status, 3);
+        EXPECT_EQ(r.err, c.err);
+        // Both long messages go in one piece, refused at the limit: what that write
+        // put in is taken back.
+        if (!c.full_device) {
+            EXPECT_EQ(read_file(dir / "R01.mbox"), kept);
+        }
+        const std::vector<ReadMessage> read = read_back(dir);
+        std::map<std::string, int> per_file;
+        for (const ReadMessage& m : read)
+            ++per_file[m.file];
+        EXPECT_EQ(per_file["R02.mbox"], 2);
+        EXPECT_EQ(per_file["R01.mbox"], c.full_device ? 0 : 1);
+        EXPECT_EQ(read.back().body_text(), "fine\n");
+    }
+}
+
+// A CONTROL.DAT of the board TESTBBS with the conferences' names (DOS text).
+std::string control_dat(const std::vector<std::pair<int, std::string>>& conferences)
+{
+    std::string text = "Test Board\nSomewhere\n555-0100\nThe Sysop\n04711,TESTBBS\n01-04-2027,08:00:00\n"
+                       "A USER\n\n0\n7\n" +
+                       std::to_string(static_cast<int>(conferences.size()) - 1) + "\n";
+    for (const auto& [number, name] : conferences)
+        text += std::to_string(number) + "\n" + name + "\n";
+    return testing_support::dos_text(text);
+}
+
+// HEADERS.DAT, CONTROL.DAT and the header lines of the text, each field from the best
+// source that gives it: the board's ID names the domain, a conference's name goes
+// beside its number, and a section stands for the message whose header record
+// begins at its offset.
+TEST_F(Mailbox, FieldsFromTheSideMembersFirst)
+{
+    // Each message takes two records: their headers lie at 0x80, 0x180, 0x280, ...
+    std::vector<TestMessage> messages;
+    for (int i = 0; i < 6; ++i)
+        messages.push_back(message(1, std::to_string(10 + i), {"Body " + std::to_string(i)}));
+    messages[2].text = qwk_lines({"Subject: from the text", "To: Text Addressee", "", "Body 2"});
+    messages[3].reference = "10";
+    const std::string headers = testing_support::dos_text(
+        "[80]\nMessage-ID: <4.1@testbbs.example>\nSubject: A subject much longer than the record's 25\n"
+        "To: All The Readers\nFrom: Felonius Writer\nSenderNetAddr: felonius@example.org\n"
+        "WhenWritten: 20260701024415-0500  1000\n"
+        "[180]\nSender: Only A Sender\nSenderNetAddr: 1:103/705\nIn-Reply-To: <4.1@testbbs.example>\n"
+        "Subject: Caf\xC3\xA9 cr\xC3\xA8me\nWhenWritten: not a time\n"
+        "[280]\nSubject: HEADERS.DAT wins\n"
+        "[380]\nMessage-ID: no angle brackets@testbbs.example\nIn-Reply-To: not an id\n"
+        "[480]\nSubject: Caf\x82 in code page 437\nTo: Somebody\nToNetAddr: somebody@example.org\n");
+    const std::string archive = dos_testing::make_archive(
+        dos_testing::ArchiveKind::zip, {{"MESSAGES.DAT", packet(messages)},
+                                        {"CONTROL.DAT", control_dat({{0, "Main"}, {1, "General \x9A"}})},
+                                        {"HEADERS.DAT", headers}});
+    ScratchDir dir;
+    EXPECT_EQ(morbit_mbox(dir, archive).status, 0);
+    const std::vector<ReadMessage> read = read_back(dir);
+    ASSERT_EQ(read.size(), 6u);
+    struct Expected {
+        std::map<std::string, std::string> headers;
+        std::string body;
+    };
+    const Expected expected[] = {
+        {{{"Message-ID", "<4.1@testbbs.example>"},
+          {"Subject", "A subject much longer than the record's 25"},
+          {"To", "All The Readers <all.the.readers@testbbs.invalid>"},
+          {"From", "Felonius Writer <felonius@example.org>"},
+          {"Date", "Wed, 01 Jul 2026 02:44:15 -0500"},
+          {"X-QWK-Conference", "1 General Ü"},
+          {"X-QWK-Number", "10"}},
+         "Body 0\n"},
+        {{{"Message-ID", "<1.11@testbbs.invalid>"},
+          {"From", "Only A Sender <only.a.sender@testbbs.invalid>"},
+          {"In-Reply-To", "<4.1@testbbs.example>"},
+          {"Subject", "Café crème"},
+          {"Date", "Sun, 12 May 1991 21:03:00 -0000"}},
+         "Body 1\n"},
+        {{{"Subject", "HEADERS.DAT wins"}, {"To", "Text Addressee <text.addressee@testbbs.invalid>"}}, "Body 2\n"},
+        {{{"Message-ID", "<1.13@testbbs.invalid>"}, {"In-Reply-To", "<1.10@testbbs.invalid>"}},
+         "Body 3\n"},
+        {{{"Subject", "Café in code page 437"}, {"To", "Somebody <somebody@example.org>"}}, "Body 4\n"},
+        {{{"Message-ID", "<1.15@testbbs.invalid>"}, {"Subject", "Test"}, {"From", "SYSOP <sysop@testbbs.invalid>"}},
+         "Body 5\n"},
+    };
+    for (std::size_t i = 0; i < 6; ++i) {
+        SCOPED_TRACE(i);
+        for (const auto& [name, value] : expected[i].headers)
+            EXPECT_EQ(read[i].header(name), value) << name;
+        EXPECT_EQ(read[i].body_text(), expected[i].body);
+    }
 }
 
 // The real packets: one mail for each message of each packet, none with a defect.

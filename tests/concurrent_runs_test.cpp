@@ -1,6 +1,7 @@
-// Runs of the three log converters at the same time, into one prefix and through two
-// names of one file: every message (a line, for provisk) lands whole, exactly once,
-// in the order its run wrote it, and nothing else is in the logs. And a log that is
+// Runs of the three log converters at the same time (and of morbit into mailboxes),
+// into one prefix and through two names of one file: every message (a line, for
+// provisk) lands whole, exactly once, in the order its run wrote it, and nothing else
+// is in the logs and mailboxes. And a log that is
 // the run's own input is left as it is.
 #include "packet_log/testing/packet_builder.h"
 #include "test_support/run_program.h"
@@ -68,9 +69,12 @@ struct Plan {
     std::map<std::pair<int, std::string>, Stream> streams; // (run, log name)
 };
 
-// Conferences 2 and 3 are one file (R03.log is a link to R02.log).
+// Conferences 2 and 3 are one file (R03.log is a link to R02.log, R03.mbox to
+// R02.mbox).
 std::string file_of(const std::string& log_name)
 {
+    if (log_name == "R03.mbox")
+        return "R02.mbox";
     return log_name == "R03.log" ? "R02.log" : log_name;
 }
 
@@ -108,6 +112,33 @@ void plan_morbit(Plan& plan, int run, int messages)
     plan.inputs.push_back(packet_test::packet(packet));
     plan.arguments.push_back({"R"});
     plan.programs.push_back(MORBIT_PATH);
+}
+
+// morbit --mbox on the packet of a morbit run: each message's mail, as a run of its
+// own writes it into empty mailboxes, is a piece (a body line never begins with
+// "From ": mboxrd quotes it).
+void plan_morbit_mailboxes(Plan& plan, int run, int messages)
+{
+    plan_morbit(plan, run, messages);
+    const int index = static_cast<int>(plan.programs.size()) - 1;
+    for (auto it = plan.streams.begin(); it != plan.streams.end();)
+        it = it->first.first == index ? plan.streams.erase(it) : std::next(it);
+    plan.arguments.back() = {"--mbox", "R"};
+    ScratchDir alone;
+    RunOptions options;
+    options.stdin_bytes = plan.inputs.back();
+    options.working_dir = alone.path();
+    run_program(MORBIT_PATH, {"--mbox", "R"}, options);
+    for (int conference = 1; conference <= conference_count; ++conference) {
+        const std::string name = "R" + digits(conference, 2) + ".mbox";
+        const std::string mailbox = read_file(alone / name);
+        for (std::size_t at = 0; at < mailbox.size();) {
+            std::size_t next = mailbox.find("\nFrom ", at);
+            next = next == std::string::npos ? mailbox.size() : next + 1;
+            add_piece(plan, index, name, mailbox.substr(at, next - at));
+            at = next;
+        }
+    }
 }
 
 // Runs of an odd number go round four of the conferences only: with so few logs open,
@@ -293,9 +324,17 @@ TEST(ConcurrentRuns, EveryMessageLandsWholeAndOnce)
         write_file(dir / ("logs/" + name), text + "\x1A");
     ASSERT_EQ(link((dir / "logs/R02.log").c_str(), (dir / "logs/R03.log").c_str()), 0);
 
+    // Mailboxes are kept under the same rules; a final 0x1A in one is text.
+    const std::map<std::string, std::string> before_mailboxes = {
+        {"R01.mbox", "From old@x.invalid Thu Jan  1 00:00:00 1970\n\nkept\n\n"}, {"R02.mbox", "\x1A"}};
+    for (const auto& [name, text] : before_mailboxes)
+        write_file(dir / ("logs/" + name), text);
+    ASSERT_EQ(link((dir / "logs/R02.mbox").c_str(), (dir / "logs/R03.mbox").c_str()), 0);
+
     Plan plan;
     for (int run = 0; run < runs_per_program; ++run) {
         plan_morbit(plan, run, 60);
+        plan_morbit_mailboxes(plan, run, 60);
         plan_taskorn(plan, run, 80);
         plan_provisk(plan, run, 3000);
     }
@@ -312,6 +351,13 @@ TEST(ConcurrentRuns, EveryMessageLandsWholeAndOnce)
         const auto held = before.find(file);
         EXPECT_EQ(account_for(dir / ("logs/" + std::string(file)),
                               held == before.end() ? "" : held->second, plan.streams),
+                  "");
+    }
+    for (const char* file : {"R01.mbox", "R02.mbox", "R04.mbox", "R05.mbox"}) {
+        SCOPED_TRACE(file);
+        const auto held = before_mailboxes.find(file);
+        EXPECT_EQ(account_for(dir / ("logs/" + std::string(file)),
+                              held == before_mailboxes.end() ? "" : held->second, plan.streams),
                   "");
     }
     std::string unfinished;
@@ -338,7 +384,8 @@ long told_count(const std::string& err)
         return -1;
     const std::string rest = err.substr(digits_end);
     for (const char* counted : {" messages are in the logs", " message is in the logs", " lines are in the log",
-                                " line is in the log"}) {
+                                " line is in the log", " messages are in the mailboxes",
+                                " message is in the mailboxes"}) {
         for (const char* end : {".\n", "; the one being read was left out.\n"}) {
             if (rest == std::string(counted) + end)
                 return std::stol(err.substr(head.size(), digits_end - head.size()));
@@ -363,15 +410,18 @@ TEST(ConcurrentRuns, StoppedRunsLeaveOnlyWholeMessages)
     for (const auto& [name, text] : before)
         write_file(dir / ("logs/" + name), text);
     ASSERT_EQ(link((dir / "logs/R02.log").c_str(), (dir / "logs/R03.log").c_str()), 0);
+    write_file(dir / "logs/R02.mbox", "");
+    ASSERT_EQ(link((dir / "logs/R02.mbox").c_str(), (dir / "logs/R03.mbox").c_str()), 0);
 
     Plan plan;
     std::vector<int> stop_after_ms;
     for (int run = 0; run < runs_per_program; ++run) {
         plan_morbit(plan, run, 60);
+        plan_morbit_mailboxes(plan, run, 60);
         plan_taskorn(plan, run, 80);
         plan_provisk(plan, run, 3000, "P" + digits(run, 1) + ".log");
-        for (int program = 0; program < 3; ++program)
-            stop_after_ms.push_back(1 + (run * 3 + program) * 7 % 60);
+        for (int program = 0; program < 4; ++program)
+            stop_after_ms.push_back(1 + (run * 4 + program) * 7 % 60);
     }
     const std::vector<Outcome> outcomes = run_at_once(dir, plan, stop_after_ms);
     ASSERT_EQ(outcomes.size(), plan.programs.size());
@@ -384,7 +434,8 @@ TEST(ConcurrentRuns, StoppedRunsLeaveOnlyWholeMessages)
         else
             EXPECT_GE(told_count(outcomes[i].err), 0) << outcomes[i].err;
     }
-    std::vector<std::string> files = {"R01.log", "R02.log", "R04.log", "R05.log"};
+    std::vector<std::string> files = {"R01.log", "R02.log", "R04.log", "R05.log",
+                                      "R01.mbox", "R02.mbox", "R04.mbox", "R05.mbox"};
     for (int run = 0; run < runs_per_program; ++run)
         files.push_back("P" + digits(run, 1) + ".log");
     for (const std::string& file : files) {

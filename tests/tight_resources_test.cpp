@@ -167,6 +167,7 @@ INSTANTIATE_TEST_SUITE_P(
     Converters, LittleRoom,
     ::testing::Values(RoomCase{"taskorn_hundred_logs", TASKORN_PATH, {"R"}, captures(), "Date: "},
                       RoomCase{"morbit_three_logs", MORBIT_PATH, {"R"}, packet(), "\r\nDate: "},
+                      RoomCase{"morbit_three_mailboxes", MORBIT_PATH, {"--mbox", "R"}, packet(), "From "},
                       RoomCase{"provisk_long_dump", PROVISK_PATH, {"ALL.LOG"}, "Msg #: 1\n" + captures(), "Date: "}),
     [](const ::testing::TestParamInfo<RoomCase>& info) { return std::string(info.param.name); });
 
