@@ -379,8 +379,10 @@ TEST_F(Mailbox, RefusedWritesLeaveWholeMessagesOnly)
         std::string err;
     };
     const Case cases[] = {
-        {"a full device", true, -1, "Error writing file: No space left on device\n"},
-        {"a file size limit", false, 150000, "Error writing file: File too large\n"},
+        {"a full device", true, -1,
+         "Error writing file: No space left on device\nR01.mbox: 2 messages not written after the refused write\n"},
+        {"a file size limit", false, 150000,
+         "Error writing file: File too large\nR01.mbox: 1 message not written after the refused write\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -397,17 +399,19 @@ TEST_F(Mailbox, RefusedWritesLeaveWholeMessagesOnly)
         const RunResult r = run_program(MORBIT_PATH, {"--mbox", "R"}, options);
         EXPECT_EQ(r.status, 3);
         EXPECT_EQ(r.err, c.err);
-        // Both long messages go in one piece, refused at the limit: what that write
-        // put in is taken back.
+        // The piece refused at the limit is cut back to the end of the first long
+        // message, which came whole before it.
         if (!c.full_device) {
-            EXPECT_EQ(read_file(dir / "R01.mbox"), kept);
+            const std::string mailbox = read_file(dir / "R01.mbox");
+            EXPECT_EQ(mailbox.compare(0, kept.size(), kept), 0);
+            EXPECT_EQ(mailbox.substr(mailbox.size() - 30), "\nline 2999 of a long message\n\n");
         }
         const std::vector<ReadMessage> read = read_back(dir);
         std::map<std::string, int> per_file;
         for (const ReadMessage& m : read)
             ++per_file[m.file];
         EXPECT_EQ(per_file["R02.mbox"], 2);
-        EXPECT_EQ(per_file["R01.mbox"], c.full_device ? 0 : 1);
+        EXPECT_EQ(per_file["R01.mbox"], c.full_device ? 0 : 2);
         EXPECT_EQ(read.back().body_text(), "fine\n");
     }
 }
