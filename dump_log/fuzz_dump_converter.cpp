@@ -27,17 +27,59 @@ void require(bool condition)
         std::abort();
 }
 
-// The rules, written out plainly on whole strings: the text appended, with plain line
-// feeds ("" when no header came).
-std::string model_text(const std::string& input)
+// How many bytes at `at` are a SAUCE record (with its comment block) that ends a DOS
+// file after its mark: a record cut short by the end of the input too; 0 for none.
+std::size_t sauce_record_at(const std::string& input, std::size_t at)
+{
+    const std::size_t rest = input.size() - at;
+    std::size_t record = 0;
+    if (input.compare(at, 7, "SAUCE00") != 0) {
+        if (input.compare(at, 5, "COMNT") != 0 || rest < 5)
+            return 0;
+        for (std::size_t lines = 1;; ++lines) {
+            record = 5 + 64 * lines;
+            if (lines > 255 || record + 7 > rest)
+                return 0;
+            if (input.compare(at + record, 7, "SAUCE00") == 0)
+                break;
+        }
+    }
+    return std::min(record + 128, rest);
+}
+
+// Plain input as one text: carriage returns dropped; a mark ends a file, the marks,
+// NULs and SAUCE records after it go with it, and a file's last line is ended when
+// another file follows.
+std::string plain_text(const std::string& input)
 {
     std::string text;
-    for (char c : input) {
-        if (c == '\x1A')
-            break;
-        if (c != '\r')
-            text += c;
+    for (std::size_t i = 0; i < input.size(); ++i) {
+        if (input[i] == '\x1A') {
+            std::size_t next = i + 1;
+            for (;;) {
+                while (next < input.size() && (input[next] == '\x1A' || input[next] == '\0'))
+                    ++next;
+                const std::size_t record = next < input.size() ? sauce_record_at(input, next) : 0;
+                if (record == 0)
+                    break;
+                next += record;
+            }
+            if (next == input.size())
+                break;
+            if (!text.empty() && text.back() != '\n')
+                text += '\n';
+            i = next - 1;
+        } else if (input[i] != '\r') {
+            text += input[i];
+        }
     }
+    return text;
+}
+
+// The rules, written out plainly on the whole text (carriage returns and marks gone):
+// the text appended, with plain line feeds ("" when no header came).
+std::string model_text(const std::string& text)
+{
     std::string log;
     bool copying = false;
     std::size_t previous = 0;
@@ -184,7 +226,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const dos::ArchiveSignature* signature =
         dos::find_archive_signature(reinterpret_cast<const std::uint8_t*>(input.data()), input.size());
-    const std::optional<std::string> text = signature ? archive_text(input, *signature) : input;
+    const std::optional<std::string> text = signature ? archive_text(input, *signature) : plain_text(input);
     if (!text)
         return 0; // a damaged archive: what came before the damage was converted, or all
     require(text_input.failure().empty());
