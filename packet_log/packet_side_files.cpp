@@ -117,10 +117,12 @@ void PacketSideFiles::read_control(dos::ByteSource& member)
                 continue;
             }
             // A number met twice keeps its first name; past the cap, names are left out.
-            const bool known = std::any_of(names_.begin(), names_.end(),
-                                           [&](const ConferenceName& n) { return n.number == *pending; });
             const std::string name = capped(trimmed(line), name_cap);
-            if (!known && !name.empty() && names_.size() < conference_cap)
+            const auto known = [&] {
+                return std::any_of(names_.begin(), names_.end(),
+                                   [&](const ConferenceName& n) { return n.number == *pending; });
+            };
+            if (!name.empty() && names_.size() < conference_cap && !known())
                 names_.push_back({static_cast<std::uint16_t>(*pending), name});
             pending.reset();
             ++named;
