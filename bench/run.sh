@@ -82,6 +82,12 @@ if [ ${#ans_corpus[@]} -gt 0 ]; then
   ansi_corpus=$(make_input ans-corpus.ans make_ansi_corpus $((20 / scale)) "${ans_corpus[@]}")
 fi
 
+# Art that changes colour at nearly every cell or two, as the colours of block art
+# drawn cell by cell do: with the DOS console's colour changes, and with 24-bit ones
+# after each of them as PabloDraw writes them.
+colour_dense=$(make_input colour-dense.ans make_colour_dense $((30 * mb / scale)) dos)
+colour_dense_24=$(make_input colour-dense-24.ans make_colour_dense $((30 * mb / scale)) pablodraw)
+
 # A picture of 10,000 rows (1,000 with BENCH_QUICK), each ended by CR LF, in colours.
 tall_rows=$((10000 / scale))
 tall_picture=$inputs/tall-$tall_rows.ans
@@ -223,14 +229,27 @@ bench_row veldran-space-runs "veldran -B, a bright cell and a screen-long run of
   "$(q "$bin/veldran") -B $(q "$space_runs") $(q "$out/S")" "split -b 4000 -a 5 $(q "$space_runs") $(q "$out/x")" \
   -- /dev/null "$bin/veldran" -B "$space_runs" "$out/S"
 
-bench_row veldran-ansi "veldran -T, real ANSI art played (speed against libvterm fed 4 KB at a time)" faster 10 "$ansi" "$clean_out" none \
+bench_row veldran-ansi "veldran -T, real ANSI art played (speed against libvterm fed 4 KB at a time)" faster 12 "$ansi" "$clean_out" none \
   "$(q "$bin/veldran") -T $(q "$ansi") $(q "$out/A")" "$(q "$tools/vterm_play") $(q "$ansi")" \
   -- /dev/null "$bin/veldran" -T "$ansi" "$out/A"
 
+bench_row veldran-colour-dense "veldran -T, $(size_of "$colour_dense") of art that changes colour every cell or two (against libvterm fed the same)" faster 12 "$colour_dense" "$clean_out" none \
+  "$(q "$bin/veldran") -T $(q "$colour_dense") $(q "$out/A")" "$(q "$tools/vterm_play") $(q "$colour_dense")" \
+  -- /dev/null "$bin/veldran" -T "$colour_dense" "$out/A"
+
+# --art reads the same text by other rules; it is to cost no more than -T.
+bench_row veldran-art-colour-dense "veldran -T --art, the same with a 24-bit colour after each change (against veldran -T on it)" slower 1 "$colour_dense_24" "$clean_out" none \
+  "$(q "$bin/veldran") -T --art $(q "$colour_dense_24") $(q "$out/A")" "$(q "$bin/veldran") -T $(q "$colour_dense_24") $(q "$out/B")" \
+  -- /dev/null "$bin/veldran" -T --art "$colour_dense_24" "$out/A"
+
 if [ -n "$ansi_corpus" ]; then
-  bench_row veldran-ansi-corpus "veldran -T, every file of the ANSI corpus cut at its Ctrl-Z, the lot $((20 / scale)) times, as one input (against libvterm fed the same)" faster 10 "$ansi_corpus" "$clean_out" none \
+  bench_row veldran-ansi-corpus "veldran -T, every file of the ANSI corpus cut at its Ctrl-Z, the lot $((20 / scale)) times, as one input (against libvterm fed the same)" faster 12 "$ansi_corpus" "$clean_out" none \
     "$(q "$bin/veldran") -T $(q "$ansi_corpus") $(q "$out/A")" "$(q "$tools/vterm_play") $(q "$ansi_corpus")" \
     -- /dev/null "$bin/veldran" -T "$ansi_corpus" "$out/A"
+
+  bench_row veldran-art-corpus "veldran -T --art, the corpus played as one input (against veldran -T on it)" slower 1 "$ansi_corpus" "$clean_out" none \
+    "$(q "$bin/veldran") -T --art $(q "$ansi_corpus") $(q "$out/A")" "$(q "$bin/veldran") -T $(q "$ansi_corpus") $(q "$out/B")" \
+    -- /dev/null "$bin/veldran" -T --art "$ansi_corpus" "$out/A"
 
   # -P does what -T does and then encodes and writes a page for each 23 rows that scroll
   # off: about 10,000 pages (30 MB) here, where -T writes one screen. So its two rows

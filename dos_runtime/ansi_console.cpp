@@ -6,6 +6,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace dos {
 
 namespace {
@@ -23,6 +27,7 @@ constexpr std::uint8_t normal_attribute = 0x07;
 constexpr int last_row = screen_rows - 1;
 constexpr int last_column = screen_columns - 1;
 constexpr std::size_t row_bytes = screen_columns * 2;
+
 
 // One parameter of a select-graphic-rendition sequence: attribute = (attribute AND
 // mask) OR value.
@@ -254,6 +259,12 @@ const std::uint8_t* AnsiConsole::take_text(const std::uint8_t* p, const std::uin
                 state_ = ParserState::after_escape;
                 return p + 1;
             }
+            if constexpr (runs_by_row && art) {
+                if (const std::uint8_t* after = take_known_colour_change<art>(p + 2, end)) {
+                    p = after;
+                    continue;
+                }
+            }
             start_sequence();
             if constexpr (art)
                 p = take_standard_sequence(p + 2, end);
@@ -292,6 +303,104 @@ const std::uint8_t* AnsiConsole::draw_run(const std::uint8_t* p, const std::uint
         }
         wrap_after_last_column();
     }
+}
+
+namespace {
+
+// How many of the 16 bytes from p are digits or ';', counted from the first: 16 when
+// all are.
+int parameter_run(const std::uint8_t* p)
+{
+#if defined(__SSE2__)
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i digit = _mm_cmpeq_epi8(_mm_min_epu8(_mm_max_epu8(bytes, _mm_set1_epi8('0')),
+                                                      _mm_set1_epi8('9')),
+                                         bytes);
+    const __m128i separator = _mm_cmpeq_epi8(bytes, _mm_set1_epi8(';'));
+    const unsigned taken = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(digit, separator)));
+    return __builtin_ctz(~taken); // bit 16 and above are clear in `taken`
+#else
+    int n = 0;
+    while (n < 16 && ((p[n] >= '0' && p[n] <= '9') || p[n] == ';'))
+        ++n;
+    return n;
+#endif
+}
+
+// The first n bytes (1-16) from p as two words, the rest zero.
+void key_of(const std::uint8_t* p, int n, std::uint64_t& low, std::uint64_t& high)
+{
+    std::memcpy(&low, p, 8);
+    std::memcpy(&high, p + 8, 8);
+    const auto keep = [](int bytes) {
+        return bytes >= 8 ? ~std::uint64_t{0} : bytes <= 0 ? 0 : (std::uint64_t{1} << (8 * bytes)) - 1;
+    };
+    low &= keep(n);
+    high &= keep(n - 8);
+}
+
+std::size_t slot_of(std::uint64_t low, std::uint64_t high)
+{
+    const std::uint64_t mixed = (low ^ (high * 0x9E3779B97F4A7C15ULL)) * 0xBF58476D1CE4E5B9ULL;
+    return static_cast<std::size_t>(mixed >> 58); // 0..63
+}
+
+} // namespace
+
+// A colour change that has arrived whole and is known: applied at once, without the
+// parser. Returns the byte after it, or nullptr, having changed nothing, for any
+// other sequence, which the parser then takes as always. The plain form,
+// write_plainly, takes every sequence through the parser.
+template <bool art>
+const std::uint8_t* AnsiConsole::take_known_colour_change(const std::uint8_t* p, const std::uint8_t* end)
+{
+    if (end - p < 16)
+        return nullptr;
+    const int length = parameter_run(p);
+    if (length == 16 || (p[length] != 'm' && (!art || p[length] != 't')))
+        return nullptr;
+    std::uint64_t low;
+    std::uint64_t high;
+    key_of(p, length + 1, low, high);
+    const std::size_t slot = slot_of(low, high);
+    const KnownColourChange& known = colour_changes_[slot];
+    if (known.low != low || known.high != high)
+        return learn_colour_change<art>(p, length, slot);
+    attribute_ = static_cast<std::uint8_t>((attribute_ & known.mask) | known.value);
+    return p + length + 1;
+}
+
+// The parser takes the sequence, its command run on every bit set and every bit
+// clear as well: an attribute change of this kind is (attribute AND mask) OR value,
+// its value what it makes of 00h and its mask what it makes of FFh.
+template <bool art>
+const std::uint8_t* AnsiConsole::learn_colour_change(const std::uint8_t* p, int length, std::size_t slot)
+{
+    const std::uint8_t before = attribute_;
+    const std::uint8_t* const after = p + length + 1;
+    start_sequence();
+    attribute_ = 0xFF;
+    if constexpr (art)
+        take_standard_sequence(p, after);
+    else
+        take_sequence(p, after);
+    const std::uint8_t mask = attribute_;
+    attribute_ = 0x00;
+    (this->*(art ? Tables::art_final_actions : Tables::final_actions)[p[length]])();
+    const std::uint8_t value = attribute_;
+    KnownColourChange& known = colour_changes_[slot];
+    key_of(p, length + 1, known.low, known.high);
+    known.mask = mask;
+    known.value = value;
+    attribute_ = static_cast<std::uint8_t>((before & mask) | value);
+    return after;
+}
+
+void AnsiConsole::set_ice_colours(bool on)
+{
+    if (on != ice_colours_)
+        colour_changes_.fill({});
+    ice_colours_ = on;
 }
 
 // A byte was drawn in column 80. There is no pending wrap: with wrap on the cursor
@@ -703,7 +812,7 @@ void AnsiConsole::art_set_mode()
     if (!private_parameters_)
         set_mode();
     else if (first_parameter() == ice_colours_mode)
-        ice_colours_ = true;
+        set_ice_colours(true);
     else if (first_parameter() == line_wrap_mode)
         line_wrap_ = true;
 }
@@ -713,7 +822,7 @@ void AnsiConsole::art_reset_mode()
     if (!private_parameters_)
         reset_mode();
     else if (first_parameter() == ice_colours_mode)
-        ice_colours_ = false;
+        set_ice_colours(false);
     else if (first_parameter() == line_wrap_mode)
         line_wrap_ = false;
 }

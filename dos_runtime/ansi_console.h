@@ -65,7 +65,7 @@ public:
     // switch it too. With iCE colours a background colour from outside the sixteen
     // may be a bright one.
     bool ice_colours() const { return ice_colours_; }
-    void set_ice_colours(bool on) { ice_colours_ = on; }
+    void set_ice_colours(bool on);
     // With dos_driver rules: how many sequences the console ended by drawing a byte
     // that a console of today takes as part of a sequence (the t of ESC[0;1;2;3t, a
     // space), and operating-system commands (ESC ]), whose ']' it drew.
@@ -103,6 +103,11 @@ private:
     const std::uint8_t* take_text(const std::uint8_t* p, const std::uint8_t* end);
     [[gnu::always_inline]] inline const std::uint8_t* draw_run(const std::uint8_t* p,
                                                                const std::uint8_t* end);
+    template <bool art>
+    [[gnu::noinline]] const std::uint8_t* take_known_colour_change(const std::uint8_t* p,
+                                                                               const std::uint8_t* end);
+    template <bool art>
+    const std::uint8_t* learn_colour_change(const std::uint8_t* p, int length, std::size_t slot);
     void take_after_escape(std::uint8_t byte);
     [[gnu::always_inline]] inline const std::uint8_t* take_sequence(const std::uint8_t* p,
                                                                     const std::uint8_t* end);
@@ -175,6 +180,20 @@ private:
 
     ConsoleRules rules_;
     bool ice_colours_ = false;
+
+    // The colour changes met so far, each as what it does to any attribute: a
+    // sequence of the forms ESC[<digits and ;>m (and with art_viewer rules ...t) of at
+    // most 15 bytes between ESC[ and its final byte, keyed by those bytes and the
+    // final. Every such change comes to (attribute AND mask) OR value. Forgotten when
+    // iCE colours change, which a background from outside the sixteen depends on.
+    struct KnownColourChange {
+        std::uint64_t low = 0;  // the bytes after ESC[ up to the final byte included,
+        std::uint64_t high = 0; // the rest of 16 zero; all zero: no change kept here
+        std::uint8_t mask = 0xFF;
+        std::uint8_t value = 0;
+    };
+    static constexpr std::size_t known_colour_changes = 64;
+    std::array<KnownColourChange, known_colour_changes> colour_changes_{};
     long long sequences_drawn_as_text_ = 0;
 
     ParserState state_ = ParserState::normal;

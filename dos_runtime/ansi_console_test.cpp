@@ -694,6 +694,19 @@ std::vector<ArtCase> art_cases()
         {"33h without the mark is no switch", ESC "[33h" ESC "[33l"s, 1, 1, 0x07, {}},
         {"a background after the switch", ESC "[?33h" ESC "[48;5;9m"s, 1, 1, 0xC7, {}, false, true},
         {"a background before the switch", ESC "[48;5;9m" ESC "[?33h"s, 1, 1, 0x47, {}, false, true},
+
+        // ---- colour changes met again, with enough text after them to be taken whole ----
+        {"the same change twice", ESC "[1;31mA" ESC "[0m" ESC "[1;31mB" ESC "[0m" + repeat("x", 20), 1,
+         23, 0x07, {{1, 1, "A", 0x0C}, {1, 2, "B", 0x0C}, {1, 3, repeat("x", 20), 0x07}}},
+        {"the same background before and after the switch to iCE colours",
+         ESC "[48;5;12mA" ESC "[?33h" ESC "[48;5;12mB" ESC "[?33l" ESC "[48;5;12mC" + repeat("x", 20),
+         // without iCE colours the top bit is blink, and a background leaves it as it was
+         1, 24, 0x97, {{1, 1, "A", 0x17}, {1, 2, "B", 0x97}, {1, 3, "C", 0x97}, {1, 4, repeat("x", 20), 0x97}}},
+        {"the same 24-bit background twice", ESC "[0;170;0;0tA" ESC "[0m" ESC "[0;170;0;0tB" + repeat("x", 20),
+         1, 23, 0x47, {{1, 1, "A", 0x47}, {1, 2, "B", 0x47}, {1, 3, repeat("x", 20), 0x47}}},
+        {"a change of 16 bytes and more is taken by the parser",
+         ESC "[0;1;33;44;5;7;1;31mA" ESC "[0;1;33;44;5;7;1;31mB" + repeat("x", 20), 1, 23, 0xFC,
+         {{1, 1, "AB" + repeat("x", 20), 0xFC}}},
     };
 }
 
