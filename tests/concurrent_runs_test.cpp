@@ -429,10 +429,11 @@ TEST(ConcurrentRuns, StoppedRunsLeaveOnlyWholeMessages)
         SCOPED_TRACE(plan.programs[i] + " run " + std::to_string(i));
         EXPECT_TRUE(outcomes[i].status == 0 || outcomes[i].status == 128 + SIGTERM) << outcomes[i].status;
         // A signal that comes before the program catches it ends it at once, silent.
-        if (outcomes[i].status == 0 || outcomes[i].err.empty())
+        if (outcomes[i].status == 0 || outcomes[i].err.empty()) {
             EXPECT_EQ(outcomes[i].err, "");
-        else
+        } else {
             EXPECT_GE(told_count(outcomes[i].err), 0) << outcomes[i].err;
+        }
     }
     std::vector<std::string> files = {"R01.log", "R02.log", "R04.log", "R05.log",
                                       "R01.mbox", "R02.mbox", "R04.mbox", "R05.mbox"};
@@ -451,8 +452,9 @@ TEST(ConcurrentRuns, StoppedRunsLeaveOnlyWholeMessages)
         found[static_cast<std::size_t>(key.first)] += static_cast<long>(s.found);
     for (std::size_t i = 0; i < outcomes.size(); ++i) {
         SCOPED_TRACE(plan.programs[i] + " run " + std::to_string(i));
-        if (outcomes[i].status == 128 + SIGTERM)
+        if (outcomes[i].status == 128 + SIGTERM) {
             EXPECT_EQ(outcomes[i].err.empty() ? 0 : told_count(outcomes[i].err), found[i]);
+        }
     }
 }
 
