@@ -521,17 +521,21 @@ TEST(MorbitReplyPacket, OneMsgMemberIsReadAsMessagesDat)
 }
 
 // On the corpus's packets, the listing names the logs a conversion writes, with as
-// many messages as each receives (none of them holds vote records), and its notes
-// and status are the conversion's but for what it says of CONTROL.DAT.
+// many messages as each receives, and its notes and status are the conversion's but
+// for what it says of CONTROL.DAT. The logs are not compared for a packet without
+// MESSAGES.DAT (no listing), nor for one with vote or poll records (the listing
+// counts them apart, a log holds them): such a packet is named.
 TEST(MorbitList, RealPacketsListWhatAConversionWrites)
 {
     const fs::path qwk_corpus = fs::path(SUITE_CORPUS_DIR) / "qwk";
-    int judged = 0;
+    testing_support::Unjudged unjudged;
+    std::size_t packets = 0;
     for (const fs::path& file : testing_support::corpus_files(qwk_corpus)) {
         if (!testing_support::has_extension(file, ".qwk"))
             continue;
-        ++judged;
+        ++packets;
         const std::string packet_bytes = read_file(file.string());
+        std::string why_not;
         for (const Feed feed : {Feed::pipe, Feed::file}) {
             const Outcome listed = morbit(packet_bytes, {"--list", "--all-conferences", "R"}, feed);
             const Outcome converted = morbit(packet_bytes, {"--all-conferences", "R"}, feed);
@@ -541,12 +545,26 @@ TEST(MorbitList, RealPacketsListWhatAConversionWrites)
                 err.erase(0, err.find('\n') + 1);
             EXPECT_EQ(err, converted.run.err) << file;
             EXPECT_TRUE(listed.files.empty()) << file;
+            if (converted.run.status == 4) {
+                why_not = "no MESSAGES.DAT";
+                continue;
+            }
+            const std::size_t total = listed.run.out.find("\nTotal: ");
+            EXPECT_NE(total, std::string::npos) << file;
+            if (total != std::string::npos && listed.run.out.find(", 0 vote or poll records", total) == std::string::npos) {
+                why_not = "vote or poll records, which the listing counts apart";
+                continue;
+            }
             EXPECT_EQ(listed_logs(listed.run.out), messages_per_file(converted.files)) << file;
-            EXPECT_NE(listed.run.out.find("\nTotal: "), std::string::npos) << file;
         }
+        if (!why_not.empty())
+            unjudged.add(file, why_not);
     }
-    if (judged == 0)
+    if (packets == 0)
         GTEST_SKIP() << "no packet (*.QWK) under " << qwk_corpus;
+    if (unjudged.none_judged(packets))
+        GTEST_SKIP() << unjudged.text();
+    unjudged.tell();
 }
 
 // The corpus's reply packets give what their .MSG members give bare.
