@@ -116,7 +116,7 @@ std::string run_through_file(const HeadingFields& fields, const std::uint8_t* te
     MessageFilter filter(failures);
     {
         ConferenceLog log;
-        if (log.open_append(path.c_str(), utf8, nullptr) != 0)
+        if (log.open_append(path.c_str(), utf8, false, nullptr) != 0)
             std::abort();
         bool writable = true;
         filter.begin_message(fields, LogTarget{&log, &writable});
