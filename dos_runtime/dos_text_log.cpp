@@ -25,32 +25,28 @@ namespace {
 constexpr char end_of_file_mark = 0x1A;
 
 // The exclusive lock on the file. It is advisory and only orders the suite's own
-// runs: where the file system has none, the text is written all the same. Returns
-// false when a stop was requested while another run held it: the wait ends, and
-// nothing is written. (The wait looks at the stop's wake-up descriptor between
-// tries, a few milliseconds apart at most, as a blocked flock cannot be ended by a
-// restarted signal without a race.)
-bool lock_exclusive(int fd)
+// runs: where the file system has none, the text is written all the same.
+enum class Locked { yes, busy, stopped };
+
+// In the background: only when it is free, so that the writer never waits (a stop
+// could not end its wait); a busy lock is waited for by the log's owner.
+Locked try_lock(int fd)
 {
-    const int wake = stop_signals::wake_fd();
-    if (wake < 0) {
-        // No stop is caught: a blocking wait.
-        while (flock(fd, LOCK_EX) != 0 && errno == EINTR) {
-        }
-        return true;
-    }
-    for (int pause_ms = 1;; pause_ms = std::min(2 * pause_ms, 8)) {
+    for (;;) {
         if (flock(fd, LOCK_EX | LOCK_NB) == 0)
-            return true;
-        if (errno == EINTR)
-            continue;
-        if (errno != EWOULDBLOCK)
-            return true;
-        if (stop_signals::requested() != 0)
-            return false;
-        struct pollfd woken = {wake, POLLIN, 0};
-        (void)poll(&woken, 1, pause_ms);
+            return Locked::yes;
+        if (errno == EWOULDBLOCK)
+            return Locked::busy;
+        if (errno != EINTR)
+            return Locked::yes; // no locks here
     }
+}
+
+// Here: waiting for it, unless a stop is requested before or while it is held by
+// another run.
+Locked wait_for_lock(int fd)
+{
+    return stop_signals::wait_for_lock(fd, LOCK_EX) ? Locked::yes : Locked::stopped;
 }
 
 void unlock(int fd)
@@ -334,6 +330,7 @@ void DosTextLog::write_piece(BackgroundWrite& write)
 {
     auto& job = static_cast<LogWrite&>(write);
     job.stopped = false;
+    job.busy = false;
     job.mark_restored = false;
     job.kept = 0;
     job.started_at = -1;
@@ -348,9 +345,12 @@ void DosTextLog::write_piece(BackgroundWrite& write)
         job.kept = written;
         return;
     }
-    if (job.lock && !lock_exclusive(job.fd)) {
-        job.stopped = true;
-        return;
+    if (job.lock) {
+        const Locked locked = job.in_background ? try_lock(job.fd) : wait_for_lock(job.fd);
+        job.busy = locked == Locked::busy;
+        job.stopped = locked == Locked::stopped;
+        if (locked != Locked::yes)
+            return;
     }
     struct stat st {};
     off_t start = fstat(job.fd, &st) == 0 ? st.st_size : -1;
@@ -457,6 +457,11 @@ void DosTextLog::set_buffer_size(std::size_t n)
 bool DosTextLog::wait_for_writes()
 {
     background_writes::wait(pending_);
+    if (pending_.busy) {
+        // Another run holds the file: the piece is written here once it is free.
+        pending_.in_background = false;
+        write_piece(pending_);
+    }
     take_result(pending_);
     pending_.mark_removed_at = -1; // taken: a mark put back since is not undone
     pending_.mark_restored = false;
@@ -485,6 +490,7 @@ bool DosTextLog::hand_over(std::size_t n, bool now)
         char* const next = buffer_ == storage_ ? storage_ + capacity_ : storage_;
         std::memcpy(next, buffer_ + n, fill_ - n);
         fill_in(pending_, n, true);
+        pending_.in_background = true;
         background_writes::post(pending_);
         buffer_ = next;
         ends_ = ends_of(next);
@@ -493,6 +499,7 @@ bool DosTextLog::hand_over(std::size_t n, bool now)
         // Here and now, under the lock unless a message holds it already.
         LogWrite job;
         fill_in(job, n, !holding_lock_);
+        job.in_background = false;
         write_piece(job);
         take_result(job);
         if (job.stopped) {
@@ -525,7 +532,7 @@ void DosTextLog::hold_for_message()
     // The write in the background ends first: it takes and drops the lock itself.
     if (!shared_file_ || holding_lock_ || discarding_ || !wait_for_writes())
         return;
-    if (!lock_exclusive(fd_)) {
+    if (wait_for_lock(fd_) != Locked::yes) {
         refuse(0, ends_, 0, 0);
         return;
     }

@@ -1,6 +1,8 @@
 #include "dos_runtime/stop_signals.h"
 
 #include <cerrno>
+#include <csetjmp>
+#include <sys/file.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -14,6 +16,10 @@ volatile std::sig_atomic_t stop_signal = 0;
 int settled_signal = -1; // -1 until settle() fixes it
 int wake_pipe[2] = {-1, -1};
 
+// Where a wait for a file lock goes back to when a stop comes (the waits happen in
+// the main thread only, which is the one that takes the signals).
+sigjmp_buf* volatile lock_wait = nullptr;
+
 void on_stop_signal(int sig)
 {
     const int saved = errno;
@@ -22,6 +28,8 @@ void on_stop_signal(int sig)
     // Non-blocking: a byte already there wakes the reader as well.
     [[maybe_unused]] const ssize_t w = ::write(wake_pipe[1], "", 1);
     errno = saved;
+    if (sigjmp_buf* const jump = lock_wait)
+        siglongjmp(*jump, 1); // a restarted flock would wait on
 }
 
 sigset_t caught_set()
@@ -60,6 +68,48 @@ void catch_them()
 int requested()
 {
     return stop_signal;
+}
+
+bool wait_for_lock(int fd, int operation)
+{
+    if (wake_pipe[0] < 0) {
+        while (flock(fd, operation) != 0 && errno == EINTR) {
+        }
+        return true;
+    }
+    // Free: taken at once, also after a stop (the whole messages read still go).
+    for (;;) {
+        if (flock(fd, operation | LOCK_NB) == 0)
+            return true;
+        if (errno == EWOULDBLOCK)
+            break;
+        if (errno != EINTR)
+            return true; // no locks here: the caller goes on without
+    }
+    const sigset_t set = caught_set();
+    sigset_t before;
+    pthread_sigmask(SIG_BLOCK, &set, &before);
+    sigjmp_buf jump;
+    if (sigsetjmp(jump, 1) != 0) {
+        // A stop came while waiting, or just after the lock was had: let go of it
+        // either way (this descriptor held no lock before the wait).
+        lock_wait = nullptr;
+        flock(fd, LOCK_UN);
+        pthread_sigmask(SIG_SETMASK, &before, nullptr);
+        return false;
+    }
+    if (stop_signal != 0) {
+        pthread_sigmask(SIG_SETMASK, &before, nullptr);
+        return false;
+    }
+    lock_wait = &jump;
+    pthread_sigmask(SIG_SETMASK, &before, nullptr); // from here a stop jumps back
+    while (flock(fd, operation) != 0 && errno == EINTR) {
+    }
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+    lock_wait = nullptr;
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    return true;
 }
 
 int wake_fd()

@@ -16,6 +16,13 @@ void catch_them();
 // The signal that asked the run to stop, or 0.
 int requested();
 
+// Takes a file lock (flock's `operation`), waiting while another holds it; false,
+// without the lock, when another holds it and a stop was requested before or during
+// the wait. Called from
+// the main thread only (the one that takes the signals). Without the handlers of
+// catch_them, an ordinary wait.
+bool wait_for_lock(int fd, int operation);
+
 // A descriptor that becomes readable once a stop is requested, to be polled beside
 // an input that may block; -1 before catch_them.
 int wake_fd();

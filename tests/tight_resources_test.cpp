@@ -1,7 +1,9 @@
-// Log converters in little room: with an 8 MB stack limit and 9 MB of address space
-// a thread cannot be started, and the logs are written in the foreground; a hundred
-// open logs of a capture take their buffers at the size they use. Each run gives
-// exactly the logs of a run without limits. And under any limit on address space, from
+// Log converters in little room: with an 8 MB stack limit and 9 or 12 MB of address
+// space the writer thread starts all the same, on a small stack of its own, and
+// leaves the logs the room for their buffers (a log whose large buffers are refused
+// is written through smaller ones); a hundred open logs of a capture take their
+// buffers at the size they use. Each run gives exactly the logs of a run without
+// limits. And under any limit on address space, from
 // one in which the program cannot even start to one in which it has all it needs, a
 // log holds nothing but whole messages of the free run.
 #include "packet_log/testing/packet_builder.h"
@@ -44,12 +46,15 @@ std::string captures()
     return text;
 }
 
-std::string packet()
+std::string packet(int conferences = 3)
 {
     std::vector<packet_test::TestMessage> messages;
     for (int m = 0; m < 60; ++m) {
         packet_test::TestMessage message;
-        message.conference = static_cast<std::uint8_t>(m % 3);
+        // Conferences 0, 1, ... or, for more than three, numbers above 99 too (4001, ...).
+        const int conference = conferences <= 3 ? m % conferences : (m % conferences) * 1000 + 1 + m % 2;
+        message.conference = static_cast<std::uint8_t>(conference & 0xFF);
+        message.conference_high = static_cast<std::uint8_t>(conference >> 8);
         std::vector<std::string> lines;
         for (int i = 0; i < (m % 5 == 0 ? 8000 : 10); ++i)
             lines.push_back("line " + std::to_string(i) + " of message " + std::to_string(m));
@@ -110,19 +115,26 @@ TEST_P(LittleRoom, WritesWhatAFreeRunWrites)
     GTEST_SKIP() << "the sanitizers' runtime does not start in 9 MB of address space";
 #endif
     const RoomCase& c = GetParam();
-    ScratchDir free_dir, tight_dir;
+    ScratchDir free_dir;
     RunOptions options;
     options.stdin_bytes = c.input;
     options.working_dir = free_dir.path();
     const RunResult expected = run_program(c.program, c.args, options);
     ASSERT_EQ(expected.status, 0) << expected.err;
-    options.working_dir = tight_dir.path();
-    options.stack_limit = 8L << 20;
-    options.address_space_limit = 9L << 20; // the program and its logs, but no 8 MB thread stack
-    const RunResult r = run_program(c.program, c.args, options);
-    EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.err, expected.err);
-    EXPECT_EQ(files_in(tight_dir), files_in(free_dir));
+    // 9 MB: the program and its logs, but no 8 MB thread stack (once the writer's
+    // stack, so the writes went in the foreground); 12000 KB: room for an 8 MB stack,
+    // which then left none for the logs' buffers (once "Cannot allocate memory").
+    for (const long limit : {9L << 20, 12000L << 10}) {
+        SCOPED_TRACE("address space limit " + std::to_string(limit));
+        ScratchDir tight_dir;
+        options.working_dir = tight_dir.path();
+        options.stack_limit = 8L << 20;
+        options.address_space_limit = limit;
+        const RunResult r = run_program(c.program, c.args, options);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, expected.err);
+        EXPECT_EQ(files_in(tight_dir), files_in(free_dir));
+    }
 }
 
 // From a limit too small to load the program to one above what it needs: a log is
@@ -168,6 +180,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(RoomCase{"taskorn_hundred_logs", TASKORN_PATH, {"R"}, captures(), "Date: "},
                       RoomCase{"morbit_three_logs", MORBIT_PATH, {"R"}, packet(), "\r\nDate: "},
                       RoomCase{"morbit_three_mailboxes", MORBIT_PATH, {"--mbox", "R"}, packet(), "From "},
+                      RoomCase{"morbit_every_slot", MORBIT_PATH, {"--all-conferences", "A"}, packet(5), "\r\nDate: "},
                       RoomCase{"provisk_long_dump", PROVISK_PATH, {"ALL.LOG"}, "Msg #: 1\n" + captures(), "Date: "}),
     [](const ::testing::TestParamInfo<RoomCase>& info) { return std::string(info.param.name); });
 
