@@ -175,6 +175,29 @@ TEST_P(LittleRoom, UnderAnyLimitEveryLogHoldsWholeMessagesOnly)
     }
 }
 
+// A hundred logs kept open in about 3 MB of address space, the program's own
+// included: their buffers are allocated at the size they use, a refused allocation
+// takes a smaller buffer or closes the least recently used log and tries again, and
+// the logs are those of a free run.
+TEST(LittleRoomTaskorn, HundredLogsInThreeMegabytes)
+{
+#ifdef PROGRAMS_UNDER_SANITIZERS
+    GTEST_SKIP() << "the sanitizers' runtime does not start in 3 MB of address space";
+#endif
+    ScratchDir free_dir, tight_dir;
+    RunOptions options;
+    options.stdin_bytes = captures();
+    options.working_dir = free_dir.path();
+    ASSERT_EQ(run_program(TASKORN_PATH, {"R"}, options).status, 0);
+    options.working_dir = tight_dir.path();
+    options.stack_limit = 8L << 20;
+    options.address_space_limit = 3L << 20;
+    const RunResult r = run_program(TASKORN_PATH, {"R"}, options);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(files_in(tight_dir), files_in(free_dir));
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Converters, LittleRoom,
     ::testing::Values(RoomCase{"taskorn_hundred_logs", TASKORN_PATH, {"R"}, captures(), "Date: "},
