@@ -162,6 +162,25 @@ TEST(VeldranArt, OutputsForIceColours)
     EXPECT_EQ(converted(dos_text, {"--ice"}).output, converted(dos_text, {}).output);
 }
 
+// Pages for iCE colours: a last row of spaces on dark grey (the top bit on black) is
+// part of the picture, where without iCE colours it would be a blank row.
+TEST(VeldranArt, PagesKeepRowsThatOnlyIceColoursShow)
+{
+    const std::string text = ESC "[?33hA\r\n" ESC "[5m   " ESC "[0m\r\n";
+    ScratchDir dir;
+    write_file(dir / "in.ans", text);
+    const RunResult r = veldran({"-T", "-P", "--art", "in.ans", "PAGE"}, dir);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    dos::AnsiConsole page(dos::ConsoleRules::art_viewer);
+    const std::string output = read_file(dir / "PAGE.001");
+    page.write(reinterpret_cast<const std::uint8_t*>(output.data()), output.size());
+    dos::AnsiConsole source(dos::ConsoleRules::art_viewer);
+    source.write(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+    EXPECT_EQ(veldran::first_visible_difference(source.screen(), page.screen(), true), -1);
+    EXPECT_EQ(page.screen()[160 + 1], 0x87);
+}
+
 // The switch reaches the UTF-8 text: the top bit is a bright background there.
 TEST(VeldranArt, IceColoursReachTheUtf8Text)
 {

@@ -113,10 +113,11 @@ constexpr bool cell_is_visible(const Cell& cell,
 
 // Whether any cell of a screen row (80 cells, character and attribute bytes) would be
 // drawn: the plain form, a cell at a time.
-inline bool row_draws_plainly(const std::uint8_t* cells)
+inline bool row_draws_plainly(const std::uint8_t* cells,
+                              std::uint8_t background_bits = blinking_background_bits)
 {
     for (std::size_t at = 0; at < 2 * dos::screen_columns; at += 2)
-        if (cell_is_visible(normalised_cell(cells[at], cells[at + 1])))
+        if (cell_is_visible(normalised_cell(cells[at], cells[at + 1], background_bits), background_bits))
             return true;
     return false;
 }
@@ -124,7 +125,7 @@ inline bool row_draws_plainly(const std::uint8_t* cells)
 // The same, passing over four blank cells (a space in light grey on black, as a clear
 // or a scroll leaves them) at a time: most rows of a picture kept as pages are empty
 // up to where they draw, and -P asks this of every row that scrolls off.
-inline bool row_draws(const std::uint8_t* cells)
+inline bool row_draws(const std::uint8_t* cells, std::uint8_t background_bits = blinking_background_bits)
 {
     constexpr std::uint8_t blank_cells[8] = {space, normal_attribute, space, normal_attribute,
                                              space, normal_attribute, space, normal_attribute};
@@ -136,7 +137,8 @@ inline bool row_draws(const std::uint8_t* cells)
         if (four == four_blanks)
             continue;
         for (std::size_t cell = at; cell < at + 8; cell += 2)
-            if (cell_is_visible(normalised_cell(cells[cell], cells[cell + 1])))
+            if (cell_is_visible(normalised_cell(cells[cell], cells[cell + 1], background_bits),
+                                background_bits))
                 return true;
     }
     return false;

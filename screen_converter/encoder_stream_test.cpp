@@ -368,5 +368,13 @@ TEST(RowDraws, GivesWhatTheCellByCellTestGives)
                 row[at + 1] = static_cast<std::uint8_t>(next() < 128 ? veldran::normal_attribute : next());
             }
         ASSERT_EQ(veldran::row_draws(row), veldran::row_draws_plainly(row)) << round;
+        ASSERT_EQ(veldran::row_draws(row, veldran::ice_background_bits),
+                  veldran::row_draws_plainly(row, veldran::ice_background_bits))
+            << round;
     }
+    // With iCE colours a space whose top bit is set shows a bright background.
+    blank_row();
+    row[11] = 0x80;
+    EXPECT_FALSE(veldran::row_draws(row));
+    EXPECT_TRUE(veldran::row_draws(row, veldran::ice_background_bits));
 }

@@ -36,10 +36,17 @@ void PicturePages::keep_row(const std::uint8_t* cells)
         console_.stop_playing(status_);
 }
 
+// With --art the pages are drawn for iCE colours while the text has them on: a space
+// whose top bit is set then shows a bright background.
+std::uint8_t PicturePages::drawn_background_bits() const
+{
+    return background_bits_for(console_.art_rules() && console_.ice_colours());
+}
+
 int PicturePages::take_row(const std::uint8_t* cells)
 {
     std::memcpy(page_.data() + static_cast<std::size_t>(rows_held_) * row_size, cells, row_size);
-    if (row_draws(cells))
+    if (row_draws(cells, drawn_background_bits()))
         last_drawn_row_ = rows_held_;
     if (++rows_held_ < page_rows)
         return 0;
@@ -93,7 +100,8 @@ int PicturePages::finish(const ScreenImage& final_screen)
         return status_;
     int last_drawn = -1;
     for (int row = 0; row < dos::screen_rows; ++row)
-        if (row_draws(final_screen.data() + static_cast<std::size_t>(row) * row_size))
+        if (row_draws(final_screen.data() + static_cast<std::size_t>(row) * row_size,
+                      drawn_background_bits()))
             last_drawn = row;
     for (int row = 0; row <= last_drawn; ++row)
         if (const int status = take_row(final_screen.data() + static_cast<std::size_t>(row) * row_size))

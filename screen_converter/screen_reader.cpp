@@ -32,10 +32,10 @@ constexpr int image_columns = dos::screen_columns;
 constexpr std::size_t image_chunk_rows = 400;
 
 // Whether the encoder finds nothing to draw on the screen.
-bool nothing_to_draw(const ScreenImage& image)
+bool nothing_to_draw(const ScreenImage& image, std::uint8_t background_bits)
 {
     for (int i = 0; i < scan_limit; i += 2)
-        if (cell_is_visible(normalised_cell(image, i)))
+        if (cell_is_visible(normalised_cell(image, i, background_bits), background_bits))
             return false;
     return true;
 }
@@ -248,7 +248,9 @@ void ScreenReader::capture_console_screen(ScreenImage& image)
 {
     image = console_.screen();
     played_.rows_scrolled = console_.rows_scrolled();
-    played_.blank = nothing_to_draw(image);
+    // With --art the outputs are drawn for iCE colours while the text has them on.
+    played_.blank =
+        nothing_to_draw(image, background_bits_for(console_.art_rules() && console_.ice_colours()));
     played_.unix_line_ends = line_feed_played_ && !carriage_return_played_ && !line_feed_as_cr_lf_;
     played_.sequences_drawn_as_text = console_.sequences_drawn_as_text();
 }
