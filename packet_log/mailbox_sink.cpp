@@ -11,6 +11,7 @@
 #include "dos_runtime/fd_io.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string_view>
 
@@ -117,6 +118,13 @@ void MailboxSink::fill_start(const PacketMessage& message, MailStart& start)
         assign_head_text_from_cp437(f.unreadable_date, scratch_);
     }
     assign_made_message_id(f.message_id, f.conference, f.number, domain_);
+    if (f.message_id.empty()) {
+        // A number no ID can carry (blank, or blanks inside): the record's place in
+        // MESSAGES.DAT stands in for it, the same for the same packet.
+        char offset[24];
+        std::snprintf(offset, sizeof offset, "at%llx", static_cast<unsigned long long>(message.offset));
+        assign_made_message_id(f.message_id, f.conference, offset, domain_);
+    }
     assign_number_text(scratch_, record_field<7>(record, at::reference));
     if (!scratch_.empty() && scratch_ != "0")
         assign_made_message_id(f.in_reply_to, f.conference, scratch_, domain_);

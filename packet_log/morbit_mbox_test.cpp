@@ -213,6 +213,8 @@ TEST_F(Mailbox, FieldsFromTheHeaderRecord)
          {{"Date", "(none)"}, {"X-QWK-Date", "13-45-91 21:03"}}, {}},
         {"number with blanks and zeros", with([](TestMessage& m) { m.number = "  0417"; }),
          {{"Message-ID", "<7.417@r.invalid>"}, {"X-QWK-Number", "417"}}, {}},
+        {"no number: the header's offset", with([](TestMessage& m) { m.number = ""; }),
+         {{"Message-ID", "<7.at80@r.invalid>"}, {"X-QWK-Number", ""}}, {}},
         {"reference 0 is none", with([](TestMessage& m) { m.reference = "0"; }), {{"In-Reply-To", "(none)"}}, {}},
         {"reference", with([](TestMessage& m) { m.reference = "400"; }), {{"In-Reply-To", "<7.400@r.invalid>"}},
          {}},
