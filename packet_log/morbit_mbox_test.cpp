@@ -60,13 +60,16 @@ struct ReadMessage {
     }
 };
 
-// The regular files of the folder (not a link to a device that stands for one).
-std::vector<std::string> mailboxes_in(const ScratchDir& dir)
+// The files of the folder, or (`mailboxes_only`) its mailboxes: regular files named
+// *.mbox, not a link to a device that stands for one.
+std::vector<std::string> files_in(const ScratchDir& dir, bool mailboxes_only = false)
 {
     std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
-        if (!e.is_symlink() && e.is_regular_file())
+    for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
+        const bool mailbox = e.path().extension() == ".mbox" && !e.is_symlink() && e.is_regular_file();
+        if (mailbox || !mailboxes_only)
             names.push_back(e.path().filename().string());
+    }
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -97,7 +100,7 @@ void expect_sound_heads(const std::string& mailbox, const std::string& name)
 std::vector<ReadMessage> read_back(const ScratchDir& dir)
 {
     std::vector<std::string> args{PACKET_MAIL_READER};
-    for (const std::string& name : mailboxes_in(dir)) {
+    for (const std::string& name : files_in(dir, true)) {
         args.push_back(dir / name);
         expect_sound_heads(read_file(dir / name), name);
     }
@@ -225,7 +228,7 @@ TEST_F(Mailbox, FieldsFromTheHeaderRecord)
         const RunResult r = morbit_mbox(dir, packet({c.m}));
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(r.err, "");
-        EXPECT_EQ(mailboxes_in(dir), std::vector<std::string>{"R07.mbox"});
+        EXPECT_EQ(files_in(dir), std::vector<std::string>{"R07.mbox"});
         const std::vector<ReadMessage> read = read_back(dir);
         ASSERT_EQ(read.size(), 1u);
         for (const auto& [name, value] : c.headers)
@@ -360,7 +363,7 @@ TEST_F(Mailbox, OnlyWithTheOption)
     options.stdin_bytes = packet({message(1, "1", {"one"})});
     options.working_dir = dir.path();
     EXPECT_EQ(run_program(MORBIT_PATH, {"R"}, options).status, 0);
-    EXPECT_EQ(mailboxes_in(dir), std::vector<std::string>{"R01.log"});
+    EXPECT_EQ(files_in(dir), std::vector<std::string>{"R01.log"});
 }
 
 // A mailbox that refuses what is written to it is told once and keeps what it held,
@@ -416,6 +419,25 @@ TEST_F(Mailbox, RefusedWritesLeaveWholeMessagesOnly)
         EXPECT_EQ(per_file["R01.mbox"], c.full_device ? 0 : 2);
         EXPECT_EQ(read.back().body_text(), "fine\n");
     }
+}
+
+// A mailbox that is the file on standard input is not opened, and stays as it was.
+TEST_F(Mailbox, MailboxThatIsTheInputIsLeftAsItIs)
+{
+    ScratchDir dir;
+    const std::string input = packet({message(1, "1", {"one"}), message(2, "2", {"two"})});
+    write_file(dir / "R01.mbox", input);
+    RunOptions options;
+    options.stdin_path = dir / "R01.mbox";
+    options.working_dir = dir.path();
+    const RunResult r = run_program(MORBIT_PATH, {"--mbox", "R"}, options);
+    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(r.err, "Unable to open output file 'R01.mbox': It is the file being read on standard input\n");
+    EXPECT_EQ(read_file(dir / "R01.mbox"), input);
+    std::filesystem::rename(dir / "R01.mbox", dir / "input.dat");
+    const std::vector<ReadMessage> read = read_back(dir);
+    ASSERT_EQ(read.size(), 1u);
+    EXPECT_EQ(read[0].body_text(), "two\n");
 }
 
 // A CONTROL.DAT of the board TESTBBS with the conferences' names (DOS text).
@@ -514,7 +536,7 @@ TEST_F(Mailbox, CorpusPacketsReadBackWithoutDefects)
         options.working_dir = logs.path();
         const RunResult logged = run_program(MORBIT_PATH, {"--all-conferences", "R"}, options);
         EXPECT_EQ(r.status, logged.status) << r.err;
-        if (logged.status != 0 || mailboxes_in(logs).empty()) {
+        if (logged.status != 0 || files_in(logs).empty()) {
             unjudged.add(file, logged.status != 0 ? "its logs end with status " + std::to_string(logged.status)
                                                   : "no message");
             continue;
@@ -523,6 +545,12 @@ TEST_F(Mailbox, CorpusPacketsReadBackWithoutDefects)
         EXPECT_FALSE(read.empty());
         for (const ReadMessage& m : read)
             EXPECT_NE(m.header("Message-ID"), "(none)");
+        // As many mails as the listing counts messages.
+        const RunResult listed = run_program(MORBIT_PATH, {"--list", "--mbox", "--all-conferences", "R"}, options);
+        const std::size_t total = listed.out.rfind("\nTotal: ");
+        ASSERT_NE(total, std::string::npos) << listed.out;
+        const std::string count = std::to_string(read.size()) + (read.size() == 1 ? " message," : " messages,");
+        EXPECT_EQ(listed.out.substr(total + 8, count.size()), count);
     }
     if (packets == 0)
         GTEST_SKIP() << "no packet (*.QWK) under " << corpus;
