@@ -259,7 +259,7 @@ const std::uint8_t* AnsiConsole::take_text(const std::uint8_t* p, const std::uin
                 state_ = ParserState::after_escape;
                 return p + 1;
             }
-            if constexpr (runs_by_row && art) {
+            if constexpr (runs_by_row) {
                 if (const std::uint8_t* after = take_known_colour_change<art>(p + 2, end)) {
                     p = after;
                     continue;
@@ -342,7 +342,7 @@ void key_of(const std::uint8_t* p, int n, std::uint64_t& low, std::uint64_t& hig
 std::size_t slot_of(std::uint64_t low, std::uint64_t high)
 {
     const std::uint64_t mixed = (low ^ (high * 0x9E3779B97F4A7C15ULL)) * 0xBF58476D1CE4E5B9ULL;
-    return static_cast<std::size_t>(mixed >> 58); // 0..63
+    return static_cast<std::size_t>(mixed >> 56); // 0..255
 }
 
 } // namespace

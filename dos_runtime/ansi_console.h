@@ -192,7 +192,7 @@ private:
         std::uint8_t mask = 0xFF;
         std::uint8_t value = 0;
     };
-    static constexpr std::size_t known_colour_changes = 64;
+    static constexpr std::size_t known_colour_changes = 256;
     std::array<KnownColourChange, known_colour_changes> colour_changes_{};
     long long sequences_drawn_as_text_ = 0;
 

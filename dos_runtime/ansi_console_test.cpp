@@ -251,6 +251,16 @@ std::vector<Case> cases()
           {1, 5, "E", 0x9F}, {1, 6, "F", 0xDF}, {1, 7, "G", 0xBF}, {1, 8, "H", 0xFF}}},
         {"drawn bytes take the current attribute", ESC "[1;33;41mAB"s, 1, 3, 0x4E,
          {{1, 1, "AB", 0x4E}}},
+        // the same changes met again, with enough text after them to be taken whole
+        {"a change met again", ESC "[1;31mA" ESC "[0m" ESC "[1;31mB" + repeat("x", 20), 1, 23, 0x0C,
+         {{1, 1, "A", 0x0C}, {1, 2, "B" + repeat("x", 20), 0x0C}}},
+        {"257 met again is 1", ESC "[257mA" ESC "[0m" ESC "[257mB" + repeat("x", 20), 1, 23, 0x0F,
+         {{1, 1, "A", 0x0F}, {1, 2, "B" + repeat("x", 20), 0x0F}}},
+        {"a trailing ; met again", ESC "[5;31;mA" ESC "[44m" ESC "[5;31;mB" + repeat("x", 20), 1, 23, 0x07,
+         {{1, 1, "A", 0x07}, {1, 2, "B" + repeat("x", 20), 0x07}}},
+        {"a change that keeps bits, met from other attributes", ESC "[44m" ESC "[1;5mA" ESC "[0;32m"
+         ESC "[1;5mB" + repeat("x", 20), 1, 23, 0x8A,
+         {{1, 1, "A", 0x9F}, {1, 2, "B" + repeat("x", 20), 0x8A}}},
 
         // ---- save and restore ----
         {"u restores the saved position", ESC "[5;5H" ESC "[s" ESC "[10;10H" ESC "[u"s, 5, 5, 0x07, {}},
