@@ -7,12 +7,14 @@
 #include "test_support/run_program.h"
 #include "test_support/scratch_dir.h"
 
+#include <csignal>
 #include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <map>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -323,6 +325,50 @@ TEST(FifoLog, WrittenWhenReadRefusedAtOnceWhenNot)
                 files[entry.path().filename().string()] = read_file(entry.path().string());
         EXPECT_EQ(files, c.files);
     }
+}
+
+// A FIFO whose reader takes nothing: once the pipe is full the run waits for it, and
+// a stop ends that wait as any other; the run ends by the signal, the regular log
+// holding its whole messages. (A run that opened the FIFO for reading too, or waited
+// in a restarted write, would never end: it is killed after a minute, and fails.)
+TEST(FifoLog, StopEndsAWaitForAReaderThatTakesNothing)
+{
+    ScratchDir dir;
+    ASSERT_EQ(mkfifo((dir / "R01.log").c_str(), 0600), 0);
+    const int reader = open((dir / "R01.log").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    packet_test::TestMessage before, long_one;
+    before.conference = 2;
+    before.text = packet_test::qwk_lines({"written before"});
+    long_one.conference = 1;
+    std::vector<std::string> lines(6000, "more than the pipe holds, by far");
+    long_one.text = packet_test::qwk_lines(lines);
+    write_file(dir / "input", packet_test::packet({before, long_one}));
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        const int in = open((dir / "input").c_str(), O_RDONLY);
+        const int out = open("/dev/null", O_WRONLY);
+        if (in < 0 || out < 0 || chdir(dir.path().c_str()) != 0)
+            _exit(126);
+        dup2(in, 0);
+        dup2(out, 1);
+        dup2(out, 2);
+        execl(MORBIT_PATH, MORBIT_PATH, "R", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    usleep(300'000);
+    kill(pid, SIGTERM);
+    int status = 0;
+    for (int waited_ms = 0; waitpid(pid, &status, WNOHANG) == 0; waited_ms += 10) {
+        if (waited_ms == 60'000)
+            kill(pid, SIGKILL);
+        usleep(10'000);
+    }
+    close(reader);
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    EXPECT_EQ(WTERMSIG(status), SIGTERM);
+    EXPECT_EQ(read_file(dir / "R02.log"), packet_test::logged_heading(before) + "written before\r\n");
 }
 
 } // namespace
