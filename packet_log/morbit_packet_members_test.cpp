@@ -476,8 +476,9 @@ TEST(MorbitList, DamagedMemberCostsOnlyWhatItHolds)
         EXPECT_FALSE(listed_logs(listed.run.out).empty());
         // How far a pipe's pieces let the reader get before it finds the damage
         // differs from run to run; a file is read the same way every time.
-        if (feed == Feed::file)
+        if (feed == Feed::file) {
             EXPECT_EQ(listed_logs(listed.run.out), messages_per_file(converted.files));
+        }
     }
 }
 

@@ -90,7 +90,7 @@ void PacketSideFiles::read_control(dos::ByteSource& member)
     int number = 0;
     long count = -1;         // conferences the file says it names
     long named = 0;          // whole number-and-name pairs read
-    std::optional<long> pending; // a conference number whose name comes next
+    long pending = -1; // a conference number whose name comes next, -1 for none
     bool damaged = false;
     while (count < 0 || named < count) {
         if (!lines.next(line))
@@ -108,23 +108,24 @@ void PacketSideFiles::read_control(dos::ByteSource& member)
             }
             count = *less_one + 1;
         } else if (number > conference_count_line) {
-            if (!pending) {
-                pending = decimal(line, 5);
-                if (!pending || *pending > 65535) {
+            if (pending < 0) {
+                const std::optional<long> number_given = decimal(line, 5);
+                if (!number_given || *number_given > 65535) {
                     damaged = true;
                     break;
                 }
+                pending = *number_given;
                 continue;
             }
             // A number met twice keeps its first name; past the cap, names are left out.
             const std::string name = capped(trimmed(line), name_cap);
             const auto known = [&] {
                 return std::any_of(names_.begin(), names_.end(),
-                                   [&](const ConferenceName& n) { return n.number == *pending; });
+                                   [&](const ConferenceName& n) { return n.number == pending; });
             };
             if (!name.empty() && names_.size() < conference_cap && !known())
-                names_.push_back({static_cast<std::uint16_t>(*pending), name});
-            pending.reset();
+                names_.push_back({static_cast<std::uint16_t>(pending), name});
+            pending = -1;
             ++named;
         }
     }
