@@ -135,13 +135,6 @@ int MailComposer::write(const char* text, std::size_t n)
         write_body(text, n);
         return error_;
     }
-    // Mostly the text shows at once where its body begins, and goes on from where it
-    // lies; it is held back only while that is not known.
-    if (held_size_ == 0 && take_header_lines(std::string_view(text, n), n >= held_.size())) {
-        write_head();
-        write_body(text + body_start_, n - body_start_);
-        return error_;
-    }
     const std::size_t taken = std::min(n, held_.size() - held_size_);
     std::memcpy(held_.data() + held_size_, text, taken);
     held_size_ += taken;

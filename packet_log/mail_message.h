@@ -96,57 +96,40 @@ void FromQuoting::release(Sink& sink)
     matched_ = 0;
 }
 
-// Lines that cannot be "From " lines go on in one run, to the next that may be.
 template <class Sink>
 void FromQuoting::put(const char* text, std::size_t n, Sink&& sink)
 {
     const char* p = text;
     const char* const end = text + n;
-    const char* run = p; // the first byte not handed on yet, while not held back
     while (p < end) {
         if (state_ == State::inside) {
             const void* found = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
-            if (found == nullptr) {
-                p = end;
-                break;
-            }
-            p = static_cast<const char*>(found) + 1;
-            state_ = State::line_start;
+            const char* line_end = found ? static_cast<const char*>(found) + 1 : end;
+            sink(p, static_cast<std::size_t>(line_end - p));
+            p = line_end;
+            if (found)
+                state_ = State::line_start;
             continue;
         }
         const char c = *p;
-        if (state_ == State::line_start) {
-            if (c != '>' && c != from_[0]) {
-                state_ = State::inside;
-                continue;
-            }
-            if (p > run)
-                sink(run, static_cast<std::size_t>(p - run));
-        }
-        ++p;
         if (c == '>' && state_ != State::from) {
             state_ = State::quotes;
             ++quotes_;
+            ++p;
         } else if (c == from_[matched_]) {
             state_ = State::from;
+            ++p;
             if (++matched_ == from_.size()) {
                 put_quotes(quotes_ + 1, sink);
                 sink(from_.data(), from_.size());
                 quotes_ = 0;
                 matched_ = 0;
                 state_ = State::inside;
-                run = p;
             }
         } else {
             release(sink);
             state_ = State::inside; // the byte goes with the rest of the line
-            run = p - 1;
-            --p;
         }
-    }
-    if (state_ == State::inside || state_ == State::line_start) {
-        if (p > run)
-            sink(run, static_cast<std::size_t>(p - run));
     }
 }
 

@@ -1,9 +1,7 @@
 #include "packet_log/mailbox_sink.h"
 
 #include "packet_log/header_field.h"
-#include "packet_log/byte_block.h"
 #include "packet_log/heading_fields.h"
-#include "packet_log/message_heading.h"
 #include "packet_log/mail_address.h"
 #include "packet_log/mail_date.h"
 #include "packet_log/mail_text.h"
@@ -20,20 +18,13 @@ namespace packet_log {
 namespace {
 
 // A header record's field as the heading takes it: up to its last byte that is not
-// a space (or a NUL), its bytes looked at sixteen at a time. The record is readable
-// for heading_fields_readable bytes from `fields`.
-template <std::size_t Width>
-std::string_view record_field(const std::uint8_t* fields, std::size_t at)
+// a space (or a NUL).
+std::string_view record_field(const std::uint8_t* fields, std::size_t at, std::size_t width)
 {
-    static_assert(Width <= 32);
-    static_assert(heading_layout::reference + 16 <= heading_fields_readable, "every field's block is readable");
-    const std::uint8_t* p = fields + at;
-    std::uint32_t text = ByteBlock::load(p).with_nuls_as_spaces().positions_other_than(' ');
-    if constexpr (Width > 16)
-        text |= ByteBlock::load(p + Width - 16).with_nuls_as_spaces().positions_other_than(' ') << (Width - 16);
-    text &= static_cast<std::uint32_t>((std::uint64_t{1} << Width) - 1);
-    const std::size_t length = text == 0 ? 0 : static_cast<std::size_t>(32 - __builtin_clz(text));
-    return {reinterpret_cast<const char*>(p), length};
+    const char* p = reinterpret_cast<const char*>(fields) + at;
+    while (width > 0 && (p[width - 1] == ' ' || p[width - 1] == '\0'))
+        --width;
+    return {p, width};
 }
 
 // A message number as IDs carry it: digits without leading zeros, or the text as it
@@ -96,14 +87,14 @@ void MailboxSink::fill_start(const PacketMessage& message, MailStart& start)
     if (start.domain.empty())
         start.domain = domain_;
     MailFields& f = start.fields;
-    take_name(record_field<25>(record, at::sender), f.from_name, f.from_address, f.from_atoms);
-    take_name(record_field<25>(record, at::addressee), f.to_name, f.to_address, f.to_atoms);
-    assign_head_text_from_cp437(f.subject, record_field<25>(record, at::subject));
+    take_name(record_field(record, at::sender, 25), f.from_name, f.from_address, f.from_atoms);
+    take_name(record_field(record, at::addressee, 25), f.to_name, f.to_address, f.to_atoms);
+    assign_head_text_from_cp437(f.subject, record_field(record, at::subject, 25));
     f.subject_plain = plainness(f.subject) != Plainness::neither ? 1 : 0;
-    assign_number_text(f.number, record_field<7>(record, at::number));
+    assign_number_text(f.number, record_field(record, at::number, 7));
     f.conference = message.header.full_conference();
-    const std::string_view date = record_field<8>(record, at::date);
-    const std::string_view time = record_field<5>(record, at::time);
+    const std::string_view date = record_field(record, at::date, 8);
+    const std::string_view time = record_field(record, at::time, 5);
     f.date = date_from_record(date, time);
     if (f.date) {
         if (date.size() != last_date_.size() || date != std::string_view(last_date_.data(), last_date_.size())) {
@@ -125,7 +116,7 @@ void MailboxSink::fill_start(const PacketMessage& message, MailStart& start)
         std::snprintf(offset, sizeof offset, "at%llx", static_cast<unsigned long long>(message.offset));
         assign_made_message_id(f.message_id, f.conference, offset, domain_);
     }
-    assign_number_text(scratch_, record_field<7>(record, at::reference));
+    assign_number_text(scratch_, record_field(record, at::reference, 7));
     if (!scratch_.empty() && scratch_ != "0")
         assign_made_message_id(f.in_reply_to, f.conference, scratch_, domain_);
     if (side_files_ == nullptr)
