@@ -289,6 +289,28 @@ TEST(TerminalView, RedrawsOnlyWhatChanged)
     }
 }
 
+// iCE colours switched on after the picture was first shown (by the text, with
+// --art): the picture is drawn again, its top bit now a bright background.
+TEST(TerminalView, RedrawsWhenIceColoursChange)
+{
+    StringOutput output;
+    TerminalView view(output);
+    dos::AnsiConsole console;
+    play(console, "\x1b[5;44mX\x1b[0mY");
+    view.show(console.screen());
+    EXPECT_NE(output.take().find("\x1b[0;37;44;5mX"), std::string::npos);
+    view.show(console.screen());
+    EXPECT_EQ(output.take(), "");
+    view.use_ice_colours(true);
+    view.show(console.screen());
+    const std::string again = output.take();
+    EXPECT_NE(again.find("\x1b[0;37;104mX"), std::string::npos) << again;
+    EXPECT_NE(again.find("Y"), std::string::npos) << "every cell drawn again";
+    view.use_ice_colours(true);
+    view.show(console.screen());
+    EXPECT_EQ(output.take(), "");
+}
+
 TEST(TerminalView, FinishWithoutPictureWritesNothingAndAfterOneLeavesTheCursorBelow)
 {
     StringOutput output;
