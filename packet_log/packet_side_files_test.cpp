@@ -2,6 +2,8 @@
 // fields by the offset of a message's header, in any order of the file and of the
 // questions; VOTING.DAT's records; CONTROL.DAT's board ID and names; WhenWritten.
 #include "packet_log/packet_side_files.h"
+#include "packet_log/section_file.h"
+#include "packet_log/text_lines.h"
 
 #include "packet_log/testing/packet_builder.h"
 
@@ -106,6 +108,81 @@ TEST(HeadersDat, EachMessageFindsItsOwnSection)
             }
             EXPECT_TRUE(side.notes().empty());
         }
+    }
+}
+
+// A packet's messages ask for their sections in increasing offset order, most of
+// them finding none in VOTING.DAT. However the file's sections stand (in order, with
+// gaps, with sections of no offset between them, backwards, shuffled), each look-up
+// finds its own section, and all of them together read the kept file back about
+// once over, a buffer's worth each at most beside it: never once over per look-up.
+TEST(SectionFile, LookUpsInPacketOrderReadTheFileAboutOnce)
+{
+    constexpr int messages = 3000;
+    const auto name = [](int i) { return "[vote:" + hex(offset_of(i)) + "]\r\n"; };
+    const auto body = [](int i) { return "Subject: Subject " + std::to_string(i) + "\r\n"; };
+    std::vector<int> every(messages);
+    for (int i = 0; i < messages; ++i)
+        every[i] = i;
+    std::vector<int> every_third;
+    for (int i = 0; i < messages; i += 3)
+        every_third.push_back(i);
+    std::vector<int> backwards(every.rbegin(), every.rend());
+    std::vector<int> shuffled = every;
+    std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(26));
+    struct Case {
+        const char* what;
+        std::vector<int> sections; // in file order
+        bool notes_between;        // a section without an offset after each
+    };
+    const std::vector<Case> cases = {
+        {"in order", every, false},
+        {"every third", every_third, false},
+        {"every third, notes between", every_third, true},
+        {"backwards", backwards, false},
+        {"shuffled", shuffled, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string text;
+        for (int i : c.sections)
+            text += name(i) + body(i) + (c.notes_between ? "[note]\r\nSubject: none\r\n" : "");
+        packet_log::SectionFile file;
+        PiecesSource member(text, 4096);
+        ASSERT_EQ(file.keep(member), 0);
+        std::vector<bool> present(messages);
+        for (int i : c.sections)
+            present[i] = true;
+        int found = 0;
+        for (int i = 0; i < messages; ++i) {
+            std::string subject;
+            const bool got = file.find(offset_of(i), [&](std::string_view key, std::string_view value) {
+                if (key == "Subject")
+                    subject = value;
+            });
+            ASSERT_EQ(got, present[i]) << i;
+            ASSERT_EQ(subject, got ? "Subject " + std::to_string(i) : "") << i;
+            found += got;
+        }
+        EXPECT_EQ(found, static_cast<int>(c.sections.size()));
+        EXPECT_LE(file.bytes_read_back(), 2 * text.size() + messages * packet_log::TextLines::buffer_size);
+    }
+}
+
+// Two sections for one offset: the first holds, in a file in order or not.
+TEST(SectionFile, FirstOfTwoSectionsForAnOffsetHolds)
+{
+    for (const std::string text : {"[80]\nSubject: first\n[80]\nSubject: second\n[100]\nSubject: other\n",
+                                   "[100]\nSubject: other\n[80]\nSubject: first\n[80]\nSubject: second\n"}) {
+        packet_log::SectionFile file;
+        PiecesSource member(text);
+        ASSERT_EQ(file.keep(member), 0);
+        for (const std::uint64_t offset : {0x80u, 0x100u, 0x80u}) {
+            std::string subject;
+            EXPECT_TRUE(file.find(offset, [&](std::string_view, std::string_view value) { subject = value; }));
+            EXPECT_EQ(subject, offset == 0x80 ? "first" : "other") << text;
+        }
+        EXPECT_FALSE(file.find(0x180));
     }
 }
 

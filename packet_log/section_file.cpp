@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 namespace packet_log {
 
@@ -67,83 +68,153 @@ int SectionFile::keep(dos::ByteSource& member)
             return err;
     }
     // One pass over the kept file tells whether its sections stand in offset order.
+    std::uint64_t sections = 0;
+    {
+        SpoolView view(spool_, 0);
+        TextLines lines(view);
+        std::string line;
+        std::optional<std::uint64_t> last;
+        while (lines.next(line)) {
+            bool is_section = false;
+            const std::optional<std::uint64_t> offset = section_offset(line, is_section);
+            if (!offset)
+                continue;
+            if (last && *offset <= *last)
+                ascending_ = false;
+            last = offset;
+            highest_ = std::max(highest_, *offset);
+            ++sections;
+        }
+    }
+    int err = spool_.failure().empty() ? 0 : EIO;
+    if (err == 0 && !ascending_)
+        err = make_index(sections);
+    bytes_read_keeping_ = spool_.bytes_read();
+    return err;
+}
+
+// A slot for each section and as many empty ones at least, so that a probe ends soon.
+int SectionFile::make_index(std::uint64_t sections)
+{
+    std::uint64_t slots = 16;
+    while (slots < 2 * sections)
+        slots *= 2;
+    if (int err = index_.create(); err != 0 || (err = index_.resize(slots * 16)) != 0)
+        return err;
+    slots_ = slots;
     SpoolView view(spool_, 0);
     TextLines lines(view);
     std::string line;
-    std::optional<std::uint64_t> last;
     while (lines.next(line)) {
         bool is_section = false;
         const std::optional<std::uint64_t> offset = section_offset(line, is_section);
         if (!offset)
             continue;
-        if (last && *offset <= *last)
-            ascending_ = false;
-        last = offset;
-        highest_ = std::max(highest_, *offset);
+        std::uint64_t slot = 0;
+        std::uint64_t position = 0;
+        if (const int err = probe(*offset, slot, position); err != 0)
+            return err;
+        if (position != 0)
+            continue; // the first section for an offset holds
+        std::uint8_t entry[16];
+        const std::uint64_t values[2] = {*offset, lines.line_start() + 1};
+        std::memcpy(entry, values, sizeof entry);
+        if (const int err = index_.write_at(slot * 16, entry, sizeof entry); err != 0)
+            return err;
     }
     if (!spool_.failure().empty())
         return EIO;
     return 0;
 }
 
-// Reads sections from `from` up to `until` (a line start), looking for `offset`.
-// The cursor is left at the section that follows the one found, or, in a file in
-// order, at the first section past the offset.
-bool SectionFile::scan(std::uint64_t from, std::uint64_t until, std::uint64_t offset, const KeyValue& each)
+int SectionFile::probe(std::uint64_t offset, std::uint64_t& slot, std::uint64_t& position)
 {
-    SpoolView view(spool_, from);
-    TextLines lines(view, from);
+    // Offsets are mostly multiples of 128: the bits are mixed before they choose.
+    std::uint64_t mixed = offset * 0x9E3779B97F4A7C15u;
+    slot = (mixed ^ (mixed >> 29)) & (slots_ - 1);
+    for (;;) {
+        std::uint8_t entry[16];
+        if (index_.read_at(slot * 16, entry, sizeof entry) != sizeof entry)
+            return EIO;
+        std::uint64_t values[2];
+        std::memcpy(values, entry, sizeof values);
+        position = values[1];
+        if (position == 0 || values[0] == offset)
+            return 0;
+        slot = (slot + 1) & (slots_ - 1);
+    }
+}
+
+void SectionFile::read_section(TextLines& lines, const KeyValue& each)
+{
     std::string line;
-    bool in_found = false;
     while (lines.next(line)) {
-        if (!in_found && lines.line_start() >= until)
-            break;
+        bool is_section = false;
+        section_offset(line, is_section);
+        if (is_section) {
+            cursor_ = lines.line_start();
+            return;
+        }
+        const std::size_t split = line.find_first_of(":=");
+        if (split != std::string::npos && each)
+            each(trimmed(line.substr(0, split)), trimmed(line.substr(split + 1)));
+    }
+    cursor_ = spool_.size();
+}
+
+// Reads on from the cursor; the cursor is left at the section that follows the one
+// found, or at the first section past the offset.
+bool SectionFile::find_in_order(std::uint64_t offset, const KeyValue& each)
+{
+    if (passed_ && offset <= *passed_) {
+        // A section for it would lie behind the cursor: from the start again.
+        cursor_ = 0;
+        passed_.reset();
+    }
+    SpoolView view(spool_, cursor_);
+    TextLines lines(view, cursor_);
+    std::string line;
+    while (lines.next(line)) {
         bool is_section = false;
         const std::optional<std::uint64_t> at = section_offset(line, is_section);
-        if (in_found) {
-            if (is_section) {
-                cursor_ = lines.line_start();
-                cursor_offset_ = at;
-                return true;
-            }
-            const std::size_t split = line.find_first_of(":=");
-            if (split != std::string::npos && each)
-                each(trimmed(line.substr(0, split)), trimmed(line.substr(split + 1)));
-            continue;
-        }
         if (!at)
             continue;
         if (*at == offset) {
-            in_found = true;
-            continue;
+            passed_ = at;
+            read_section(lines, each);
+            return true;
         }
-        if (ascending_ && *at > offset) {
+        if (*at > offset) {
             cursor_ = lines.line_start();
-            cursor_offset_ = at;
             return false;
         }
+        passed_ = at;
     }
     cursor_ = spool_.size();
-    cursor_offset_.reset();
-    return in_found;
+    return false;
+}
+
+bool SectionFile::find_in_index(std::uint64_t offset, const KeyValue& each)
+{
+    std::uint64_t slot = 0;
+    std::uint64_t position = 0;
+    if (probe(offset, slot, position) != 0 || position == 0)
+        return false;
+    SpoolView view(spool_, position - 1);
+    TextLines lines(view, position - 1);
+    std::string name;
+    lines.next(name);
+    read_section(lines, each);
+    return true;
 }
 
 bool SectionFile::find(std::uint64_t offset, const KeyValue& each)
 {
     if (!spool_.is_open())
         return false;
-    if (ascending_) {
-        if (!cursor_offset_ && cursor_ > 0 && offset > highest_)
-            return false; // past every section
-        // An offset below where the cursor stands was passed: from the start again.
-        if (cursor_offset_ ? offset < *cursor_offset_ : cursor_ > 0)
-            cursor_ = 0;
-        return scan(cursor_, spool_.size() + 1, offset, each);
-    }
-    const std::uint64_t start = cursor_;
-    if (scan(start, spool_.size() + 1, offset, each))
-        return true;
-    return start > 0 && scan(0, start, offset, each);
+    if (ascending_)
+        return offset <= highest_ && find_in_order(offset, each);
+    return slots_ != 0 && find_in_index(offset, each);
 }
 
 } // namespace packet_log

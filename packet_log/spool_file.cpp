@@ -51,12 +51,38 @@ int SpoolFile::append(const void* bytes, std::size_t n)
     return err;
 }
 
+int SpoolFile::resize(std::uint64_t size)
+{
+    if (::ftruncate(fd_, static_cast<off_t>(size)) != 0)
+        return errno;
+    size_ = size;
+    return 0;
+}
+
+int SpoolFile::write_at(std::uint64_t position, const void* bytes, std::size_t n)
+{
+    const auto* from = static_cast<const std::uint8_t*>(bytes);
+    while (n > 0) {
+        const ssize_t r = ::pwrite(fd_, from, n, static_cast<off_t>(position));
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r <= 0)
+            return r < 0 ? errno : EIO;
+        from += r;
+        position += static_cast<std::uint64_t>(r);
+        n -= static_cast<std::size_t>(r);
+    }
+    return 0;
+}
+
 std::size_t SpoolFile::read_at(std::uint64_t position, std::uint8_t* into, std::size_t n)
 {
     for (;;) {
         const ssize_t r = ::pread(fd_, into, n, static_cast<off_t>(position));
-        if (r >= 0)
+        if (r >= 0) {
+            bytes_read_ += static_cast<std::uint64_t>(r);
             return static_cast<std::size_t>(r);
+        }
         if (errno != EINTR) {
             if (failure_.empty())
                 failure_ = dos::input_read_failure_message(errno);

@@ -13,6 +13,7 @@ namespace packet_log {
 class TextLines {
 public:
     static constexpr std::size_t line_cap = 2048;
+    static constexpr std::size_t buffer_size = 8192; // read from the source at a time
 
     // The source is read from its current place, counted from `position` on.
     explicit TextLines(dos::ByteSource& source, std::uint64_t position = 0)
@@ -38,7 +39,7 @@ private:
     bool unended_ = false;
     std::size_t start_ = 0;
     std::size_t end_ = 0;
-    std::uint8_t buffer_[8192];
+    std::uint8_t buffer_[buffer_size];
 };
 
 // `text` with blanks (spaces and tabs) cut from both ends.
