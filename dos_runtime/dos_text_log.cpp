@@ -322,10 +322,11 @@ bool restore_final_mark(int fd, off_t mark_at)
 } // namespace
 
 // One piece, in the background or here: under the exclusive lock (unless a message
-// holds it already), the file's size S is taken, the piece written, and when the
-// write is refused, what it put in is cut back to the last message end within it
-// (for a piece of a message that holds the file and was not appended to by anyone
-// else, to where the message began), only while the file is S plus that much long.
+// holds it already) the piece is written, and when the write is refused, what it put
+// in is cut back to the last message end within it (for a piece of a message that
+// holds the file and was not appended to by anyone else, to where the message began),
+// only while the file is the size S it had before the piece plus that much long. S is
+// where the write began, as the descriptor's offset after it tells.
 void DosTextLog::write_piece(BackgroundWrite& write)
 {
     auto& job = static_cast<LogWrite&>(write);
@@ -353,15 +354,33 @@ void DosTextLog::write_piece(BackgroundWrite& write)
             return;
     }
     struct stat st {};
-    off_t start = fstat(job.fd, &st) == 0 ? st.st_size : -1;
-    if (job.mark_at >= 0 && start == job.mark_at + 1 && may_write_at(job.mark_at) &&
-        drop_final_mark(job.fd, job.mark_at)) {
+    if (job.mark_at >= 0 && fstat(job.fd, &st) == 0 && st.st_size == job.mark_at + 1 &&
+        may_write_at(job.mark_at) && drop_final_mark(job.fd, job.mark_at))
         job.mark_removed_at = job.mark_at;
-        start = job.mark_at;
+    // Where the piece began: an append leaves the descriptor's offset at the end of
+    // what it wrote, so the first write that is cut short tells it (the file's size S
+    // before the piece is not taken first, which would cost every piece a call).
+    off_t start = -1;
+    job.error = 0;
+    while (written < job.size) {
+        const ssize_t w = ::write(job.fd, job.data + written, job.size - written);
+        if (w < 0 && errno == EINTR)
+            continue;
+        if (w <= 0) {
+            job.error = w < 0 ? errno : ENOSPC; // no progress: as DOS reported a short write
+            break;
+        }
+        const bool first = written == 0;
+        written += static_cast<std::size_t>(w);
+        if (first && (written < job.size || job.find_start)) {
+            const off_t end = lseek(job.fd, 0, SEEK_CUR);
+            start = end >= static_cast<off_t>(written) ? end - static_cast<off_t>(written) : -1;
+        }
     }
-    job.started_at = start;
-    job.error = write_all(job.fd, job.data, job.size, written);
     job.kept = written;
+    if (written == 0 && job.held_start >= 0)
+        start = job.held_end; // nothing of it went: the message's pieces end there
+    job.started_at = start;
     if (job.error != 0 && start >= 0 && fstat(job.fd, &st) == 0 &&
         st.st_size == start + static_cast<off_t>(written)) {
         // The file ends with what this write put in: cut back to a message's end.
@@ -374,6 +393,10 @@ void DosTextLog::write_piece(BackgroundWrite& write)
             if (cut_to == job.mark_removed_at)
                 job.mark_restored = restore_final_mark(job.fd, cut_to);
         }
+    } else if (job.error != 0 && written == 0 && job.mark_removed_at >= 0) {
+        // Nothing went: when the mark was the last thing this log removed, it goes back
+        // (only while the file still ends where the mark was).
+        job.mark_restored = restore_final_mark(job.fd, job.mark_removed_at);
     }
     if (job.lock)
         unlock(job.fd);
@@ -395,6 +418,7 @@ void DosTextLog::fill_in(LogWrite& job, std::size_t n, bool lock)
     job.mark_removed_at = mark_removed_at_;
     job.held_start = holding_lock_ ? held_start_ : -1;
     job.held_end = holding_lock_ ? held_end_ : -1;
+    job.find_start = holding_lock_;
     mark_at_ = -1; // looked at by this piece, whatever it finds
 }
 
@@ -530,8 +554,8 @@ bool DosTextLog::hand_over(std::size_t n, bool now)
 void DosTextLog::hold_for_message()
 {
     // The write in the background ends first: it takes and drops the lock itself.
-    if (!shared_file_ || holding_lock_ || discarding_ || !wait_for_writes())
-        return;
+    if (!shared_file_ || holding_lock_ || discarding_ || !wait_for_writes() || discarding_)
+        return; // (the write waited for may have been given up for a stop)
     if (wait_for_lock(fd_) != Locked::yes) {
         refuse(0, ends_, 0, 0);
         return;

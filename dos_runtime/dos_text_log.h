@@ -271,6 +271,7 @@ private:
         off_t mark_removed_at = -1; // where the log's mark was removed, by this write or before
         off_t held_start = -1;    // of a message that holds the lock: where it began, -1 otherwise
         off_t held_end = -1;      // and where the file ended after its last piece
+        bool find_start = false;  // tell where the piece began, also when it went whole
         bool in_background = false; // by the writer, which never waits for the lock
         bool busy = false;        // the lock was held by another: nothing written, the owner waits
         bool stopped = false;     // a stop ended the wait for the lock: nothing written
