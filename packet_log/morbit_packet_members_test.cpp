@@ -354,20 +354,37 @@ TEST(MorbitList, SideMembersInAnyOrderOnAPipeOrFromAFile)
 
 // On a pipe, a MESSAGES.DAT that comes before a side member is kept in a file in
 // TMPDIR. Where none can be made, the messages are read as they come: the listing
-// loses only the names that came after, and says why.
+// loses only the names that came after, and says why. (The note once said the packet
+// held no CONTROL.DAT, which it does: that is not known when the members after
+// MESSAGES.DAT are left unread.)
 TEST(MorbitList, NoRoomToKeepMessagesCostsOnlyTheSideMembersAfterThem)
 {
     const BoardPacket p = board_packet();
-    const std::string archive = make_archive(
-        ArchiveKind::zip, {{"MESSAGES.DAT", p.messages_dat}, {"CONTROL.DAT", control_dat(board_conferences)}});
+    const ArchiveMember control{"CONTROL.DAT", control_dat(board_conferences)};
+    const ArchiveMember messages{"MESSAGES.DAT", p.messages_dat};
+    const std::string cannot_keep =
+        "Cannot keep MESSAGES.DAT for the run in a temporary file: No such file or directory\n";
+    struct Case {
+        std::vector<ArchiveMember> members;
+        std::string notes;
+        std::string conference_1;
+    };
+    const std::vector<Case> cases = {
+        {{messages, control}, cannot_keep + "The members after MESSAGES.DAT are left unread: the conferences have no names\n",
+         "1\t2\tR01.log\t-\n"},
+        // The names came first; a VOTING.DAT after the messages would not be read.
+        {{control, messages}, cannot_keep + "The members after MESSAGES.DAT are left unread\n",
+         "1\t2\tR01.log\tLocal General\n"},
+    };
     ScratchDir dir;
     const std::string missing = dir / "missing";
-    const Outcome o = morbit(archive, {"--list", "R"}, Feed::pipe, missing);
-    EXPECT_EQ(o.run.status, 0);
-    EXPECT_EQ(o.run.err.substr(0, o.run.err.find('\n') + 1),
-              "Cannot keep MESSAGES.DAT for the run in a temporary file: No such file or directory\n");
-    EXPECT_NE(o.run.err.find(no_control_note), std::string::npos);
-    EXPECT_NE(o.run.out.find("1\t2\tR01.log\t-\n"), std::string::npos);
+    for (const Case& c : cases) {
+        const Outcome o = morbit(make_archive(ArchiveKind::zip, c.members), {"--list", "R"}, Feed::pipe, missing);
+        EXPECT_EQ(o.run.status, 0);
+        EXPECT_EQ(o.run.err.substr(0, c.notes.size()), c.notes);
+        EXPECT_EQ(o.run.err.find(no_control_note), std::string::npos);
+        EXPECT_NE(o.run.out.find(c.conference_1), std::string::npos) << o.run.out;
+    }
 }
 
 // A stop signal while the members after MESSAGES.DAT are read from a pipe (it waits

@@ -127,8 +127,9 @@ bool PacketMembers::walk(SideMembersWanted wanted, PacketSideFiles& side_files, 
                 // after it left unread.
                 spooled_ = false;
                 side_files.note(cannot_keep(name, err));
-                if (wanted.control && !seen.control)
-                    side_files.control_missing();
+                // Whether a CONTROL.DAT follows is not known: none is said to be missing.
+                side_files.note(std::string("The members after ") + name + " are left unread" +
+                                (wanted.control && !seen.control ? ": the conferences have no names\n" : "\n"));
                 outcome_ = Outcome::found;
                 return false;
             }
