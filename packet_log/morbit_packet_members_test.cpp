@@ -74,14 +74,16 @@ private:
 };
 
 // Runs MORBIT in a fresh folder with `input` on standard input, through a pipe or
-// from a file; with TMPDIR set to `tmpdir` unless it is empty.
+// from a file; with TMPDIR set to `tmpdir` unless it is empty, and the run's files
+// limited to `file_size_limit` bytes unless it is -1.
 Outcome morbit(const std::string& input, const std::vector<std::string>& args, Feed feed = Feed::pipe,
-               const std::string& tmpdir = "")
+               const std::string& tmpdir = "", long file_size_limit = -1)
 {
     ScratchDir input_dir;
     ScratchDir dir;
     RunOptions options;
     options.working_dir = dir.path();
+    options.file_size_limit = file_size_limit;
     if (feed == Feed::pipe) {
         options.stdin_bytes = input;
     } else {
@@ -353,37 +355,59 @@ TEST(MorbitList, SideMembersInAnyOrderOnAPipeOrFromAFile)
 }
 
 // On a pipe, a MESSAGES.DAT that comes before a side member is kept in a file in
-// TMPDIR. Where none can be made, the messages are read as they come: the listing
-// loses only the names that came after, and says why. (The note once said the packet
-// held no CONTROL.DAT, which it does: that is not known when the members after
-// MESSAGES.DAT are left unread.)
+// TMPDIR. Where none can be made, the messages are read as they come; where TMPDIR
+// fills up, they are read from what was kept, then on as they come. Either way the
+// listing loses only what the members after them would have told, and says why. (The
+// note once said the packet held no CONTROL.DAT, which it does: that is not known when
+// the members after MESSAGES.DAT are left unread. A full TMPDIR once ended the run
+// with status 3 and no listing.)
 TEST(MorbitList, NoRoomToKeepMessagesCostsOnlyTheSideMembersAfterThem)
 {
     const BoardPacket p = board_packet();
     const ArchiveMember control{"CONTROL.DAT", control_dat(board_conferences)};
     const ArchiveMember messages{"MESSAGES.DAT", p.messages_dat};
-    const std::string cannot_keep =
-        "Cannot keep MESSAGES.DAT for the run in a temporary file: No such file or directory\n";
-    struct Case {
-        std::vector<ArchiveMember> members;
-        std::string notes;
-        std::string conference_1;
-    };
-    const std::vector<Case> cases = {
-        {{messages, control}, cannot_keep + "The members after MESSAGES.DAT are left unread: the conferences have no names\n",
-         "1\t2\tR01.log\t-\n"},
-        // The names came first; a VOTING.DAT after the messages would not be read.
-        {{control, messages}, cannot_keep + "The members after MESSAGES.DAT are left unread\n",
-         "1\t2\tR01.log\tLocal General\n"},
-    };
+    const std::string cannot_keep = "Cannot keep MESSAGES.DAT for the run in a temporary file: ";
+    const std::string left_unread = "The members after MESSAGES.DAT are left unread";
     ScratchDir dir;
     const std::string missing = dir / "missing";
+    const std::string listing = morbit(make_archive(ArchiveKind::zip, {control, messages}), {"--list", "R"}).run.out;
+    ASSERT_NE(listing.find("1\t2\tR01.log\tLocal General\n"), std::string::npos) << listing;
+    // The same listing with "-" for every name.
+    std::string unnamed;
+    for (std::size_t at = 0, end; at < listing.size(); at = end + 1) {
+        end = listing.find('\n', at);
+        const std::string line = listing.substr(at, end - at);
+        const std::size_t name = std::count(line.begin(), line.end(), '\t') == 3 ? line.rfind('\t') + 1 : line.size();
+        unnamed += line.substr(0, name) + (name < line.size() ? "-" : "") + "\n";
+    }
+    struct Case {
+        const char* what;
+        std::vector<ArchiveMember> members;
+        std::string tmpdir;
+        long file_size_limit;
+        std::string notes;
+        std::string listing;
+    };
+    // The limit lets the spool take a part of MESSAGES.DAT, cut inside a record.
+    ASSERT_GT(p.messages_dat.size(), 1000u);
+    const std::vector<Case> cases = {
+        {"no TMPDIR, names after", {messages, control}, missing, -1,
+         cannot_keep + "No such file or directory\n" + left_unread + ": the conferences have no names\n", unnamed},
+        {"no TMPDIR, names before", {control, messages}, missing, -1,
+         cannot_keep + "No such file or directory\n" + left_unread + "\n", listing},
+        {"TMPDIR full, names after", {messages, control}, "", 1000,
+         cannot_keep + "File too large\n" + left_unread + ": the conferences have no names\n", unnamed},
+        {"TMPDIR full, names before", {control, messages}, "", 1000,
+         cannot_keep + "File too large\n" + left_unread + "\n", listing},
+    };
     for (const Case& c : cases) {
-        const Outcome o = morbit(make_archive(ArchiveKind::zip, c.members), {"--list", "R"}, Feed::pipe, missing);
+        SCOPED_TRACE(c.what);
+        const Outcome o =
+            morbit(make_archive(ArchiveKind::zip, c.members), {"--list", "R"}, Feed::pipe, c.tmpdir, c.file_size_limit);
         EXPECT_EQ(o.run.status, 0);
         EXPECT_EQ(o.run.err.substr(0, c.notes.size()), c.notes);
         EXPECT_EQ(o.run.err.find(no_control_note), std::string::npos);
-        EXPECT_NE(o.run.out.find(c.conference_1), std::string::npos) << o.run.out;
+        EXPECT_EQ(o.run.out, c.listing);
     }
 }
 

@@ -33,6 +33,51 @@ std::string cannot_keep(const std::string& member, int error_number)
     return "Cannot keep " + member + " for the run in a temporary file: " + dos::system_error_text(error_number);
 }
 
+// A member kept in part: the spool's bytes, then those read but not kept, then the
+// rest of the member as it comes.
+class PartlyKept final : public dos::ByteSource {
+public:
+    PartlyKept(SpoolFile& kept, std::vector<std::uint8_t> unkept, dos::ByteSource& rest)
+        : kept_(kept), unkept_(std::move(unkept)), rest_(rest)
+    {
+    }
+
+    std::size_t read(std::uint8_t* into, std::size_t n) override
+    {
+        if (!kept_read_) {
+            if (const std::size_t got = kept_.read(into, n); got > 0 || !failure().empty() || stopped())
+                return got;
+            kept_read_ = true;
+        }
+        if (unkept_taken_ < unkept_.size()) {
+            const std::size_t take = std::min(n, unkept_.size() - unkept_taken_);
+            std::memcpy(into, unkept_.data() + unkept_taken_, take);
+            unkept_taken_ += take;
+            return take;
+        }
+        return rest_.read(into, n);
+    }
+    const std::string& failure() const override
+    {
+        return kept_.failure().empty() ? rest_.failure() : kept_.failure();
+    }
+    bool stopped() const override { return kept_.stopped() || rest_.stopped(); }
+
+private:
+    SpoolFile& kept_;
+    std::vector<std::uint8_t> unkept_;
+    std::size_t unkept_taken_ = 0;
+    bool kept_read_ = false;
+    dos::ByteSource& rest_;
+};
+
+// Whether a CONTROL.DAT follows is not known: none is said to be missing.
+std::string left_unread(const std::string& member, bool names_lost)
+{
+    return "The members after " + member + " are left unread" +
+           (names_lost ? ": the conferences have no names\n" : "\n");
+}
+
 } // namespace
 
 PacketMembers::PacketMembers(dos::StandardInput& input, SideMembersWanted wanted, PacketSideFiles& side_files)
@@ -54,7 +99,7 @@ bool PacketMembers::wanted_all_seen(SideMembersWanted wanted, const Seen& seen) 
            (!wanted.voting || seen.voting);
 }
 
-int PacketMembers::spool_member(bool& member_read)
+int PacketMembers::spool_member(bool& member_read, std::vector<std::uint8_t>& unkept)
 {
     member_read = false;
     auto spool = std::make_unique<SpoolFile>();
@@ -62,15 +107,20 @@ int PacketMembers::spool_member(bool& member_read)
         return err;
     member_read = true;
     std::uint8_t block[8192];
+    int err = 0;
     for (;;) {
         const std::size_t got = input_.read(block, sizeof block);
         if (got == 0)
             break;
-        if (const int err = spool->append(block, got); err != 0)
-            return err;
+        const std::uint64_t before = spool->size();
+        if (err = spool->append(block, got); err != 0) {
+            const std::size_t kept = static_cast<std::size_t>(spool->size() - before);
+            unkept.assign(block + kept, block + got);
+            break;
+        }
     }
     spool_ = std::move(spool);
-    return 0;
+    return err;
 }
 
 void PacketMembers::fail(const std::string& message)
@@ -121,20 +171,18 @@ bool PacketMembers::walk(SideMembersWanted wanted, PacketSideFiles& side_files, 
                 return false; // read as it comes
             }
             bool member_read = false;
-            const int err = spool_member(member_read);
-            if (err != 0 && !member_read) {
-                // Not a byte of it taken: it is read as it comes, the side members
-                // after it left unread.
-                spooled_ = false;
-                side_files.note(cannot_keep(name, err));
-                // Whether a CONTROL.DAT follows is not known: none is said to be missing.
-                side_files.note(std::string("The members after ") + name + " are left unread" +
-                                (wanted.control && !seen.control ? ": the conferences have no names\n" : "\n"));
-                outcome_ = Outcome::found;
-                return false;
-            }
+            std::vector<std::uint8_t> unkept;
+            const int err = spool_member(member_read, unkept);
             if (err != 0) {
-                fail(cannot_keep(name, err));
+                // No spool, or one that took only a part (TMPDIR filled up, say): the
+                // messages are read from what it took, then on as they come, and the
+                // side members after them are left unread.
+                side_files.note(cannot_keep(name, err));
+                side_files.note(left_unread(name, wanted.control && !seen.control));
+                spooled_ = false;
+                if (member_read)
+                    partly_kept_ = std::make_unique<PartlyKept>(*spool_, std::move(unkept), input_);
+                outcome_ = Outcome::found;
                 return false;
             }
             messages_spooled = true;
@@ -152,8 +200,9 @@ bool PacketMembers::walk(SideMembersWanted wanted, PacketSideFiles& side_files, 
             if (++seen.reply_members == 1) {
                 seen.reply_name = name;
                 bool member_read = false;
+                std::vector<std::uint8_t> unkept;
                 if (!read_again && !seen.messages) {
-                    reply_spool_error = spool_member(member_read);
+                    reply_spool_error = spool_member(member_read, unkept);
                     failed_in_kept = !input_.failure().empty();
                 }
             }

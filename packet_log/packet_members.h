@@ -29,7 +29,12 @@ public:
     PacketMembers(dos::StandardInput& input, SideMembersWanted wanted, PacketSideFiles& side_files);
 
     Outcome outcome() const { return outcome_; }
-    dos::ByteSource& messages() { return spooled_ ? static_cast<dos::ByteSource&>(*spool_) : input_; }
+    dos::ByteSource& messages()
+    {
+        if (partly_kept_ != nullptr)
+            return *partly_kept_;
+        return spooled_ ? static_cast<dos::ByteSource&>(*spool_) : input_;
+    }
     // The message for standard error when the outcome is `failed`; empty for a stop.
     const std::string& failure() const { return failure_; }
 
@@ -58,14 +63,16 @@ private:
     bool wanted_all_seen(SideMembersWanted wanted, const Seen& seen) const;
     // Keeps the member being read in a new spool; 0, or the error number of a spool
     // that could not be made (`member_read` then false: the member is left unread) or
-    // written.
-    int spool_member(bool& member_read);
+    // written (the bytes read and not kept are then in `unkept`).
+    int spool_member(bool& member_read, std::vector<std::uint8_t>& unkept);
     // Opens `name` again after reading the archive from its start.
     void reopen(const std::string& name);
     void fail(const std::string& message);
 
     dos::StandardInput& input_;
     std::unique_ptr<SpoolFile> spool_;
+    // A MESSAGES.DAT the spool took only a part of: that part, then the rest as it comes.
+    std::unique_ptr<dos::ByteSource> partly_kept_;
     bool spooled_ = false; // the member is read from the spool
     Outcome outcome_ = Outcome::no_member;
     std::string failure_;

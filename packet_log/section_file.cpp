@@ -90,6 +90,7 @@ int SectionFile::keep(dos::ByteSource& member)
     if (err == 0 && !ascending_)
         err = make_index(sections);
     bytes_read_keeping_ = spool_.bytes_read();
+    kept_ = err == 0;
     return err;
 }
 
@@ -210,7 +211,7 @@ bool SectionFile::find_in_index(std::uint64_t offset, const KeyValue& each)
 
 bool SectionFile::find(std::uint64_t offset, const KeyValue& each)
 {
-    if (!spool_.is_open())
+    if (!kept_)
         return false;
     if (ascending_)
         return offset <= highest_ && find_in_order(offset, each);

@@ -29,7 +29,9 @@ public:
     // spool or its index (a failed read of the member leaves what came before it).
     int keep(dos::ByteSource& member);
 
-    bool is_kept() const { return spool_.is_open(); }
+    // Whole: a member that could not be kept whole (keep() gave an error) is not
+    // looked in.
+    bool is_kept() const { return kept_; }
 
     // Whether a section stands for the record at `offset`; its keys and values, blanks
     // around them cut, are handed to `each` in file order.
@@ -51,6 +53,7 @@ private:
     int probe(std::uint64_t offset, std::uint64_t& slot, std::uint64_t& position);
 
     SpoolFile spool_;
+    bool kept_ = false;
     bool ascending_ = true;     // every section's offset above the one before it
     std::uint64_t highest_ = 0; // the highest offset of a section
     std::uint64_t bytes_read_keeping_ = 0;
