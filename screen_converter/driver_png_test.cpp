@@ -7,6 +7,7 @@
 #include "screen_converter/testing/corpus_files.h"
 #include "screen_converter/testing/kept_rows_model.h"
 #include "screen_converter/testing/png_reader.h"
+#include "screen_converter/testing/started_program.h"
 
 #include "screen_converter/vga_font.h"
 
@@ -19,10 +20,13 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
+#include <poll.h>
 #include <gtest/gtest.h>
 #include <random>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -435,5 +439,101 @@ TEST(VeldranPngRefused, NoRoomForTheRowsOfATallPictureIsReported)
     ASSERT_EQ(free_run.status, 0) << free_run.err;
     EXPECT_EQ(decode_png(free_run.out).height, (2000u + 22) / 23 * 23 * 16);
 }
+
+// veldran with a pseudo-terminal on standard output, as at a shell's prompt: its
+// status, its standard error and what reached the terminal. False when the system
+// gives no pseudo-terminal.
+struct TerminalRun {
+    int status = -1;
+    std::string err;
+    std::string shown;
+};
+
+bool run_on_a_terminal(const std::vector<std::string>& args, const ScratchDir& dir, TerminalRun& run)
+{
+    const int controller = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (controller < 0)
+        return false;
+    const char* name = grantpt(controller) == 0 && unlockpt(controller) == 0 ? ptsname(controller) : nullptr;
+    const int terminal = name ? ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC) : -1;
+    if (terminal < 0) {
+        ::close(controller);
+        return false;
+    }
+    const int nothing = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    const std::string err_path = dir / "stderr.txt";
+    int status;
+    {
+        StartedProgram program(VELDRAN_PATH, args, dir.path(), nothing, terminal, err_path);
+        ::close(terminal);
+        ::close(nothing);
+        // What the terminal is shown is read as it comes (the program would wait on a
+        // full terminal), until the program's end closes the terminal, or 20 seconds.
+        char piece[4096];
+        pollfd shown{controller, POLLIN, 0};
+        while (poll(&shown, 1, 20000) > 0) {
+            const ssize_t n = ::read(controller, piece, sizeof piece);
+            if (n <= 0)
+                break;
+            run.shown.append(piece, static_cast<std::size_t>(n));
+        }
+        status = program.wait_status();
+    }
+    ::close(controller);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    run.err = read_file(err_path);
+    fs::remove(err_path);
+    return true;
+}
+
+struct TerminalCase {
+    const char* name;
+    std::vector<std::string> args;
+    bool refused; // else done, OUT.001 a PNG picture when it is named
+};
+
+class VeldranPngOnATerminal : public ::testing::TestWithParam<TerminalCase> {};
+
+// A PNG picture is binary: with a terminal on standard output, OUTBASE "-" is refused
+// before anything is opened or written, as compressors refuse a terminal. Pictures
+// into files, and UTF-8 text on the terminal, are still made.
+TEST_P(VeldranPngOnATerminal, NoPictureReachesTheTerminal)
+{
+    ScratchDir dir;
+    write_file(dir / "in.ans", "\x1b[1;33mHi\r\n");
+    write_file(dir / "in.bin", image_bytes(sample_screens()[2]));
+    TerminalRun run;
+    if (!run_on_a_terminal(GetParam().args, dir, run))
+        GTEST_SKIP() << "no pseudo-terminal available";
+    if (GetParam().refused) {
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, "VELDRAN writes no PNG picture to a terminal: 'veldran -T -P --png art.ans - > art.png',"
+                           " or an OUTBASE that names the files\n");
+        EXPECT_EQ(run.shown, "");
+    } else {
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(run.shown.find("\x89PNG"), std::string::npos);
+    }
+    const bool named = GetParam().args.back() == "OUT";
+    if (!GetParam().refused && !named) {
+        EXPECT_NE(run.shown.find("Hi"), std::string::npos) << run.shown;
+    }
+    EXPECT_EQ(file_exists(dir / "OUT.001"), named);
+    if (named) {
+        EXPECT_EQ(read_file(dir / "OUT.001").rfind("\x89PNG\r\n\x1a\n", 0), 0u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, VeldranPngOnATerminal,
+    ::testing::Values(TerminalCase{"text_to_standard_output", {"-T", "--png", "in.ans", "-"}, true},
+                      TerminalCase{"image_pages_to_standard_output", {"-B", "-P", "--png", "in.bin", "-"}, true},
+                      TerminalCase{"refused_before_the_input_is_opened",
+                                   {"--png", "-T", "-P", "--art", "missing.ans", "-"}, true},
+                      TerminalCase{"text_into_a_file", {"-T", "--png", "in.ans", "OUT"}, false},
+                      TerminalCase{"screens_into_files", {"-B", "--png", "in.bin", "OUT"}, false},
+                      TerminalCase{"utf8_text_to_the_terminal", {"-T", "--utf8", "in.ans", "-"}, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

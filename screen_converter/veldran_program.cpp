@@ -29,6 +29,10 @@ void say(const char* text)
     dos::write_all(STDOUT_FILENO, text, std::strlen(text));
 }
 
+constexpr char picture_to_terminal_message[] =
+    "VELDRAN writes no PNG picture to a terminal: 'veldran -T -P --png art.ans - > art.png',"
+    " or an OUTBASE that names the files\n";
+
 // The encoded outputs are shown on the console as they are written, as the DOS
 // program showed them, except where that cannot be: UTF-8 text and PNG pictures are
 // no console input, the pages of ANSI text are written while the text still plays,
@@ -144,6 +148,12 @@ int run_veldran(int argc, char** argv)
     CommandLine line;
     if (parse_command_line(argc, argv, line) != 0)
         return 1;
+    // A PNG picture is binary: a terminal on standard output gets none of it, as
+    // compressors refuse one, and nothing is opened.
+    if (line.png_pictures && line.outputs_to_standard_output() && isatty(STDOUT_FILENO)) {
+        dos::write_all(STDERR_FILENO, picture_to_terminal_message, std::strlen(picture_to_terminal_message));
+        return 1;
+    }
     catch_stop_signals();
 
     // The console only shows the conversion: a reader that went away does not end it
