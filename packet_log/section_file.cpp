@@ -55,6 +55,21 @@ std::optional<std::uint64_t> section_offset(const std::string& line, bool& is_se
     return value;
 }
 
+namespace {
+
+// The offset of the next section `lines` gives that has one; nothing at the end.
+std::optional<std::uint64_t> next_section(TextLines& lines, std::string& line)
+{
+    while (lines.next(line)) {
+        bool is_section = false;
+        if (const std::optional<std::uint64_t> offset = section_offset(line, is_section))
+            return offset;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 int SectionFile::keep(dos::ByteSource& member)
 {
     if (const int err = spool_.create(); err != 0)
@@ -74,11 +89,7 @@ int SectionFile::keep(dos::ByteSource& member)
         TextLines lines(view);
         std::string line;
         std::optional<std::uint64_t> last;
-        while (lines.next(line)) {
-            bool is_section = false;
-            const std::optional<std::uint64_t> offset = section_offset(line, is_section);
-            if (!offset)
-                continue;
+        while (const std::optional<std::uint64_t> offset = next_section(lines, line)) {
             if (last && *offset <= *last)
                 ascending_ = false;
             last = offset;
@@ -106,11 +117,7 @@ int SectionFile::make_index(std::uint64_t sections)
     SpoolView view(spool_, 0);
     TextLines lines(view);
     std::string line;
-    while (lines.next(line)) {
-        bool is_section = false;
-        const std::optional<std::uint64_t> offset = section_offset(line, is_section);
-        if (!offset)
-            continue;
+    while (const std::optional<std::uint64_t> offset = next_section(lines, line)) {
         std::uint64_t slot = 0;
         std::uint64_t position = 0;
         if (const int err = probe(*offset, slot, position); err != 0)
@@ -175,11 +182,7 @@ bool SectionFile::find_in_order(std::uint64_t offset, const KeyValue& each)
     SpoolView view(spool_, cursor_);
     TextLines lines(view, cursor_);
     std::string line;
-    while (lines.next(line)) {
-        bool is_section = false;
-        const std::optional<std::uint64_t> at = section_offset(line, is_section);
-        if (!at)
-            continue;
+    while (const std::optional<std::uint64_t> at = next_section(lines, line)) {
         if (*at == offset) {
             passed_ = at;
             read_section(lines, each);
