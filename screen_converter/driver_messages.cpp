@@ -29,6 +29,7 @@ constexpr FailureText failure_texts[] = {
     {Failure::output_is_input, "Error opening '", "' for output: it is the input file\n", false},
     {Failure::output_is_folder, "Error opening '", "' for output: it is a folder, not a file name\n",
      false},
+    {Failure::keeping_rows, "\nError writing the picture's rows to a temporary file in '", "': ", true},
 };
 
 } // namespace

@@ -15,6 +15,7 @@ enum class Failure {
     writing_output,
     output_is_input,  // an output file is the input file itself (a link, or the same name)
     output_is_folder, // the output base names a folder
+    keeping_rows,     // the temporary file of a picture's rows, in the named folder
 };
 
 // The message for a failure concerning the named file; the system's text for the

@@ -432,7 +432,10 @@ TEST(VeldranPngRefused, NoRoomForTheRowsOfATallPictureIsReported)
     const RunResult r = veldran({"-T", "-P", "--png", "in.ans", "-"}, dir);
     saved ? setenv("TMPDIR", kept.c_str(), 1) : unsetenv("TMPDIR");
     EXPECT_EQ(r.status, ENOENT);
-    EXPECT_EQ(r.err, "\nError writing '-': No such file or directory\n\n");
+    // The message names the folder that was to hold the rows (it named '-', which
+    // took nothing and is not where the error lies).
+    EXPECT_EQ(r.err, "\nError writing the picture's rows to a temporary file in '" + dir / "no such folder" +
+                         "': No such file or directory\n\n");
     EXPECT_EQ(r.out, "");
 
     const RunResult free_run = veldran({"-T", "-P", "--png", "in.ans", "-"}, dir);

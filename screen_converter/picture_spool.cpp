@@ -13,13 +13,10 @@ namespace veldran {
 
 namespace {
 
-// In TMPDIR (else /tmp), with no name from the start where the system allows it, else
-// named only until it is open.
-int open_unnamed_file()
+// In the folder, with no name from the start where the system allows it, else named
+// only until it is open.
+int open_unnamed_file(const char* folder)
 {
-    const char* folder = std::getenv("TMPDIR");
-    if (folder == nullptr || *folder == '\0')
-        folder = "/tmp";
 #ifdef O_TMPFILE
     const int fd = ::open(folder, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
     if (fd >= 0)
@@ -33,6 +30,12 @@ int open_unnamed_file()
 }
 
 } // namespace
+
+const char* PictureSpool::folder()
+{
+    const char* folder = std::getenv("TMPDIR");
+    return folder == nullptr || *folder == '\0' ? "/tmp" : folder;
+}
 
 PictureSpool::PictureSpool() = default;
 
@@ -61,7 +64,7 @@ int PictureSpool::add(const std::uint8_t* cells, std::size_t rows, bool ice_colo
 int PictureSpool::flush()
 {
     if (fd_ < 0) {
-        fd_ = open_unnamed_file();
+        fd_ = open_unnamed_file(folder());
         if (fd_ < 0)
             return errno;
     }

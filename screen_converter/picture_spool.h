@@ -16,6 +16,9 @@ public:
     // played may switch between one page and the next.
     static constexpr std::size_t record_bytes = row_bytes + 1;
 
+    // Where the rows wait: TMPDIR, else /tmp.
+    static const char* folder();
+
     PictureSpool();
     ~PictureSpool();
     PictureSpool(const PictureSpool&) = delete;

@@ -99,7 +99,7 @@ int ScreenFileWriter::fill_output(const ScreenImage& image, TextRows rows)
         // The one picture is made at the end, once its height is known.
         constexpr std::size_t picture_rows = 23;
         if (const int error = spool_.add(image.data(), picture_rows, style_.ice_colours))
-            return failed_write(error);
+            return spool_failed(error);
         return 0;
     }
     if (style_.png_pictures) {
@@ -142,7 +142,7 @@ int ScreenFileWriter::finish()
     output_name_.assign(1, '-');
     output_fd_ = STDOUT_FILENO;
     if (const int error = spool_.rewind())
-        return failed_write(error);
+        return spool_failed(error);
     FileSink sink(*this);
     PngPicture picture(sink);
     if (const int status = picture.begin(spool_.rows()))
@@ -151,7 +151,7 @@ int ScreenFileWriter::finish()
     bool ice_colours = false;
     for (long long n = 0; n < spool_.rows(); ++n) {
         if (const int error = spool_.read_row(row, ice_colours))
-            return failed_write(error);
+            return spool_failed(error);
         if (const int status = picture.add_row(row, ice_colours))
             return picture_failed(status);
     }
@@ -170,6 +170,15 @@ int ScreenFileWriter::picture_failed(int status)
     if (status == ENOMEM)
         throw std::bad_alloc();
     return failed_write(status);
+}
+
+// The rows of the picture on standard output could not be kept: the message names
+// where they were to wait, since standard output itself took nothing.
+int ScreenFileWriter::spool_failed(int error)
+{
+    write_failed_ = true;
+    report_failure(console_, Failure::keeping_rows, PictureSpool::folder(), error);
+    return error;
 }
 
 int ScreenFileWriter::failed_write(int error)

@@ -61,6 +61,7 @@ private:
     int close_output_file();
     int failed_write(int error);
     int picture_failed(int status);
+    int spool_failed(int error);
 
     const char* output_base_;
     OutputStyle style_;
