@@ -327,22 +327,28 @@ int parameter_run(const std::uint8_t* p)
 #endif
 }
 
+// Which bytes of a word the first n bytes (0-16) of a key fill: by a table rather
+// than by tests of n, whose outcome no pattern foretells.
+constexpr std::array<std::uint64_t, 17> key_masks = [] {
+    std::array<std::uint64_t, 17> masks{};
+    for (int n = 0; n <= 16; ++n)
+        masks[n] = n >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * n)) - 1;
+    return masks;
+}();
+
 // The first n bytes (1-16) from p as two words, the rest zero.
 void key_of(const std::uint8_t* p, int n, std::uint64_t& low, std::uint64_t& high)
 {
     std::memcpy(&low, p, 8);
     std::memcpy(&high, p + 8, 8);
-    const auto keep = [](int bytes) {
-        return bytes >= 8 ? ~std::uint64_t{0} : bytes <= 0 ? 0 : (std::uint64_t{1} << (8 * bytes)) - 1;
-    };
-    low &= keep(n);
-    high &= keep(n - 8);
+    low &= key_masks[n];
+    high &= key_masks[std::max(n - 8, 0)];
 }
 
-std::size_t slot_of(std::uint64_t low, std::uint64_t high)
+std::size_t set_of(std::uint64_t low, std::uint64_t high)
 {
     const std::uint64_t mixed = (low ^ (high * 0x9E3779B97F4A7C15ULL)) * 0xBF58476D1CE4E5B9ULL;
-    return static_cast<std::size_t>(mixed >> 56); // 0..255
+    return static_cast<std::size_t>(mixed >> 57); // 0..127
 }
 
 } // namespace
@@ -362,11 +368,13 @@ const std::uint8_t* AnsiConsole::take_known_colour_change(const std::uint8_t* p,
     std::uint64_t low;
     std::uint64_t high;
     key_of(p, length + 1, low, high);
-    const std::size_t slot = slot_of(low, high);
-    const KnownColourChange& known = colour_changes_[slot];
-    if (known.low != low || known.high != high)
-        return learn_colour_change<art>(p, length, slot);
-    attribute_ = static_cast<std::uint8_t>((attribute_ & known.mask) | known.value);
+    KnownColourChange* const set = &colour_changes_[set_of(low, high) * 2];
+    if (set[0].low != low || set[0].high != high) {
+        if (set[1].low != low || set[1].high != high)
+            return learn_colour_change<art>(p, length, set);
+        std::swap(set[0], set[1]); // the one met last comes first
+    }
+    attribute_ = static_cast<std::uint8_t>((attribute_ & set[0].mask) | set[0].value);
     return p + length + 1;
 }
 
@@ -374,7 +382,8 @@ const std::uint8_t* AnsiConsole::take_known_colour_change(const std::uint8_t* p,
 // clear as well: an attribute change of this kind is (attribute AND mask) OR value,
 // its value what it makes of 00h and its mask what it makes of FFh.
 template <bool art>
-const std::uint8_t* AnsiConsole::learn_colour_change(const std::uint8_t* p, int length, std::size_t slot)
+const std::uint8_t* AnsiConsole::learn_colour_change(const std::uint8_t* p, int length,
+                                                    KnownColourChange* set)
 {
     const std::uint8_t before = attribute_;
     const std::uint8_t* const after = p + length + 1;
@@ -388,7 +397,8 @@ const std::uint8_t* AnsiConsole::learn_colour_change(const std::uint8_t* p, int 
     attribute_ = 0x00;
     (this->*(art ? Tables::art_final_actions : Tables::final_actions)[p[length]])();
     const std::uint8_t value = attribute_;
-    KnownColourChange& known = colour_changes_[slot];
+    set[1] = set[0]; // the older of the two goes
+    KnownColourChange& known = set[0];
     key_of(p, length + 1, known.low, known.high);
     known.mask = mask;
     known.value = value;

@@ -104,10 +104,12 @@ private:
     [[gnu::always_inline]] inline const std::uint8_t* draw_run(const std::uint8_t* p,
                                                                const std::uint8_t* end);
     template <bool art>
-    [[gnu::noinline]] const std::uint8_t* take_known_colour_change(const std::uint8_t* p,
+    [[gnu::always_inline]] inline const std::uint8_t* take_known_colour_change(const std::uint8_t* p,
                                                                                const std::uint8_t* end);
+    struct KnownColourChange;
     template <bool art>
-    const std::uint8_t* learn_colour_change(const std::uint8_t* p, int length, std::size_t slot);
+    [[gnu::noinline]] const std::uint8_t* learn_colour_change(const std::uint8_t* p, int length,
+                                                              KnownColourChange* set);
     void take_after_escape(std::uint8_t byte);
     [[gnu::always_inline]] inline const std::uint8_t* take_sequence(const std::uint8_t* p,
                                                                     const std::uint8_t* end);
@@ -186,6 +188,8 @@ private:
     // most 15 bytes between ESC[ and its final byte, keyed by those bytes and the
     // final. Every such change comes to (attribute AND mask) OR value. Forgotten when
     // iCE colours change, which a background from outside the sixteen depends on.
+    // Kept in sets of two, the one met last first, so that two changes met in turn
+    // whose keys fall in one set do not drive each other out.
     struct KnownColourChange {
         std::uint64_t low = 0;  // the bytes after ESC[ up to the final byte included,
         std::uint64_t high = 0; // the rest of 16 zero; all zero: no change kept here

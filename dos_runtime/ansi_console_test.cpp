@@ -389,6 +389,17 @@ TEST(AnsiConsole, RunsByRowGiveWhatBytesOneByOneGive)
                 streams.push_back(wrap + (ESC "[" + std::to_string(row) + ";" +
                                           std::to_string(column) + "H" ESC "[1;33;44m") +
                                   letters + "\r\n\x08" + letters.substr(0, 85) + "\n" + letters);
+    // More kinds of colour change than the table of known ones holds, met in turns
+    // that make them drive each other out, come back and share its sets.
+    std::string colours;
+    for (int turn = 0; turn < 3; ++turn)
+        for (int i = 0; i < 700; ++i) {
+            const int kind = turn == 1 ? (i * 37) % 700 : i % (turn == 0 ? 700 : 9);
+            colours += ESC "[" + std::to_string(kind % 3) + ";" + std::to_string(30 + kind / 3 % 8) + ";" +
+                       std::to_string(40 + kind / 24 % 8) + (kind % 5 == 0 ? ";5m" : "m") +
+                       static_cast<char>(0x41 + kind % 26);
+        }
+    streams.push_back(colours);
     for (const std::string& stream : streams) {
         SCOPED_TRACE(stream.substr(0, 40));
         AnsiConsole runs;
