@@ -217,6 +217,71 @@ INSTANTIATE_TEST_SUITE_P(
         GapCase{"nothing_drawn", repeat("\r\n", 50), 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A screen image of 24 rows: "A" on row 1, row 24 the cells given (character and
+// attribute bytes), the rest blank.
+std::string image_with_row_24(const std::string& cells)
+{
+    std::string image;
+    for (int row = 1; row <= 24; ++row) {
+        std::string bytes = repeat(std::string(" \x07", 2), 80);
+        if (row == 1)
+            bytes[0] = 'A';
+        if (row == 24)
+            bytes.replace(0, cells.size(), cells);
+        image += bytes;
+    }
+    return image;
+}
+
+struct ShownRowCase {
+    const char* name;
+    std::vector<std::string> options; // -B or -T and more
+    std::string input;
+    std::size_t text_rows;     // of the UTF-8 text, one page after another
+    std::size_t picture_pages; // PNG pictures
+    std::size_t ansi_pages;    // ANSI outputs, which the encoder draws
+};
+
+class VeldranPagesShownRows : public ::testing::TestWithParam<ShownRowCase> {};
+
+// The picture ends at its last row that shows something in the outputs: as UTF-8 text
+// and pictures, the glyphs of 0Ah, 0Dh and 1Ah that the encoder never draws, and the
+// dark grey background of iCE colours, count; as ANSI they do not.
+TEST_P(VeldranPagesShownRows, ThePictureEndsAtTheLastRowItsOutputsShow)
+{
+    const ShownRowCase& c = GetParam();
+    ScratchDir dir;
+    write_file(dir / "in", c.input);
+    const auto run = [&](const std::vector<std::string>& extra) {
+        std::vector<std::string> args = c.options;
+        args.push_back("-P");
+        args.insert(args.end(), extra.begin(), extra.end());
+        return veldran(args, dir);
+    };
+    const RunResult text = run({"--utf8", "in", "-"});
+    ASSERT_EQ(text.status, 0) << text.err;
+    EXPECT_EQ(line_count(text.out), c.text_rows) << text.out;
+    ASSERT_EQ(run({"--png", "in", "PNG"}).status, 0);
+    ASSERT_EQ(run({"in", "ANSI"}).status, 0);
+    for (const auto& [base, pages] : {std::pair{"PNG", c.picture_pages}, std::pair{"ANSI", c.ansi_pages}}) {
+        EXPECT_TRUE(file_exists(dir / numbered(base, pages))) << base;
+        EXPECT_FALSE(file_exists(dir / numbered(base, pages + 1))) << base;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, VeldranPagesShownRows,
+    ::testing::Values(
+        ShownRowCase{"glyphs_the_encoder_never_draws", {"-B"}, image_with_row_24("\x0d\x07\x0a\x07\x1a\x07"),
+                     24, 2, 1},
+        ShownRowCase{"a_dark_grey_background_with_ice_colours", {"-B", "--ice"},
+                     image_with_row_24(repeat(std::string(" \x80", 2), 5)), 24, 2, 1},
+        ShownRowCase{"blink_on_black_shows_nothing_without_them", {"-B"},
+                     image_with_row_24(repeat(std::string(" \x80", 2), 5)), 1, 1, 1},
+        ShownRowCase{"text_that_leaves_a_dark_grey_background", {"-T", "--ice"},
+                     "A\r\n" + repeat("\r\n", 22) + "\x1b[5m     \x1b[0m", 24, 2, 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // Without -P the note on rows that scrolled off names -P; text with line feeds and
 // not one carriage return, played without -U, brings a note naming -U. The status
 // and the output stay as they are.

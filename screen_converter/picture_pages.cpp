@@ -43,10 +43,19 @@ std::uint8_t PicturePages::drawn_background_bits() const
     return background_bits_for(console_.art_rules() && console_.ice_colours());
 }
 
+// Whether the row shows anything in the outputs: as ANSI, a cell that the encoder
+// draws; as UTF-8 text or a picture, any cell that shows something there.
+bool PicturePages::row_shows(const std::uint8_t* cells) const
+{
+    if (writer_.shows_every_glyph())
+        return row_shows_something(cells, console_.ice_colours());
+    return row_draws(cells, drawn_background_bits());
+}
+
 int PicturePages::take_row(const std::uint8_t* cells)
 {
     std::memcpy(page_.data() + static_cast<std::size_t>(rows_held_) * row_size, cells, row_size);
-    if (row_draws(cells, drawn_background_bits()))
+    if (row_shows(cells))
         last_drawn_row_ = rows_held_;
     if (++rows_held_ < page_rows)
         return 0;
@@ -100,8 +109,7 @@ int PicturePages::finish(const ScreenImage& final_screen)
         return status_;
     int last_drawn = -1;
     for (int row = 0; row < dos::screen_rows; ++row)
-        if (row_draws(final_screen.data() + static_cast<std::size_t>(row) * row_size,
-                      drawn_background_bits()))
+        if (row_shows(final_screen.data() + static_cast<std::size_t>(row) * row_size))
             last_drawn = row;
     for (int row = 0; row <= last_drawn; ++row)
         if (const int status = take_row(final_screen.data() + static_cast<std::size_t>(row) * row_size))

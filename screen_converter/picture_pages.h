@@ -43,6 +43,7 @@ public:
 private:
     int take_row(const std::uint8_t* cells);
     std::uint8_t drawn_background_bits() const;
+    bool row_shows(const std::uint8_t* cells) const;
     int end_picture();
     int write_waiting_pages();
     int write_page(const ScreenImage& page, bool draws, TextRows rows);

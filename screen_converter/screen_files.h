@@ -50,6 +50,10 @@ public:
     // after a failed write.
     int finish();
 
+    // UTF-8 text and pictures show every glyph, among them those that the encoder
+    // never draws (0Ah, 0Dh, 1Ah), and iCE colours whenever they are on.
+    bool shows_every_glyph() const { return style_.utf8_text || style_.png_pictures; }
+
     static constexpr int output_is_input_status = 3;
 
 private:

@@ -40,6 +40,14 @@ bool cell_shows_something(std::uint8_t character, std::uint8_t attribute, bool i
     return !blank || seen_background(attribute, ice_colours) != 0;
 }
 
+bool row_shows_something(const std::uint8_t* cells, bool ice_colours)
+{
+    for (std::size_t at = 0; at < 2 * static_cast<std::size_t>(columns); at += 2)
+        if (cell_shows_something(cells[at], cells[at + 1], ice_colours))
+            return true;
+    return false;
+}
+
 std::string utf8_screen_text(const dos::ScreenImage& screen, bool ice_colours, TextRows text_rows)
 {
     int lengths[utf8_text_rows];

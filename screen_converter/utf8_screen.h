@@ -25,6 +25,9 @@ enum class TextRows { up_to_last_shown, all };
 // seen, on a black background.
 bool cell_shows_something(std::uint8_t character, std::uint8_t attribute, bool ice_colours);
 
+// Whether any cell of a row (80 cells, character and attribute bytes) shows anything.
+bool row_shows_something(const std::uint8_t* cells, bool ice_colours);
+
 std::string utf8_screen_text(const dos::ScreenImage& screen, bool ice_colours,
                              TextRows rows = TextRows::up_to_last_shown);
 
