@@ -411,6 +411,30 @@ TEST(MorbitList, NoRoomToKeepMessagesCostsOnlyTheSideMembersAfterThem)
     }
 }
 
+// A HEADERS.DAT that TMPDIR has no room for is not looked in: the note says it could
+// not be kept, and no field comes from the part that was (it once did, from a file
+// whose order nobody had looked at).
+TEST(MorbitMbox, HeadersDatNotKeptWholeIsNotUsed)
+{
+    TestMessage m = message_in(1, "1");
+    m.subject = "From the record";
+    std::string headers = "[80]\r\nSubject: From HEADERS.DAT\r\n";
+    while (headers.size() < 64 * 1024)
+        headers += "X-Filler: " + std::string(60, 'x') + "\r\n";
+    const std::string archive =
+        make_archive(ArchiveKind::zip, {{"MESSAGES.DAT", packet({m})}, {"HEADERS.DAT", headers}});
+    for (const Feed feed : {Feed::pipe, Feed::file}) {
+        SCOPED_TRACE(feed == Feed::pipe ? "pipe" : "file");
+        const Outcome o = morbit(archive, {"--mbox", "R"}, feed, "", 16 * 1024);
+        EXPECT_EQ(o.run.status, 0) << o.run.err;
+        EXPECT_NE(o.run.err.find("Cannot keep HEADERS.DAT for the run: File too large\n"), std::string::npos)
+            << o.run.err;
+        ASSERT_EQ(o.files.count("R01.mbox"), 1u);
+        EXPECT_NE(o.files.at("R01.mbox").find("\nSubject: From the record\n"), std::string::npos);
+        EXPECT_EQ(o.files.at("R01.mbox").find("From HEADERS.DAT"), std::string::npos);
+    }
+}
+
 // A stop signal while the members after MESSAGES.DAT are read from a pipe (it waits
 // inside CONTROL.DAT): no message was begun, none is written, and the run says so
 // and ends by the signal.
