@@ -2,6 +2,8 @@
 
 #include "screen_converter/vga_font.h"
 
+#include "dos_runtime/nearest_pc_colour.h"
+
 #include <png.h>
 
 #include <array>
@@ -11,13 +13,6 @@
 #include <new>
 
 namespace veldran {
-
-const std::uint8_t vga_colours[16][3] = {
-    {0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA}, {0x00, 0xAA, 0x00}, {0x00, 0xAA, 0xAA},
-    {0xAA, 0x00, 0x00}, {0xAA, 0x00, 0xAA}, {0xAA, 0x55, 0x00}, {0xAA, 0xAA, 0xAA},
-    {0x55, 0x55, 0x55}, {0x55, 0x55, 0xFF}, {0x55, 0xFF, 0x55}, {0x55, 0xFF, 0xFF},
-    {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF},
-};
 
 namespace {
 
@@ -120,7 +115,7 @@ int PngPicture::begin(long text_rows)
                  PNG_FILTER_TYPE_DEFAULT);
     png_color palette[16];
     for (int i = 0; i < 16; ++i)
-        palette[i] = png_color{vga_colours[i][0], vga_colours[i][1], vga_colours[i][2]};
+        palette[i] = png_color{dos::pc_colour_rgb[i].red, dos::pc_colour_rgb[i].green, dos::pc_colour_rgb[i].blue};
     png_set_PLTE(w.png, w.info, palette, 16);
     png_write_info(w.png, w.info);
     return 0;

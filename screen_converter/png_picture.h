@@ -1,10 +1,10 @@
 #pragma once
 // A PNG picture of text rows as the VGA text screen shows them: 8x16 pixels a cell
 // (640 pixels a row of 80 cells), the glyphs of code page 437 (vga_font.h), the 16
-// VGA colours. A blinking cell is drawn as it shows when on, on its dark background,
-// unless iCE colours make the attribute's top bit a bright background. The picture
-// is made a pixel row at a time and handed to a ScreenSink as libpng writes it, so
-// no more than a row is held whatever the height.
+// VGA colours (dos::pc_colour_rgb). A blinking cell is drawn as it shows when on, on
+// its dark background, unless iCE colours make the attribute's top bit a bright
+// background. The picture is made a pixel row at a time and handed to a ScreenSink
+// as libpng writes it, so no more than a row is held whatever the height.
 #include "screen_converter/screen_encoder.h"
 
 #include <cstddef>
@@ -15,9 +15,6 @@ namespace veldran {
 inline constexpr int png_cell_width = 8;
 inline constexpr int png_cell_height = 16;
 inline constexpr int png_width = dos::screen_columns * png_cell_width; // 640
-
-// The 16 VGA text colours as red, green and blue, by PC colour number (8-15 bright).
-extern const std::uint8_t vga_colours[16][3];
 
 class PngPicture {
 public:
