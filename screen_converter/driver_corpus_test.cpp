@@ -3,6 +3,7 @@
 #include "screen_converter/sauce_tail.h"
 #include "screen_converter/testing/corpus_files.h"
 #include "screen_converter/testing/driver_test_screens.h"
+#include "screen_converter/testing/run_veldran.h"
 
 #include "test_support/run_program.h"
 #include "test_support/scratch_dir.h"
@@ -22,15 +23,9 @@ using testing_support::read_file;
 using testing_support::run_program;
 using testing_support::RunResult;
 using testing_support::ScratchDir;
+using veldran::driver_testing::veldran; // the run, not the namespace
 
 namespace fs = std::filesystem;
-
-RunResult veldran(const std::vector<std::string>& args, const ScratchDir& dir)
-{
-    testing_support::RunOptions options;
-    options.working_dir = dir.path();
-    return run_program(VELDRAN_PATH, args, options);
-}
 
 // Played up to the first Ctrl-Z, and never into the SAUCE tail, whether a Ctrl-Z
 // stands before it or not.

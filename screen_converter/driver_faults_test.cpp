@@ -1,6 +1,7 @@
 // veldran under real faults: each case checks the message, the exit status, and
 // that the files already there (earlier outputs, a file in the way) are untouched.
 #include "screen_converter/testing/driver_test_screens.h"
+#include "screen_converter/testing/run_veldran.h"
 
 #include "screen_converter/console_output.h"
 #include "screen_converter/screen_encoder.h"
@@ -29,15 +30,7 @@ using testing_support::run_program;
 using testing_support::RunResult;
 using testing_support::ScratchDir;
 using testing_support::write_file;
-
-RunResult veldran(const std::vector<std::string>& args, const ScratchDir& dir,
-                  long file_size_limit = -1)
-{
-    testing_support::RunOptions options;
-    options.working_dir = dir.path();
-    options.file_size_limit = file_size_limit;
-    return run_program(VELDRAN_PATH, args, options);
-}
+using veldran::driver_testing::veldran; // the run, not the namespace
 
 // Screen n names itself; screen 4 is full of text, the longest output by far.
 dos::ScreenImage screen(int n)

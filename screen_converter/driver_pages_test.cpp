@@ -5,6 +5,7 @@
 #include "screen_converter/testing/corpus_files.h"
 #include "screen_converter/testing/kept_rows_model.h"
 #include "screen_converter/testing/page_checks.h"
+#include "screen_converter/testing/run_veldran.h"
 
 #include "test_support/run_program.h"
 #include "test_support/scratch_dir.h"
@@ -26,17 +27,11 @@ using testing_support::run_program;
 using testing_support::RunResult;
 using testing_support::ScratchDir;
 using testing_support::write_file;
+using veldran::driver_testing::veldran; // the run, not the namespace
 
 namespace fs = std::filesystem;
 
 const std::string preamble = "\x1b[0m\x1b[2J";
-
-RunResult veldran(const std::vector<std::string>& args, const ScratchDir& dir)
-{
-    testing_support::RunOptions options;
-    options.working_dir = dir.path();
-    return run_program(VELDRAN_PATH, args, options);
-}
 
 std::string lines(int count, const std::string& end = "\r\n")
 {

@@ -6,7 +6,9 @@
 // blink and iCE colours. And the build-time font tool, on fonts made here.
 #include "screen_converter/testing/corpus_files.h"
 #include "screen_converter/testing/kept_rows_model.h"
+#include "screen_converter/testing/page_checks.h"
 #include "screen_converter/testing/png_reader.h"
+#include "screen_converter/testing/run_veldran.h"
 #include "screen_converter/testing/started_program.h"
 
 #include "screen_converter/vga_font.h"
@@ -38,25 +40,11 @@ using testing_support::run_program;
 using testing_support::RunResult;
 using testing_support::ScratchDir;
 using testing_support::write_file;
+using veldran::driver_testing::veldran; // the run, not the namespace
 
 namespace fs = std::filesystem;
 
 const std::string preamble = "\x1b[0m\x1b[2J";
-
-RunResult veldran(const std::vector<std::string>& args, const ScratchDir& dir, long file_size_limit = -1)
-{
-    testing_support::RunOptions options;
-    options.working_dir = dir.path();
-    options.file_size_limit = file_size_limit;
-    return run_program(VELDRAN_PATH, args, options);
-}
-
-std::string numbered(const std::string& base, std::size_t k)
-{
-    char digits[32];
-    std::snprintf(digits, sizeof digits, ".%03zu", k);
-    return base + digits;
-}
 
 // The VGA text colours, by PC colour number, as the picture must show them.
 constexpr std::uint8_t vga_rgb[16][3] = {

@@ -3,6 +3,7 @@
 // that same signal. The signals are sent deterministically: once the program waits
 // for input that the test holds back, or for a console reader that does not read.
 #include "screen_converter/testing/driver_test_screens.h"
+#include "screen_converter/testing/run_veldran.h"
 #include "screen_converter/testing/started_program.h"
 
 #include "test_support/run_program.h"
@@ -25,14 +26,7 @@ using testing_support::run_program;
 using testing_support::RunResult;
 using testing_support::ScratchDir;
 using testing_support::write_file;
-
-RunResult veldran(const std::vector<std::string>& args, const ScratchDir& dir, long file_size_limit = -1)
-{
-    testing_support::RunOptions options;
-    options.working_dir = dir.path();
-    options.file_size_limit = file_size_limit;
-    return run_program(VELDRAN_PATH, args, options);
-}
+using veldran::driver_testing::veldran; // the run, not the namespace
 
 bool system_calls_visible()
 {

@@ -4,6 +4,7 @@
 // on a terminal takes the same colours.
 #include "screen_converter/testing/corpus_files.h"
 #include "screen_converter/testing/driver_test_screens.h"
+#include "screen_converter/testing/run_veldran.h"
 #include "screen_converter/testing/utf8_text_reader.h"
 
 #include "screen_converter/terminal_view.h"
@@ -27,15 +28,9 @@ using testing_support::run_program;
 using testing_support::RunResult;
 using testing_support::ScratchDir;
 using testing_support::write_file;
+using veldran::driver_testing::veldran; // the run, not the namespace
 
 namespace fs = std::filesystem;
-
-RunResult veldran(const std::vector<std::string>& args, const ScratchDir& dir)
-{
-    testing_support::RunOptions options;
-    options.working_dir = dir.path();
-    return run_program(VELDRAN_PATH, args, options);
-}
 
 // "" when the text shows rows 1 to 23 of the screen exactly, and stops each line
 // at its last cell that shows something and the text at its last such row.

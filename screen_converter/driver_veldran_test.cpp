@@ -1,6 +1,7 @@
 // veldran run for real in a scratch folder: the command line, screen-image input,
 // ANSI-text input, and what standard output receives when it is not a terminal.
 #include "screen_converter/testing/driver_test_screens.h"
+#include "screen_converter/testing/run_veldran.h"
 
 #include "test_support/run_program.h"
 #include "test_support/scratch_dir.h"
@@ -23,15 +24,9 @@ using testing_support::run_program;
 using testing_support::RunResult;
 using testing_support::ScratchDir;
 using testing_support::write_file;
+using veldran::driver_testing::veldran; // the run, not the namespace
 
 const std::string preamble = "\x1b[0m\x1b[2J";
-
-RunResult veldran(const std::vector<std::string>& args, const ScratchDir& dir)
-{
-    testing_support::RunOptions options;
-    options.working_dir = dir.path();
-    return run_program(VELDRAN_PATH, args, options);
-}
 
 std::set<std::string> files_in(const ScratchDir& dir)
 {
