@@ -1,9 +1,9 @@
 #include "packet_log/mailbox_sink.h"
 
 #include "packet_log/header_field.h"
-#include "packet_log/heading_fields.h"
 #include "packet_log/mail_address.h"
 #include "packet_log/mail_date.h"
+#include "packet_log/record_mail_fields.h"
 #include "packet_log/mail_text.h"
 
 #include "dos_runtime/fd_io.h"
@@ -16,27 +16,6 @@
 namespace packet_log {
 
 namespace {
-
-// A header record's field as the heading takes it: up to its last byte that is not
-// a space (or a NUL).
-std::string_view record_field(const std::uint8_t* fields, std::size_t at, std::size_t width)
-{
-    const char* p = reinterpret_cast<const char*>(fields) + at;
-    while (width > 0 && (p[width - 1] == ' ' || p[width - 1] == '\0'))
-        --width;
-    return {p, width};
-}
-
-// A message number as IDs carry it: digits without leading zeros, or the text as it
-// stands.
-void assign_number_text(std::string& out, std::string_view field)
-{
-    assign_head_text_from_cp437(out, field);
-    if (out.empty() || out.find_first_not_of("0123456789") != std::string::npos)
-        return;
-    const std::size_t first = out.find_first_not_of('0');
-    out.erase(0, first == std::string::npos ? out.size() - 1 : first);
-}
 
 std::string last_part(const std::string& prefix)
 {
@@ -51,74 +30,16 @@ MailboxSink::MailboxSink(const std::string& prefix, LogFailures& failures, Packe
     : failures_(failures), router_(prefix, failures, true, true), filter_(failures), side_files_(side_files),
       domain_(board_domain(side_files != nullptr && !side_files->bbs_id().empty() ? side_files->bbs_id()
                                                                                      : last_part(prefix))),
-      notes_fd_(notes_fd)
+      record_fields_(domain_), notes_fd_(notes_fd)
 {
-}
-
-void MailboxSink::take_name(std::string_view raw, std::string& text, std::string& address, int& atoms)
-{
-    // The slot from the first bytes and the length: eight bytes read at once (the
-    // record goes on past the field), those past it masked.
-    std::uint64_t first = 0;
-    std::memcpy(&first, raw.data(), sizeof first);
-    if (raw.size() < sizeof first)
-        first &= (std::uint64_t{1} << (8 * raw.size())) - 1;
-    const std::size_t slot = static_cast<std::size_t>(((first + raw.size()) * 0x9E3779B97F4A7C15u) >> 58) %
-                             known_name_count;
-    KnownName& known = known_names_[slot];
-    if (!known.used || known.size != raw.size() || std::memcmp(known.raw.data(), raw.data(), raw.size()) != 0) {
-        known.used = true;
-        known.size = raw.size();
-        std::memcpy(known.raw.data(), raw.data(), raw.size());
-        assign_head_text_from_cp437(known.text, raw);
-        known.address.clear();
-        append_made_address(known.address, known.text, domain_);
-        known.atoms = plainness(known.text) == Plainness::atoms ? 1 : 0;
-    }
-    text = known.text;
-    address = known.address;
-    atoms = known.atoms;
 }
 
 void MailboxSink::fill_start(const PacketMessage& message, MailStart& start)
 {
-    namespace at = heading_layout;
-    const std::uint8_t* record = message.header.heading_fields();
     if (start.domain.empty())
         start.domain = domain_;
     MailFields& f = start.fields;
-    take_name(record_field(record, at::sender, 25), f.from_name, f.from_address, f.from_atoms);
-    take_name(record_field(record, at::addressee, 25), f.to_name, f.to_address, f.to_atoms);
-    assign_head_text_from_cp437(f.subject, record_field(record, at::subject, 25));
-    f.subject_plain = plainness(f.subject) != Plainness::neither ? 1 : 0;
-    assign_number_text(f.number, record_field(record, at::number, 7));
-    f.conference = message.header.full_conference();
-    const std::string_view date = record_field(record, at::date, 8);
-    const std::string_view time = record_field(record, at::time, 5);
-    f.date = date_from_record(date, time);
-    if (f.date) {
-        if (date.size() != last_date_.size() || date != std::string_view(last_date_.data(), last_date_.size())) {
-            last_weekday_ = weekday_of(*f.date);
-            std::copy(date.begin(), date.end(), last_date_.begin());
-        }
-        f.date->weekday = last_weekday_;
-    } else {
-        scratch_.assign(date);
-        scratch_ += ' ';
-        scratch_ += time;
-        assign_head_text_from_cp437(f.unreadable_date, scratch_);
-    }
-    assign_made_message_id(f.message_id, f.conference, f.number, domain_);
-    if (f.message_id.empty()) {
-        // A number no ID can carry (blank, or blanks inside): the record's place in
-        // MESSAGES.DAT stands in for it, the same for the same packet.
-        char offset[24];
-        std::snprintf(offset, sizeof offset, "at%llx", static_cast<unsigned long long>(message.offset));
-        assign_made_message_id(f.message_id, f.conference, offset, domain_);
-    }
-    assign_number_text(scratch_, record_field(record, at::reference, 7));
-    if (!scratch_.empty() && scratch_ != "0")
-        assign_made_message_id(f.in_reply_to, f.conference, scratch_, domain_);
+    record_fields_.fill(message.header.heading_fields(), message.header.full_conference(), message.offset, f);
     if (side_files_ == nullptr)
         return;
     assign_head_text_from_side_file(f.conference_name, side_files_->conference_name(f.conference));

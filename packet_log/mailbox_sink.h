@@ -5,6 +5,7 @@
 #include "packet_log/message_filter.h"
 #include "packet_log/message_sink.h"
 #include "packet_log/packet_side_files.h"
+#include "packet_log/record_mail_fields.h"
 
 #include <array>
 #include <cstdint>
@@ -46,26 +47,9 @@ private:
     MessageFilter filter_;
     MailComposer composer_;
     PacketSideFiles* side_files_;
-    // A name field as the record gives it, with its text and made address: in a packet
-    // the same few names come again and again.
-    struct KnownName {
-        std::array<char, 25> raw{};
-        std::size_t size = 0;
-        bool used = false;
-        std::string text;
-        std::string address;
-        int atoms = 0;
-    };
-    static constexpr std::size_t known_name_count = 64;
-    // The text, made address and atoms flag of a record's name field, into the fields.
-    void take_name(std::string_view raw, std::string& text, std::string& address, int& atoms);
-
     HeaderFileFields header_file_fields_;
-    std::string scratch_;
-    std::array<KnownName, known_name_count> known_names_;
-    std::array<char, 8> last_date_{}; // the last record date read, and its day of the week
-    int last_weekday_ = -1;
     std::string domain_;
+    RecordMailFields record_fields_;
     int notes_fd_;
     bool skipping_ = false; // the message begun is a vote
     std::uint64_t votes_left_out_ = 0;
