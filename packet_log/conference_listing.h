@@ -22,6 +22,7 @@ public:
     void end_message() override {}
     void abandon_message() override;
     std::string destination_name(int conference) const override;
+    bool writes_mailboxes() const override { return mailboxes_; }
     // The messages listed (for the line about a stopped run).
     std::uint64_t messages_written() const override { return message_total_; }
 

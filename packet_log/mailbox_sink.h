@@ -30,6 +30,7 @@ public:
     // Closes the mailboxes and tells how many vote and poll records were left out.
     void finish() override;
     std::string destination_name(int conference) const override { return router_.log_name(conference); }
+    bool writes_mailboxes() const override { return true; }
     bool all_written() const override { return !failures_.any(); }
     std::uint64_t messages_written() const override
     {

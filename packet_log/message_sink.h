@@ -32,6 +32,8 @@ public:
     virtual void finish() {}
     // The file a conference's messages go to, for the notes ("R00.log").
     virtual std::string destination_name(int conference) const = 0;
+    // What such a file is called in the notes.
+    virtual bool writes_mailboxes() const { return false; }
     // Whether everything written could be written (the status of the run).
     virtual bool all_written() const { return true; }
     // The messages that went whole into files, as far as is known yet (a write in

@@ -216,10 +216,11 @@ TEST(MorbitList, ListsWhereAConversionWritesEachConference)
          "1\t2\tR01.log\tLocal General\n7\t1\tR07.log\tNet Chat \xC3\x9C\n300\t1\tR300.log\tProgrammers' Corner\n" +
              totals,
          killed},
+        // (Under --mbox the note once spoke of a log, where the file is a mailbox.)
         {{"--mbox"},
          "0\t1\tR00.mbox\tMain Board\n1\t2\tR01.mbox\tLocal General\n7\t1\tR07.mbox\tNet Chat \xC3\x9C\n" + totals,
-         killed + "Messages of conferences above 99, logged in R00.mbox: 1 "
-                  "(--all-conferences gives each conference its own log)\n"},
+         killed + "Messages of conferences above 99, written to R00.mbox: 1 "
+                  "(--all-conferences gives each conference its own mailbox)\n"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> list_args = c.options;

@@ -45,13 +45,14 @@ void PacketNotes::unreadable_block_count(const std::uint8_t* number_field, std::
         "' is not a number; its text is taken up to the next header\n");
 }
 
-void PacketNotes::tell_counts(const std::string& log_of_0)
+void PacketNotes::tell_counts(const std::string& log_of_0, bool mailboxes)
 {
     if (killed_ > 0)
         say("Messages marked as killed, skipped: " + std::to_string(killed_) + "\n");
     if (above_two_digits_ > 0)
-        say("Messages of conferences above 99, logged in " + log_of_0 + ": " + std::to_string(above_two_digits_) +
-            " (--all-conferences gives each conference its own log)\n");
+        say(std::string("Messages of conferences above 99, ") + (mailboxes ? "written to " : "logged in ") + log_of_0 +
+            ": " + std::to_string(above_two_digits_) + " (--all-conferences gives each conference its own " +
+            (mailboxes ? "mailbox" : "log") + ")\n");
 }
 
 } // namespace packet_log

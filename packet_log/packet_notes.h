@@ -25,8 +25,8 @@ public:
     void message_above_two_digits() { ++above_two_digits_; }
 
     // The counts, one line each when there is something to count; `log_of_0` is the
-    // name of conference 0's log.
-    void tell_counts(const std::string& log_of_0);
+    // name of conference 0's log (its mailbox when `mailboxes` is set).
+    void tell_counts(const std::string& log_of_0, bool mailboxes = false);
 
     std::uint64_t killed() const { return killed_; }
 

@@ -228,7 +228,7 @@ PacketRun read_packet_messages(PacketInput& input, MessageSink& sink, const Conv
     // Both ways above read the input to its end, so that an archive member always
     // has its checksum checked: a damaged one says so in the input's failure.
     sink.finish();
-    converter.notes.tell_counts(sink.destination_name(0));
+    converter.notes.tell_counts(sink.destination_name(0), sink.writes_mailboxes());
     run.logs_written = sink.all_written();
     // Input that held more than a first record, and no message at all, was no packet.
     run.bytes_lost = converter.notes.lost_bytes() || (no_message_but_other_bytes && !input.stopped());
