@@ -436,6 +436,39 @@ TEST(MorbitMbox, HeadersDatNotKeptWholeIsNotUsed)
     }
 }
 
+// The listing is what --list makes: a standard output that refuses it fails the run,
+// where a conversion goes on without its banner; a full device is told, a reader that
+// went away is not. (It once ended with status 0 and nothing listed.)
+TEST(MorbitList, RefusedListingIsAFailure)
+{
+    const BoardPacket p = board_packet();
+    ScratchDir dir;
+    write_file(dir / "in.dat", p.messages_dat);
+    struct Case {
+        const char* what;
+        std::string shell_command; // $0 is the program
+        bool reader_gone;
+        std::string err;
+    };
+    const std::vector<Case> cases = {
+        {"a full device", "exec \"$0\" --list R > /dev/full", false,
+         "Error writing the listing to standard output: No space left on device\n"},
+        {"a reader gone", "exec \"$0\" --list R", true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RunOptions options;
+        options.stdout_reader_gone = c.reader_gone;
+        options.stdin_path = dir / "in.dat";
+        options.working_dir = dir.path();
+        const RunResult r = run_program("/bin/sh", {"-c", c.shell_command, MORBIT_PATH}, options);
+        EXPECT_EQ(r.status, 3);
+        // The run's other notes come first.
+        const std::size_t told = r.err.find("Error writing the listing");
+        EXPECT_EQ(told == std::string::npos ? "" : r.err.substr(told), c.err);
+    }
+}
+
 // A stop signal while the members after MESSAGES.DAT are read from a pipe (it waits
 // inside CONTROL.DAT): no message was begun, none is written, and the run says so
 // and ends by the signal.

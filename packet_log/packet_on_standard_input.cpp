@@ -9,11 +9,13 @@
 #include "packet_log/packet_reader.h"
 #include "packet_log/packet_side_files.h"
 
+#include "dos_runtime/error_text.h"
 #include "dos_runtime/fd_io.h"
 #include "dos_runtime/log_messages.h"
 #include "dos_runtime/standard_input.h"
 #include "dos_runtime/stop_signals.h"
 
+#include <cerrno>
 #include <memory>
 #include <unistd.h>
 
@@ -33,9 +35,14 @@ void report(const std::string& message)
     dos::write_all(STDERR_FILENO, message.data(), message.size()); // nothing to do if refused
 }
 
-void say(const std::string& text)
+// The listing is what --list makes: standard output that refuses it fails the run;
+// a reader that went away (`| head`) is not told of.
+bool say_listing(const std::string& text)
 {
-    dos::write_all(STDOUT_FILENO, text.data(), text.size()); // nothing to do if refused
+    const int err = dos::write_all(STDOUT_FILENO, text.data(), text.size());
+    if (err != 0 && err != EPIPE)
+        report("Error writing the listing to standard output: " + dos::system_error_text(err));
+    return err == 0;
 }
 
 // What the line about a stopped run counts.
@@ -80,10 +87,11 @@ int convert_packet_on(int input_fd, const std::string& prefix, const ConversionO
     PacketInput input(members != nullptr ? members->messages() : source);
     LogFailures failures(STDERR_FILENO);
     PacketRun run;
+    bool listed = true;
     if (options.list) {
         auto listing = std::make_unique<ConferenceListing>(prefix, options.mbox, side_files);
         run = read_packet_messages(input, *listing, options, STDERR_FILENO, &side_files);
-        say(listing->text(run.killed_skipped));
+        listed = say_listing(listing->text(run.killed_skipped));
     } else if (options.mbox) {
         // The sink's fixed buffers are kept off the stack.
         auto mailboxes = std::make_unique<MailboxSink>(prefix, failures, &side_files, STDERR_FILENO);
@@ -101,7 +109,7 @@ int convert_packet_on(int input_fd, const std::string& prefix, const ConversionO
     // More than one record and not one header: hardly a MESSAGES.DAT.
     if (!run.header_found && input.bytes_taken() > MessageHeader::size && !input.stopped())
         report(no_message_message);
-    if (!run.logs_written)
+    if (!run.logs_written || !listed)
         return status_input_or_log_failed;
     return run.bytes_lost ? status_bytes_passed_over : 0;
 }
