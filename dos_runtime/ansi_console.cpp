@@ -9,6 +9,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace dos {
 
@@ -245,6 +248,15 @@ template <bool runs_by_row, bool art>
 const std::uint8_t* AnsiConsole::take_text(const std::uint8_t* p, const std::uint8_t* end)
 {
     while (p != end) {
+#if defined(__x86_64__)
+        if constexpr (runs_by_row) {
+            if (vector_runs_ && end - p >= vector_margin) {
+                p = take_runs_and_colour_changes<art>(p, end);
+                if (p == end || state_ != ParserState::normal)
+                    return p;
+            }
+        }
+#endif
         const std::uint8_t byte = *p;
         if (Tables::drawn_plainly[byte]) {
             if constexpr (runs_by_row) {
@@ -305,6 +317,125 @@ const std::uint8_t* AnsiConsole::draw_run(const std::uint8_t* p, const std::uint
     }
 }
 
+bool AnsiConsole::vector_runs_supported()
+{
+#if defined(__x86_64__)
+    static const bool supported = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw")
+                                  && __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("bmi")
+                                  && __builtin_cpu_supports("bmi2");
+    return supported;
+#else
+    return false;
+#endif
+}
+
+#if defined(__x86_64__)
+// Text runs and the known colour changes between them, 64 bytes at a time: the bytes
+// that end a run (ESC and the control bytes) and those that may stand in a colour
+// change (digits and ';') are found for the whole block at once, as bit masks, and
+// each run and change is then found from them with a few bit operations. So where
+// one event ends and the next begins waits for no load and costs no branch, however
+// short and irregular the runs are; a run is drawn by stores whose masks hold its
+// cells. Returns at the first byte that is neither (a control byte, another
+// sequence, one cut off by the end of the block that cannot be taken whole) for
+// take_text to take, or where fewer than vector_margin bytes are left.
+template <bool art>
+const std::uint8_t* AnsiConsole::take_runs_and_colour_changes(const std::uint8_t* p, const std::uint8_t* end)
+{
+    // The bytes below 10h that character output acts on, BEL, BS, TAB, LF and CR,
+    // in each of the four lanes that a byte shuffle looks up.
+    alignas(64) static constexpr std::uint8_t controls[64] = {
+        0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 0, 0, 1, 0, 0,
+        0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 0, 0, 1, 0, 0};
+    const __m512i control_below_16 = _mm512_load_si512(controls);
+    int column = column_;
+    std::uint8_t* row_start = cell(row_, 0);
+    while (end - p >= vector_margin) {
+        const __m512i bytes = _mm512_loadu_si512(p);
+        const std::uint64_t stops =
+            _mm512_mask_test_epi8_mask(_mm512_cmplt_epu8_mask(bytes, _mm512_set1_epi8(0x10)),
+                                       _mm512_shuffle_epi8(control_below_16, bytes), _mm512_set1_epi8(1))
+            | _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8(static_cast<char>(escape_byte)));
+        const std::uint64_t not_parameters =
+            ~(_mm512_cmple_epu8_mask(_mm512_sub_epi8(bytes, _mm512_set1_epi8('0')), _mm512_set1_epi8(9))
+              | _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8(';')));
+        const std::uint8_t* const block = p;
+        for (;;) {
+            // The run from p to the next stop, or to the block's end, on this row.
+            if ((stops >> (p - block) & 1) == 0) {
+                const unsigned offset = static_cast<unsigned>(p - block); // below 64
+                const int length = std::min(static_cast<int>(std::min<std::uint64_t>(_tzcnt_u64(stops >> offset),
+                                                                                      64 - offset)),
+                                            screen_columns - column);
+                const __m512i attribute = _mm512_set1_epi16(static_cast<short>(attribute_ << 8));
+                std::uint8_t* to = row_start + 2 * column;
+                for (int left = length, from = 0;; left -= 32, from += 32, to += 64) {
+                    const __m512i cells = _mm512_or_si512(
+                        _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + from))),
+                        attribute);
+                    _mm512_mask_storeu_epi8(
+                        to, _bzhi_u64(~std::uint64_t{0}, 2 * static_cast<unsigned>(std::min(left, 32))), cells);
+                    if (left <= 32)
+                        break;
+                }
+                p += length;
+                column += length;
+                if (column == screen_columns) {
+                    wrap_after_last_column();
+                    column = column_;
+                    row_start = cell(row_, 0);
+                }
+                if (p - block >= 64)
+                    break; // the next block
+                if ((stops >> (p - block) & 1) == 0)
+                    continue; // the run goes on past the row's end
+            }
+            if (p[0] != escape_byte) {
+                // A control byte, as always.
+                column_ = column;
+                (this->*Tables::control_actions[*p++])();
+            } else {
+                if (p[1] != '[') {
+                    column_ = column;
+                    return p;
+                }
+                // A colour change of at most 15 digits and ';' and its final byte; any
+                // other sequence by the parser. (Digits cut off by the block's end are
+                // followed by another digit, not by a final byte: the parser takes
+                // them.)
+                const unsigned first = static_cast<unsigned>(p - block) + 2;
+                if (first >= 64)
+                    break; // from the next block, at its ESC
+                const int digits = static_cast<int>(_tzcnt_u64(not_parameters >> first));
+                if (digits <= 15) {
+                    const std::uint8_t final_byte = p[2 + digits];
+                    if (final_byte == 'm' || (art && final_byte == 't')) {
+                        p = apply_colour_change<art>(p + 2, digits);
+                        if (p - block >= 64)
+                            break;
+                        continue;
+                    }
+                }
+                column_ = column;
+                start_sequence();
+                if constexpr (art)
+                    p = take_standard_sequence(p + 2, end);
+                else
+                    p = take_sequence(p + 2, end);
+                if (state_ != ParserState::normal)
+                    return p;
+            }
+            column = column_;
+            row_start = cell(row_, 0);
+            if (p - block >= 64)
+                break;
+        }
+    }
+    column_ = column;
+    return p;
+}
+#endif
+
 namespace {
 
 // How many of the 16 bytes from p are digits or ';', counted from the first: 16 when
@@ -348,7 +479,7 @@ void key_of(const std::uint8_t* p, int n, std::uint64_t& low, std::uint64_t& hig
 std::size_t set_of(std::uint64_t low, std::uint64_t high)
 {
     const std::uint64_t mixed = (low ^ (high * 0x9E3779B97F4A7C15ULL)) * 0xBF58476D1CE4E5B9ULL;
-    return static_cast<std::size_t>(mixed >> 57); // 0..127
+    return static_cast<std::size_t>(mixed >> 56); // 0..255
 }
 
 } // namespace
@@ -365,6 +496,15 @@ const std::uint8_t* AnsiConsole::take_known_colour_change(const std::uint8_t* p,
     const int length = parameter_run(p);
     if (length == 16 || (p[length] != 'm' && (!art || p[length] != 't')))
         return nullptr;
+    return apply_colour_change<art>(p, length);
+}
+
+// The colour change of `length` digits and ';' from p and its final byte, applied from
+// the table when it is known there and learned from the parser when not. Returns the
+// byte after it.
+template <bool art>
+const std::uint8_t* AnsiConsole::apply_colour_change(const std::uint8_t* p, int length)
+{
     std::uint64_t low;
     std::uint64_t high;
     key_of(p, length + 1, low, high);

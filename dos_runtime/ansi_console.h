@@ -59,6 +59,12 @@ public:
     // From now on each row that scrolls off the top goes to the keeper (nullptr: none).
     void keep_scrolled_rows(ScrolledRowKeeper* keeper) { keeper_ = keeper; }
 
+    // Whether write may find the runs and colour changes of its text with the vector
+    // instructions of processors that have them (AVX-512): on by default where they
+    // are. Off, it plays as on a processor without them, the same screen either way.
+    void use_vector_runs(bool on) { vector_runs_ = on && vector_runs_supported(); }
+    static bool vector_runs_supported();
+
     ConsoleRules rules() const { return rules_; }
     // Whether the attribute's top bit is a bright background rather than blink. Set
     // from outside (a SAUCE record, an option); with art_viewer rules the text can
@@ -110,6 +116,16 @@ private:
     template <bool art>
     [[gnu::noinline]] const std::uint8_t* learn_colour_change(const std::uint8_t* p, int length,
                                                               KnownColourChange* set);
+    template <bool art>
+    [[gnu::always_inline]] inline const std::uint8_t* apply_colour_change(const std::uint8_t* p, int length);
+#if defined(__x86_64__)
+    // How many bytes must be left for the vector loads of a block and of what its
+    // last event needs past it.
+    static constexpr std::ptrdiff_t vector_margin = 128;
+    template <bool art>
+    [[gnu::target("avx512f,avx512bw,avx512vl,bmi,bmi2")]] const std::uint8_t* take_runs_and_colour_changes(
+        const std::uint8_t* p, const std::uint8_t* end);
+#endif
     void take_after_escape(std::uint8_t byte);
     [[gnu::always_inline]] inline const std::uint8_t* take_sequence(const std::uint8_t* p,
                                                                     const std::uint8_t* end);
@@ -182,6 +198,7 @@ private:
 
     ConsoleRules rules_;
     bool ice_colours_ = false;
+    bool vector_runs_ = vector_runs_supported();
 
     // The colour changes met so far, each as what it does to any attribute: a
     // sequence of the forms ESC[<digits and ;>m (and with art_viewer rules ...t) of at
@@ -196,7 +213,7 @@ private:
         std::uint8_t mask = 0xFF;
         std::uint8_t value = 0;
     };
-    static constexpr std::size_t known_colour_changes = 256;
+    static constexpr std::size_t known_colour_changes = 512;
     std::array<KnownColourChange, known_colour_changes> colour_changes_{};
     long long sequences_drawn_as_text_ = 0;
 

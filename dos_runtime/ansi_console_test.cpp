@@ -411,6 +411,43 @@ TEST(AnsiConsole, RunsByRowGiveWhatBytesOneByOneGive)
     }
 }
 
+// Where the processor has the vector instructions, write finds the runs and colour
+// changes of 64 bytes at a time: every kind of event, moved to every place in such a
+// block and across its end, plays as the plain form plays it and as write does
+// without them, by both rules.
+TEST(AnsiConsole, VectorRunsGiveWhatThePlainFormGives)
+{
+    std::string body = "AB" ESC "[1;33m" "C" ESC "[0m" ESC "[44m" "DE" ESC "[0;1;5;30;31;32;33;34m" "F";
+    std::string parameters;
+    for (int n = 0; n < 18; ++n) { // changes of every length around the longest that is kept
+        parameters += n % 3 == 2 ? ';' : static_cast<char>('1' + n % 5);
+        body += ESC "[" + parameters + "m" + static_cast<char>('a' + n);
+    }
+    body += ESC "[5C" "x" ESC "[s" "\r\n" ESC "[u" "\t" "y\x08\x07" ESC "x" ESC ESC "[32m" ESC "[\"ab\"p" "z";
+    body += ESC "[0;255;0;0t" ESC "[1;0;0;255t" ESC "[38;5;196m" ESC "[48;2;0;0;200m" "t" ESC "[=1m" ESC "[1 q";
+    body += "\r\n" + std::string(80, '\xdb') + "\r\n" + std::string(70, '\xb1') + ESC "[3A" ESC "[1;42m";
+    body += ESC "[?7l" + std::string(100, 'w') + ESC "[7l" + std::string(90, 'v') + ESC "[7h" + std::string(90, 'u');
+    body += ESC "[?33h" ESC "[105m" "i" ESC "[?33l" ESC "[105m" "j" ESC "[12;70H" + std::string(20, 'k') + "\r\n";
+    for (const dos::ConsoleRules rules : {dos::ConsoleRules::dos_driver, dos::ConsoleRules::art_viewer})
+        for (int shift = 0; shift <= 66; ++shift) {
+            SCOPED_TRACE(shift);
+            const std::string stream = std::string(shift, 'o') + body + body + body;
+            const auto* bytes = reinterpret_cast<const std::uint8_t*>(stream.data());
+            AnsiConsole fast(rules);
+            AnsiConsole scalar(rules);
+            AnsiConsole plain(rules);
+            scalar.use_vector_runs(false);
+            fast.write(bytes, stream.size());
+            scalar.write(bytes, stream.size());
+            plain.write_plainly(bytes, stream.size());
+            ASSERT_TRUE(capture(fast) == capture(plain)) << screen_difference(fast.screen(), plain.screen());
+            ASSERT_TRUE(capture(scalar) == capture(plain)) << screen_difference(scalar.screen(), plain.screen());
+            EXPECT_EQ(fast.rows_scrolled(), plain.rows_scrolled());
+            EXPECT_EQ(fast.ice_colours(), plain.ice_colours());
+            EXPECT_EQ(fast.sequences_drawn_as_text(), plain.sequences_drawn_as_text());
+        }
+}
+
 // After Ctrl-Z no later write shows anything, whatever it holds.
 TEST(AnsiConsole, NothingAfterCtrlZ)
 {

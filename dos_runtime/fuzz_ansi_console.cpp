@@ -3,7 +3,7 @@
 // bit: the DOS driver's or an art viewer's), the rest is the stream. Fed in those pieces, the stream must give
 // what it gives in one write, with the cursor on the screen throughout; and the plain
 // form, each byte of a text run drawn by itself, what the runs drawn a row at a time
-// give.
+// give, with the processor's vector instructions for runs and without.
 #include "dos_runtime/ansi_console.h"
 
 #include <algorithm>
@@ -48,6 +48,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     dos::AnsiConsole plain(rules);
     plain.write_plainly(stream, stream_size);
     if (!same(whole, plain) || whole.rows_scrolled() != plain.rows_scrolled())
+        std::abort();
+
+    dos::AnsiConsole scalar(rules);
+    scalar.use_vector_runs(false);
+    scalar.write(stream, stream_size);
+    if (!same(whole, scalar) || whole.rows_scrolled() != scalar.rows_scrolled())
         std::abort();
 
     dos::AnsiConsole pieces(rules);
