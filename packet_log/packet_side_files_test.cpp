@@ -7,7 +7,12 @@
 
 #include "packet_log/testing/packet_builder.h"
 
+#include "dos_runtime/stop_signals.h"
+
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <optional>
@@ -167,6 +172,26 @@ TEST(SectionFile, LookUpsInPacketOrderReadTheFileAboutOnce)
         EXPECT_EQ(found, static_cast<int>(c.sections.size()));
         EXPECT_LE(file.bytes_read_back(), 2 * text.size() + messages * packet_log::TextLines::buffer_size);
     }
+}
+
+// The index of a file out of order is made a section at a time, a stop signal ending
+// the work (a long file once held the stop up until its last section). Done in a
+// child process, which takes the signal.
+TEST(SectionFile, StopEndsTheIndexOfAFileOutOfOrder)
+{
+    std::string text;
+    for (int i = 2000; i > 0; --i)
+        text += "[" + hex(offset_of(i)) + "]\r\n";
+    EXPECT_EXIT(
+        {
+            dos::stop_signals::catch_them();
+            std::raise(SIGTERM);
+            packet_log::SectionFile file;
+            PiecesSource member(text, 4096);
+            const int err = file.keep(member);
+            std::exit(err == EINTR && !file.is_kept() && !file.find(offset_of(1)) ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 // Two sections for one offset: the first holds, in a file in order or not.

@@ -2,6 +2,8 @@
 
 #include "packet_log/text_lines.h"
 
+#include "dos_runtime/stop_signals.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -118,6 +120,8 @@ int SectionFile::make_index(std::uint64_t sections)
     TextLines lines(view);
     std::string line;
     while (const std::optional<std::uint64_t> offset = next_section(lines, line)) {
+        if (dos::stop_signals::requested() != 0)
+            return EINTR; // a long file is not to hold up a stop
         std::uint64_t slot = 0;
         std::uint64_t position = 0;
         if (const int err = probe(*offset, slot, position); err != 0)
