@@ -92,6 +92,7 @@ void PacketSideFiles::read_control(dos::ByteSource& member)
     long named = 0;          // whole number-and-name pairs read
     long pending = -1; // a conference number whose name comes next, -1 for none
     bool damaged = false;
+    bool left_out = false;   // a name past the cap
     while (count < 0 || named < count) {
         if (!lines.next(line))
             break;
@@ -123,7 +124,9 @@ void PacketSideFiles::read_control(dos::ByteSource& member)
                 return std::any_of(names_.begin(), names_.end(),
                                    [&](const ConferenceName& n) { return n.number == pending; });
             };
-            if (!name.empty() && names_.size() < conference_cap && !known())
+            if (!name.empty() && names_.size() >= conference_cap)
+                left_out = true;
+            else if (!name.empty() && !known())
                 names_.push_back({static_cast<std::uint16_t>(pending), name});
             pending = -1;
             ++named;
@@ -133,6 +136,9 @@ void PacketSideFiles::read_control(dos::ByteSource& member)
               [](const ConferenceName& a, const ConferenceName& b) { return a.number < b.number; });
     if (!member.failure().empty())
         damaged = true;
+    if (left_out)
+        notes_.push_back("CONTROL.DAT names more conferences than the " + std::to_string(conference_cap) +
+                         " kept: the others have no names\n");
     if (count >= 0 && named >= count && !damaged)
         return;
     if (names_.empty())

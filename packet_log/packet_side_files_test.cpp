@@ -297,6 +297,26 @@ TEST(ControlDat, BoardIdAndNames)
     EXPECT_TRUE(side.notes().empty());
 }
 
+// Past the names it keeps, CONTROL.DAT costs the others their names, and says so
+// once (they were once left out without a word).
+TEST(ControlDat, NamesPastTheCapAreToldOf)
+{
+    std::string text = "Board\r\nTown\r\nPhone\r\nSysop\r\n1,MYBBS\r\nDate\r\nUser\r\n\r\n0\r\n5\r\n" +
+                       std::to_string(PacketSideFiles::conference_cap + 1) + "\r\n";
+    for (std::size_t i = 0; i <= PacketSideFiles::conference_cap + 1; ++i)
+        text += std::to_string(i) + "\r\nConference " + std::to_string(i) + "\r\n";
+    PacketSideFiles side;
+    PiecesSource member(text, 4096);
+    side.read_control(member);
+    EXPECT_EQ(side.conference_name(0), "Conference 0");
+    EXPECT_EQ(side.conference_name(PacketSideFiles::conference_cap - 1),
+              "Conference " + std::to_string(PacketSideFiles::conference_cap - 1));
+    EXPECT_EQ(side.conference_name(PacketSideFiles::conference_cap), "");
+    EXPECT_EQ(side.notes(), std::vector<std::string>{"CONTROL.DAT names more conferences than the " +
+                                                     std::to_string(PacketSideFiles::conference_cap) +
+                                                     " kept: the others have no names\n"});
+}
+
 TEST(WhenWritten, ReadWithItsZone)
 {
     struct Case {
