@@ -2,6 +2,7 @@
 // that the files already there (earlier outputs, a file in the way) are untouched.
 #include "screen_converter/testing/driver_test_screens.h"
 #include "screen_converter/testing/run_veldran.h"
+#include "screen_converter/testing/started_program.h"
 
 #include "screen_converter/console_output.h"
 #include "screen_converter/screen_encoder.h"
@@ -195,6 +196,58 @@ INSTANTIATE_TEST_SUITE_P(
                     "Error opening 'LATE.002" + the_input, 3, "", {"LATE.001"}},
         RefusalCase{"text_input_by_its_own_name", {"-T", "T.001", "T"},
                     "Error opening 'T.001" + the_input, 3, "\x1b[0m\x1b[2JHi\r\n", {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct AppendedCase {
+    const char* name;
+    std::vector<std::string> args;
+    bool onto_the_input; // else onto another file
+};
+
+class VeldranOutputsAppended : public ::testing::TestWithParam<AppendedCase> {};
+
+// OUTBASE "-" with standard output appended to the input itself (`veldran -T -P --utf8
+// art.ans - >> art.ans`) would play its own outputs as more of the text, and pages
+// of UTF-8 text without end: refused before anything is read, the input untouched.
+TEST_P(VeldranOutputsAppended, OntoTheInputIsRefused)
+{
+    const AppendedCase& c = GetParam();
+    ScratchDir dir;
+    std::string text = "TOP\r\n";
+    for (int i = 0; i < 29; ++i)
+        text += "\r\n";
+    write_file(dir / "in.ans", text + "BOTTOM\r\n");
+    write_file(dir / "in.bin", screens(2));
+    write_file(dir / "other", "");
+    const std::string input = dir / (c.args[c.args.size() - 2]);
+    const std::string before = read_file(input);
+    const int appended = ::open((c.onto_the_input ? input : dir / "other").c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    const int nothing = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(appended, 0);
+    int status;
+    {
+        StartedProgram program(VELDRAN_PATH, c.args, dir.path(), nothing, appended, dir / "stderr.txt");
+        ::close(appended);
+        ::close(nothing);
+        status = program.wait_status();
+    }
+    const std::string err = read_file(dir / "stderr.txt");
+    EXPECT_EQ(read_file(input), before);
+    if (c.onto_the_input) {
+        EXPECT_EQ(WEXITSTATUS(status), 3);
+        EXPECT_EQ(err, "Error opening '-' for output: it is the input file\n");
+    } else {
+        EXPECT_EQ(WEXITSTATUS(status), 0) << err;
+        EXPECT_NE(read_file(dir / "other"), "");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, VeldranOutputsAppended,
+    ::testing::Values(AppendedCase{"utf8_pages", {"-T", "-P", "--utf8", "in.ans", "-"}, true},
+                      AppendedCase{"ansi_pages", {"-T", "-P", "in.ans", "-"}, true},
+                      AppendedCase{"a_picture_of_screens", {"-B", "--png", "in.bin", "-"}, true},
+                      AppendedCase{"onto_another_file", {"-T", "-P", "--utf8", "in.ans", "-"}, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A read that fails after part of a screen came is reported as the failure it is,

@@ -131,6 +131,16 @@ bool output_base_is_folder(const char* base)
     return stat(base, &status) == 0 && S_ISDIR(status.st_mode);
 }
 
+// OUTBASE "-" with standard output appended to the input file itself (`>> art.ans`):
+// the outputs would be read back and played as more of the text, without end.
+bool standard_output_is_input(int input_fd)
+{
+    struct stat output {};
+    struct stat input {};
+    return fstat(STDOUT_FILENO, &output) == 0 && S_ISREG(output.st_mode) && fstat(input_fd, &input) == 0 &&
+           output.st_dev == input.st_dev && output.st_ino == input.st_ino;
+}
+
 } // namespace
 
 int run_veldran(int argc, char** argv)
@@ -171,6 +181,10 @@ int run_veldran(int argc, char** argv)
     if (!to_standard_output && output_base_is_folder(line.output_base)) {
         report_failure(console, Failure::output_is_folder, line.output_base, 0);
         return EISDIR;
+    }
+    if (to_standard_output && standard_output_is_input(open_files.input)) {
+        report_failure(console, Failure::output_is_input, line.output_base, 0);
+        return ScreenFileWriter::output_is_input_status;
     }
     if (line.art)
         console.use_art_rules();
