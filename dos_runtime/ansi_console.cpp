@@ -348,33 +348,41 @@ const std::uint8_t* AnsiConsole::take_runs_and_colour_changes(const std::uint8_t
         0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 0, 0, 1, 0, 0,
         0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 0, 0, 1, 0, 0};
     const __m512i control_below_16 = _mm512_load_si512(controls);
+    // The bytes of the first n cells (0-32) of a store.
+    static constexpr std::array<std::uint64_t, 33> cell_masks = [] {
+        std::array<std::uint64_t, 33> masks{};
+        for (int n = 0; n <= 32; ++n)
+            masks[n] = n == 32 ? ~std::uint64_t{0} : (std::uint64_t{1} << (2 * n)) - 1;
+        return masks;
+    }();
     int column = column_;
     std::uint8_t* row_start = cell(row_, 0);
     while (end - p >= vector_margin) {
         const __m512i bytes = _mm512_loadu_si512(p);
-        const std::uint64_t stops =
+        std::uint64_t stops =
             _mm512_mask_test_epi8_mask(_mm512_cmplt_epu8_mask(bytes, _mm512_set1_epi8(0x10)),
                                        _mm512_shuffle_epi8(control_below_16, bytes), _mm512_set1_epi8(1))
             | _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8(static_cast<char>(escape_byte)));
-        const std::uint64_t not_parameters =
+        std::uint64_t not_parameters =
             ~(_mm512_cmple_epu8_mask(_mm512_sub_epi8(bytes, _mm512_set1_epi8('0')), _mm512_set1_epi8(9))
               | _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8(';')));
+        // The block's last byte counts as a stop and as no parameter, so that no run
+        // and no parameters found go past it; what it is is then looked at anew.
+        stops |= std::uint64_t{1} << 63;
+        not_parameters |= std::uint64_t{1} << 63;
         const std::uint8_t* const block = p;
         for (;;) {
             // The run from p to the next stop, or to the block's end, on this row.
             if ((stops >> (p - block) & 1) == 0) {
-                const unsigned offset = static_cast<unsigned>(p - block); // below 64
-                const int length = std::min(static_cast<int>(std::min<std::uint64_t>(_tzcnt_u64(stops >> offset),
-                                                                                      64 - offset)),
-                                            screen_columns - column);
+                const unsigned offset = static_cast<unsigned>(p - block); // below 63
+                const int length = std::min(static_cast<int>(_tzcnt_u64(stops >> offset)), screen_columns - column);
                 const __m512i attribute = _mm512_set1_epi16(static_cast<short>(attribute_ << 8));
                 std::uint8_t* to = row_start + 2 * column;
                 for (int left = length, from = 0;; left -= 32, from += 32, to += 64) {
                     const __m512i cells = _mm512_or_si512(
                         _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + from))),
                         attribute);
-                    _mm512_mask_storeu_epi8(
-                        to, _bzhi_u64(~std::uint64_t{0}, 2 * static_cast<unsigned>(std::min(left, 32))), cells);
+                    _mm512_mask_storeu_epi8(to, cell_masks[std::min(left, 32)], cells);
                     if (left <= 32)
                         break;
                 }
@@ -385,7 +393,7 @@ const std::uint8_t* AnsiConsole::take_runs_and_colour_changes(const std::uint8_t
                     column = column_;
                     row_start = cell(row_, 0);
                 }
-                if (p - block >= 64)
+                if (p - block >= 63)
                     break; // the next block
                 if ((stops >> (p - block) & 1) == 0)
                     continue; // the run goes on past the row's end
@@ -411,7 +419,18 @@ const std::uint8_t* AnsiConsole::take_runs_and_colour_changes(const std::uint8_t
                     const std::uint8_t final_byte = p[2 + digits];
                     if (final_byte == 'm' || (art && final_byte == 't')) {
                         p = apply_colour_change<art>(p + 2, digits);
-                        if (p - block >= 64)
+                        if (p - block >= 63)
+                            break;
+                        continue;
+                    }
+                    // A move right over a gap, ESC[C to ESC[99C, as cursor_right does it.
+                    if (final_byte == 'C' && digits <= 2 && p[2] != ';' && (digits < 2 || p[3] != ';')) {
+                        const int count = digits == 0   ? 0
+                                          : digits == 1 ? p[2] - '0'
+                                                        : (p[2] - '0') * 10 + (p[3] - '0');
+                        column = std::min(last_column, column + std::max(count, 1));
+                        p += 3 + digits;
+                        if (p - block >= 63)
                             break;
                         continue;
                     }
@@ -427,7 +446,7 @@ const std::uint8_t* AnsiConsole::take_runs_and_colour_changes(const std::uint8_t
             }
             column = column_;
             row_start = cell(row_, 0);
-            if (p - block >= 64)
+            if (p - block >= 63)
                 break;
         }
     }
@@ -506,8 +525,15 @@ template <bool art>
 const std::uint8_t* AnsiConsole::apply_colour_change(const std::uint8_t* p, int length)
 {
     std::uint64_t low;
-    std::uint64_t high;
-    key_of(p, length + 1, low, high);
+    std::uint64_t high = 0;
+    if (length < 8) {
+        // Most changes are this short: one word, whose set is the same as with the
+        // second word zero.
+        std::memcpy(&low, p, 8);
+        low &= key_masks[length + 1];
+    } else {
+        key_of(p, length + 1, low, high);
+    }
     KnownColourChange* const set = &colour_changes_[set_of(low, high) * 2];
     if (set[0].low != low || set[0].high != high) {
         if (set[1].low != low || set[1].high != high)
