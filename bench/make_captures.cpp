@@ -52,16 +52,22 @@ void write_short_line(bench::Output& out, bench::Random& random) {
 const char* const seen_by_lines[] = {"SEEN-BY: 1/1 2/2", "SEEN-BY: 300/7", "SEEN-BY: 100/1 100/2",
                                      "SEEN-BY: 200/10 200/20 300/7"};
 
-// About fifteen lines: the scan line, the heading, a few short lines with an empty
-// one among them, six SEEN-BY lines (after most messages), the separator.
-void write_dense_message(bench::Output& out, bench::Random& random, unsigned number) {
-    out.line("Scanning (7) Fidonet Sysops");
+// A scan line, then a short message's heading (date, sender, subject) and the empty
+// line after it.
+void write_scan_and_heading(bench::Output& out, bench::Random& random, const char* scan_line, unsigned number) {
+    out.line(scan_line);
     char date[64];
     std::snprintf(date, sizeof date, "Date: %s", bench::date_text(random).c_str());
     out.line(date);
     out.line(std::string("From: ") + random.pick(bench::names));
     out.line(std::string("Subj: #") + std::to_string(number));
     out.line("");
+}
+
+// About fifteen lines: the scan line, the heading, a few short lines with an empty
+// one among them, six SEEN-BY lines (after most messages), the separator.
+void write_dense_message(bench::Output& out, bench::Random& random, unsigned number) {
+    write_scan_and_heading(out, random, "Scanning (7) Fidonet Sysops", number);
     const unsigned lines = 3 + random.below(4);
     for (unsigned i = 0; i < lines; ++i) {
         if (random.one_in(8)) out.line("");
@@ -78,13 +84,7 @@ const char* const switching_scans[] = {"Scanning Local", "Scanning (12)", "Scann
 // About fifteen lines in another conference than the message before.
 void write_switching_message(bench::Output& out, bench::Random& random, unsigned& scan, unsigned number) {
     scan = (scan + 1 + random.below(3)) % 4;
-    out.line(switching_scans[scan]);
-    char date[64];
-    std::snprintf(date, sizeof date, "Date: %s", bench::date_text(random).c_str());
-    out.line(date);
-    out.line(std::string("From: ") + random.pick(bench::names));
-    out.line(std::string("Subj: #") + std::to_string(number));
-    out.line("");
+    write_scan_and_heading(out, random, switching_scans[scan], number);
     const unsigned lines = 6 + random.below(4);
     for (unsigned i = 0; i < lines; ++i) {
         if (random.one_in(10)) out.line("");
