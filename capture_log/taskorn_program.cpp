@@ -120,7 +120,7 @@ int run_taskorn(int argc, char** argv)
     }
     const bool read_failed = dos::report_text_input_end(input, STDERR_FILENO);
     if (const int stop = dos::stop_signals::settle()) {
-        const std::string line = dos::stopped_run_message(stop, state.messages_logged - state.logs.refused_logs().given_up_for_a_stop(),
+        const std::string line = dos::stopped_run_message(stop, state.messages_logged - state.logs.refused_logs().taken_then_lost(),
                                                           dos::messages_in_the_logs,
                                                           state.message_cut_by_stop);
         dos::write_all(STDERR_FILENO, line.data(), line.size());

@@ -97,6 +97,17 @@ bool may_write_at(off_t offset)
            static_cast<rlim_t>(offset) < limit.rlim_cur;
 }
 
+// The run's limit on file size, as it was at the first piece (a run does not change
+// its own), or RLIM_INFINITY.
+rlim_t file_size_limit()
+{
+    static const rlim_t limit = [] {
+        struct rlimit l {};
+        return getrlimit(RLIMIT_FSIZE, &l) == 0 ? l.rlim_cur : RLIM_INFINITY;
+    }();
+    return limit;
+}
+
 // A FIFO is kept non-blocking, so that a reader that takes nothing cannot keep a stop
 // from ending the run: a full pipe is waited on beside the stop's wake-up descriptor.
 // Returns 0, the error number, or -1 when a stop ended the wait.
@@ -357,13 +368,25 @@ void DosTextLog::write_piece(BackgroundWrite& write)
     if (job.mark_at >= 0 && fstat(job.fd, &st) == 0 && st.st_size == job.mark_at + 1 &&
         may_write_at(job.mark_at) && drop_final_mark(job.fd, job.mark_at))
         job.mark_removed_at = job.mark_at;
+    // Under a limit on file size, a piece that would pass it is written only up to the
+    // end of its last message that fits, and refused there as the system would refuse
+    // the rest: no part of a message reaches the file, so nothing is to be cut back
+    // (a writer that takes no lock may append at any moment: what it put after a
+    // part of a message could not be cut with it).
+    std::size_t to_write = job.size;
+    if (const rlim_t limit = file_size_limit(); limit != RLIM_INFINITY && fstat(job.fd, &st) == 0) {
+        const rlim_t size = static_cast<rlim_t>(st.st_size);
+        const rlim_t room = size < limit ? limit - size : 0;
+        if (room < job.size)
+            to_write = last_end_within(job.ends, static_cast<std::size_t>(room));
+    }
     // Where the piece began: an append leaves the descriptor's offset at the end of
     // what it wrote, so the first write that is cut short tells it (the file's size S
     // before the piece is not taken first, which would cost every piece a call).
     off_t start = -1;
     job.error = 0;
-    while (written < job.size) {
-        const ssize_t w = ::write(job.fd, job.data + written, job.size - written);
+    while (written < to_write) {
+        const ssize_t w = ::write(job.fd, job.data + written, to_write - written);
         if (w < 0 && errno == EINTR)
             continue;
         if (w <= 0) {
@@ -377,6 +400,8 @@ void DosTextLog::write_piece(BackgroundWrite& write)
             start = end >= static_cast<off_t>(written) ? end - static_cast<off_t>(written) : -1;
         }
     }
+    if (job.error == 0 && written < job.size)
+        job.error = EFBIG; // the rest would pass the limit
     job.kept = written;
     if (written == 0 && job.held_start >= 0)
         start = job.held_end; // nothing of it went: the message's pieces end there
@@ -438,7 +463,9 @@ void DosTextLog::refuse(int error, const std::uint64_t* piece_ends, std::size_t 
         lost += ends_between(ends_, 0, fill_); // the piece was in the background
     else
         lost += ends_between(ends_, piece_size, fill_);
-    count_not_written(lost);
+    count_not_written(lost, true);
+    if (ending_message_ && error != 0 && lost > 0 && refused_ != nullptr)
+        --refused_->taken_then_lost; // the message being ended, which is told as not written
     error_ = error;
     discarding_ = error == 0;
     fill_ = 0;
@@ -506,7 +533,7 @@ bool DosTextLog::hand_over(std::size_t n, bool now)
     if (!wait_for_writes())
         return false;
     if (discarding_) {
-        count_not_written(ends_between(ends_, 0, n));
+        count_not_written(ends_between(ends_, 0, n), true);
         std::memmove(buffer_, buffer_ + n, fill_ - n);
         clear_ends(ends_);
     } else if (shared_file_ && !holding_lock_ && !now) {

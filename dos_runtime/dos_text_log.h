@@ -110,14 +110,18 @@ public:
     {
         if (in_message_) {
             in_message_ = false;
-            if (error_ != 0)
-                count_not_written(1);
-            else
+            if (error_ != 0) {
+                count_not_written(1, false);
+            } else {
                 mark_message_end();
+                ending_message_ = fill_ > 0; // (at 0 it is not among a refusal's count)
+            }
             if (holding_lock_)
                 release_message();
         }
-        return error_ == 0 && !background_write_failed();
+        const bool written = error_ == 0 && !background_write_failed();
+        ending_message_ = false;
+        return written;
     }
 
     // Gives up the open message: none of it reaches the file. What a message that
@@ -148,7 +152,10 @@ public:
         if (!in_message_ && fits_as_dos_line(n)) {
             put_dos_line(text, n);
             mark_message_end();
-            return !background_write_failed();
+            ending_message_ = true;
+            const bool written = !background_write_failed();
+            ending_message_ = false;
+            return written;
         }
         begin_message();
         write_line(text, n);
@@ -196,10 +203,15 @@ private:
         return buffer == storage_ ? end_bits_ : end_bits_ + end_words_;
     }
     void clear_ends(std::uint64_t* ends) const { std::memset(ends, 0, end_words_ * sizeof *ends); }
-    void count_not_written(std::uint64_t messages)
+    // `taken` when the messages were taken in (end_message returned true for them)
+    // before they were refused or given up.
+    void count_not_written(std::uint64_t messages, bool taken)
     {
-        if (refused_ != nullptr)
+        if (refused_ != nullptr) {
             refused_->not_written += messages;
+            if (taken)
+                refused_->taken_then_lost += messages;
+        }
     }
     // A refused piece (error 0: one given up for a stop) and the text buffered after it.
     void refuse(int error, const std::uint64_t* piece_ends, std::size_t kept, std::size_t piece_size);
@@ -242,6 +254,10 @@ private:
     bool fifo_ = false;             // a FIFO: written without blocking, a stop ends a wait
     bool discarding_ = false;       // a refused file opened again, or a stop ended a lock wait
     bool in_message_ = false;
+    // From the mark of a message's end until end_message (or write_line_message)
+    // returns: a refusal meanwhile makes it return false, so that message was never
+    // taken in.
+    bool ending_message_ = false;
     std::size_t message_start_ = 0; // where the open message begins in the buffer
     bool holding_lock_ = false;     // an outgrown message holds the exclusive lock
     // While it does: where in the file the message began (-1 until its first piece

@@ -17,7 +17,7 @@ RefusedLogs::Log* RefusedLogs::remember(dev_t device, ino_t inode, const char* n
     if (Log* known = find(device, inode))
         return known;
     try {
-        logs_.push_back(Log{device, inode, name, 0});
+        logs_.push_back(Log{device, inode, name, 0, 0, false});
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
@@ -36,12 +36,11 @@ std::string RefusedLogs::report(const char* unit) const
     return text;
 }
 
-std::uint64_t RefusedLogs::given_up_for_a_stop() const
+std::uint64_t RefusedLogs::taken_then_lost() const
 {
     std::uint64_t count = 0;
     for (const Log& log : logs_)
-        if (log.stopped)
-            count += log.not_written;
+        count += log.taken_then_lost;
     return count;
 }
 

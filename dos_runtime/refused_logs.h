@@ -20,6 +20,7 @@ public:
         ino_t inode = 0;
         std::string name;                // as it was opened when its write was refused
         std::uint64_t not_written = 0;   // messages given to it that did not reach it
+        std::uint64_t taken_then_lost = 0; // of those, the ones told as written when handed over
         bool stopped = false;            // given up for a stop, not refused
     };
 
@@ -34,9 +35,10 @@ public:
     // write" (the unit in the singular for one).
     std::string report(const char* unit) const;
 
-    // The messages given up for a stop while waiting for a lock: counted as written
-    // when they were handed over, though they never reached their files.
-    std::uint64_t given_up_for_a_stop() const;
+    // The messages counted as written when they were handed over (end_message
+    // returned true) that never reached their files: given up for a stop while
+    // waiting for a lock, or still buffered when a write was refused.
+    std::uint64_t taken_then_lost() const;
 
 private:
     std::deque<Log> logs_; // a remembered log stays where it is

@@ -28,7 +28,7 @@ public:
                 copy();
         }
         if (state_ == DumpState::Closing)
-            write_or_report(separator, sizeof separator - 1);
+            run_.separator_taken = write_or_report(separator, sizeof separator - 1);
         const int close_error = log_.close();
         if (close_error != 0 && !run_.write_failed) {
             run_.write_failed = true;

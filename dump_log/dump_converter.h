@@ -18,6 +18,14 @@ struct DumpRun {
     bool header_found = false; // a "Msg #:" line arrived, so a block was appended
     bool write_failed = false; // some write to the log failed, at the latest when closing
     std::uint64_t lines_logged = 0; // lines of the dump the log took (the separator not counted)
+    bool separator_taken = false;   // the log took the closing "[---]" too
+
+    // The lines of the dump in the log, when `lost` of the lines (and the separator) it
+    // took did not reach the file after all: the separator, taken last, is among them.
+    std::uint64_t lines_kept(std::uint64_t lost) const
+    {
+        return lines_logged - (lost > 0 && separator_taken ? lost - 1 : lost);
+    }
 };
 
 // Appends to the open log everything from the first "Msg #:" line on: "SEEN-BY: " lines

@@ -125,7 +125,7 @@ int run_provisk(int argc, char** argv)
     report(refused.report("line"));
     const bool read_failed = dos::report_text_input_end(input, STDERR_FILENO);
     if (const int stop = dos::stop_signals::settle())
-        report(dos::stopped_run_message(stop, run.lines_logged - refused.given_up_for_a_stop(), dos::lines_in_the_log,
+        report(dos::stopped_run_message(stop, run.lines_kept(refused.taken_then_lost()), dos::lines_in_the_log,
                                         run.header_found && input.stop_cut_a_line()));
     dos::stop_signals::end_run_if_requested(); // the log is closed, "[---]" written
     return run.write_failed || read_failed ? status_log_write_failed : status_done;

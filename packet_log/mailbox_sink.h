@@ -34,7 +34,7 @@ public:
     bool all_written() const override { return !failures_.any(); }
     std::uint64_t messages_written() const override
     {
-        return messages_written_ - router_.refused_logs().given_up_for_a_stop();
+        return messages_written_ - router_.refused_logs().taken_then_lost();
     }
 
     std::uint64_t votes_left_out() const { return votes_left_out_; }

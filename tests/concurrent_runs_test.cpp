@@ -18,6 +18,7 @@
 #include <regex>
 #include <string>
 #include <sys/file.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -90,7 +91,8 @@ void add_piece(Plan& plan, int run, const std::string& log_name, const std::stri
     s.pieces.push_back(piece);
 }
 
-void plan_morbit(Plan& plan, int run, int messages)
+// `longest`: no message of more lines (the longest outgrow the log's buffer).
+void plan_morbit(Plan& plan, int run, int messages, int longest = 5000)
 {
     std::vector<packet_test::TestMessage> packet;
     for (int m = 0; m < messages; ++m) {
@@ -100,7 +102,7 @@ void plan_morbit(Plan& plan, int run, int messages)
         message.subject = "run " + std::to_string(run);
         std::vector<std::string> lines;
         std::string logged = packet_test::logged_heading(message);
-        for (int l = 0; l < lines_of_message(m); ++l) {
+        for (int l = 0; l < std::min(lines_of_message(m), longest); ++l) {
             lines.push_back("m" + digits(run, 1) + "." + digits(m, 3) + "." + digits(l, 3) +
                             " the quick brown fox jumps over the lazy dog");
             logged += lines.back() + "\r\n";
@@ -143,7 +145,7 @@ void plan_morbit_mailboxes(Plan& plan, int run, int messages)
 
 // Runs of an odd number go round four of the conferences only: with so few logs open,
 // each log's buffer grows part-way through the run.
-void plan_taskorn(Plan& plan, int run, int messages)
+void plan_taskorn(Plan& plan, int run, int messages, int longest = 5000)
 {
     std::string capture = "Welcome to the board\n";
     const bool few = run % 2 != 0;
@@ -152,7 +154,7 @@ void plan_taskorn(Plan& plan, int run, int messages)
         const std::string tag = "t" + digits(run, 1) + "." + digits(m, 3);
         capture += "Scanning (" + std::to_string(conference) + ")\n";
         std::string message = "Date: " + tag + "\n";
-        for (int l = 0; l < lines_of_message(m + 1); ++l)
+        for (int l = 0; l < std::min(lines_of_message(m + 1), longest); ++l)
             message += tag + "." + digits(l, 3) + " pack my box with five dozen liquor jugs\n";
         capture += message + "<<<>>>\n";
         add_piece(plan, static_cast<int>(plan.programs.size()), log_of(conference),
@@ -268,12 +270,11 @@ std::vector<Outcome> run_at_once(const ScratchDir& dir, const Plan& plan,
     return outcomes;
 }
 
-// Reads the file as what it held before, then pieces, each the next piece of one of
-// the streams that land in it. Returns "" or what went wrong, and where.
-std::string account_for(const std::string& file, const std::string& before,
-                        std::map<std::pair<int, std::string>, Stream>& streams)
+// Reads the file's text as what it held before, then pieces, each the next piece of
+// one of the streams that land in it. Returns "" or what went wrong, and where.
+std::string account_for_text(const std::string& file, const std::string& text, const std::string& before,
+                             std::map<std::pair<int, std::string>, Stream>& streams)
 {
-    const std::string text = read_file(file);
     if (text.compare(0, before.size(), before) != 0)
         return "what the log held before is not at its start";
     std::size_t at = before.size();
@@ -310,6 +311,12 @@ std::string account_for(const std::string& file, const std::string& before,
                    text.substr(at, 80) + "\"";
     }
     return "";
+}
+
+std::string account_for(const std::string& file, const std::string& before,
+                        std::map<std::pair<int, std::string>, Stream>& streams)
+{
+    return account_for_text(file, read_file(file), before, streams);
 }
 
 TEST(ConcurrentRuns, EveryMessageLandsWholeAndOnce)
@@ -509,6 +516,99 @@ TEST(ConcurrentRuns, RunUnderAFileSizeLimitCutsNoOtherRunsText)
         }
         for (const auto& [key, s] : plan.streams) {
             if (key.first != 0) {
+                EXPECT_EQ(s.next, s.pieces.size()) << "run " << key.first << " into " << key.second;
+            }
+        }
+    }
+}
+
+// A writer that takes no lock, appending short lines of its own ("<7>\n") to every log
+// all the while, beside runs under a file-size limit (and a free one, with messages
+// that outgrow the buffer): a piece that would pass the limit is written only up to
+// its last whole message, so no part of a message stays in a log with the other
+// writer's text after it, and nothing of that writer's is ever cut. Each
+// trial: the logs hold what they held, the other writer's lines, every one and in
+// order, and between them only whole messages of the runs, each run's in its order;
+// the runs report the limit's own error. Many trials, as that writer's lines fall at
+// other moments each time.
+TEST(ConcurrentRuns, RunsUnderAFileSizeLimitBesideAWriterThatTakesNoLock)
+{
+    constexpr int trials = 30;
+    const std::regex not_written_line("R0[1-5]\\.log: [0-9]+ messages? not written after the refused write");
+    const std::regex own_line("<[0-9]+>\n");
+    for (int trial = 0; trial < trials; ++trial) {
+        SCOPED_TRACE("trial " + std::to_string(trial));
+        ScratchDir dir;
+        ASSERT_EQ(mkdir((dir / "logs").c_str(), 0700), 0);
+        write_file(dir / "logs/R01.log", "kept from before\r\n");
+        Plan plan;
+        // No message of theirs outgrows the buffer: the other writer's lines would land
+        // between its pieces, and a refused one could then not be taken back.
+        for (int run = 0; run < 4; run += 2) {
+            plan_morbit(plan, run, 300, 60);
+            plan.file_size_limits.push_back(40'000 + 8'000 * ((trial + run) % 8));
+            plan_taskorn(plan, run + 1, 300, 60);
+            plan.file_size_limits.push_back(30'000 + 9'000 * ((trial + run) % 7));
+        }
+        plan_morbit(plan, 4, 30); // free
+        plan.file_size_limits.push_back(-1);
+        for (auto& [key, stream] : plan.streams)
+            stream.file = key.second; // no log is a link here
+        const pid_t other = fork();
+        ASSERT_GE(other, 0);
+        if (other == 0) {
+            // Its lines, numbered, into each of the five logs in turn, some 10 µs apart,
+            // until it is ended.
+            prctl(PR_SET_TIMERSLACK, 1UL);
+            int fds[conference_count];
+            for (int c = 0; c < conference_count; ++c)
+                fds[c] = open((dir / ("logs/" + log_of(c + 1))).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+            for (int n = 0;; ++n) {
+                const std::string line = "<" + std::to_string(n / conference_count) + ">\n";
+                if (::write(fds[n % conference_count], line.data(), line.size()) != static_cast<ssize_t>(line.size()))
+                    _exit(1);
+                usleep(5);
+            }
+        }
+        const std::vector<Outcome> outcomes = run_at_once(dir, plan);
+        kill(other, SIGKILL);
+        waitpid(other, nullptr, 0);
+        ASSERT_EQ(outcomes.size(), plan.programs.size());
+        for (std::size_t i = 0; i < 4; ++i) {
+            SCOPED_TRACE(plan.programs[i] + " run " + std::to_string(i));
+            // (Under the largest limits every message of the run may fit.)
+            EXPECT_TRUE(outcomes[i].status == 3 || (outcomes[i].status == 0 && outcomes[i].err.empty()))
+                << outcomes[i].status << " " << outcomes[i].err;
+            std::size_t line_start = 0;
+            for (std::size_t end; (end = outcomes[i].err.find('\n', line_start)) != std::string::npos;
+                 line_start = end + 1) {
+                const std::string line = outcomes[i].err.substr(line_start, end - line_start);
+                if (line != "Error writing file: File too large") {
+                    EXPECT_TRUE(std::regex_match(line, not_written_line)) << line;
+                }
+            }
+        }
+        EXPECT_EQ(outcomes[4].status, 0);
+        EXPECT_EQ(outcomes[4].err, "");
+        for (int c = 1; c <= conference_count; ++c) {
+            const std::string file = log_of(c);
+            SCOPED_TRACE(file);
+            const std::string text = read_file(dir / ("logs/" + file));
+            // The other writer's lines, taken out: each of them whole, all there, in order.
+            std::string rest;
+            long next = 0;
+            std::size_t at = 0;
+            for (std::sregex_iterator it(text.begin(), text.end(), own_line), end; it != end; ++it) {
+                EXPECT_EQ(it->str(), "<" + std::to_string(next) + ">\n") << "at byte " << it->position();
+                next = std::stol(it->str().substr(1)) + 1;
+                rest += text.substr(at, static_cast<std::size_t>(it->position()) - at);
+                at = static_cast<std::size_t>(it->position() + it->length());
+            }
+            rest += text.substr(at);
+            EXPECT_EQ(account_for_text(file, rest, c == 1 ? "kept from before\r\n" : "", plan.streams), "");
+        }
+        for (const auto& [key, s] : plan.streams) {
+            if (outcomes[static_cast<std::size_t>(key.first)].status == 0) {
                 EXPECT_EQ(s.next, s.pieces.size()) << "run " << key.first << " into " << key.second;
             }
         }

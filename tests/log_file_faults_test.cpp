@@ -219,6 +219,70 @@ TEST(FileSizeLimitOnAMarkedLog, TheMarkIsNeverLost)
     }
 }
 
+// A run under a file-size limit stopped while it waits for more input: its messages are
+// still in the buffer, the write at the end is refused after the first of them, and
+// the stop's line counts only those that reached the log (the refused ones were
+// counted as written when they were handed over).
+TEST(FileSizeLimitAndAStop, TheStopLineCountsWhatIsInTheLog)
+{
+    std::vector<packet_test::TestMessage> messages;
+    std::string capture;
+    std::string dump = "Msg #: 1\n";
+    for (int m = 0; m < 30; ++m) {
+        packet_test::TestMessage message;
+        message.number = std::to_string(m + 1);
+        message.conference = 1;
+        message.text = packet_test::qwk_lines({"text of message " + std::to_string(m), "and its second line"});
+        messages.push_back(message);
+        capture += "Scanning (1)\nDate: " + std::to_string(m) + "\ntext of message\n<<<>>>\n";
+        dump += "dump line " + std::to_string(m) + " of some length, to fill the log\n";
+    }
+    struct Case {
+        const char* name;
+        const char* program;
+        std::vector<std::string> args;
+        std::string input;
+        const char* log;
+        std::string message_start; // at a line's start; "" = every line
+        const char* counted;       // what the stop's line says of the count
+        const char* unit;          // of the line that counts what was not written
+        long limit;
+    };
+    const std::vector<Case> cases = {
+        {"morbit", MORBIT_PATH, {"R"}, packet_test::packet(messages), "R01.log", "Date: ", "messages are in the logs",
+         "messages", 2'000},
+        {"morbit_mbox", MORBIT_PATH, {"--mbox", "R"}, packet_test::packet(messages), "R01.mbox", "From ",
+         "messages are in the mailboxes", "messages", 3'000},
+        {"taskorn", TASKORN_PATH, {"R"}, capture, "R01.log", "Date: ", "messages are in the logs", "messages", 600},
+        {"provisk", PROVISK_PATH, {"ALL.LOG"}, dump, "ALL.LOG", "", "lines are in the log", "lines", 900},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir dir;
+        RunOptions options;
+        options.stdin_bytes = c.input;
+        options.working_dir = dir.path();
+        options.file_size_limit = c.limit;
+        options.signal_when_input_taken = SIGTERM;
+        const RunResult r = run_program(c.program, c.args, options);
+        EXPECT_EQ(r.status, 128 + SIGTERM);
+        const std::string log = read_file(dir / c.log);
+        std::size_t in_log = 0;
+        for (std::size_t at = 0; at < log.size(); at = log.find('\n', at) + 1) {
+            if (log.compare(at, c.message_start.size(), c.message_start) == 0)
+                ++in_log;
+        }
+        EXPECT_GT(in_log, 2u);
+        EXPECT_LT(in_log, 30u);
+        const std::string head = "Error writing file: File too large\n" + std::string(c.log) + ": ";
+        EXPECT_EQ(r.err.rfind(head, 0), 0u) << r.err;
+        const std::string stopped = "Stopped by SIGTERM: " + std::to_string(in_log) + " " + c.counted;
+        const std::size_t line = r.err.find(std::string(" ") + c.unit + " not written after the refused write\n" +
+                                            stopped);
+        EXPECT_NE(line, std::string::npos) << r.err;
+    }
+}
+
 // A log its writer may only write (mode 0222) cannot be read back: under a limit it
 // is cut back all the same, to the end of its last whole message.
 TEST(WriteOnlyLog, IsCutBackToItsLastWholeMessage)
