@@ -498,7 +498,7 @@ void key_of(const std::uint8_t* p, int n, std::uint64_t& low, std::uint64_t& hig
 std::size_t set_of(std::uint64_t low, std::uint64_t high)
 {
     const std::uint64_t mixed = (low ^ (high * 0x9E3779B97F4A7C15ULL)) * 0xBF58476D1CE4E5B9ULL;
-    return static_cast<std::size_t>(mixed >> 56); // 0..255
+    return static_cast<std::size_t>(mixed >> 55); // 0..511
 }
 
 } // namespace

@@ -206,14 +206,16 @@ private:
     // final. Every such change comes to (attribute AND mask) OR value. Forgotten when
     // iCE colours change, which a background from outside the sixteen depends on.
     // Kept in sets of two, the one met last first, so that two changes met in turn
-    // whose keys fall in one set do not drive each other out.
+    // whose keys fall in one set do not drive each other out; 512 sets, so that the
+    // hundred or so kinds of change of art drawn in many colours rarely meet a third
+    // in their set (24 KiB).
     struct KnownColourChange {
         std::uint64_t low = 0;  // the bytes after ESC[ up to the final byte included,
         std::uint64_t high = 0; // the rest of 16 zero; all zero: no change kept here
         std::uint8_t mask = 0xFF;
         std::uint8_t value = 0;
     };
-    static constexpr std::size_t known_colour_changes = 512;
+    static constexpr std::size_t known_colour_changes = 1024;
     std::array<KnownColourChange, known_colour_changes> colour_changes_{};
     long long sequences_drawn_as_text_ = 0;
 
