@@ -550,6 +550,21 @@ TEST(MorbitList, DamagedMemberCostsOnlyWhatItHolds)
             EXPECT_EQ(o.run.err.substr(o.run.err.find('\n') + 1), counts);
         }
     }
+    // A reply packet's member that is damaged, where MESSAGES.DAT is read: nothing is
+    // lost, nothing is told. (Kept from a pipe in case no MESSAGES.DAT came, its
+    // damage was once told after MESSAGES.DAT's messages, status 3.)
+    {
+        const std::string archive = with_bad_checksum(
+            make_archive(ArchiveKind::zip, {{"REPLY.MSG", p.messages_dat}, messages, control, voting}), "REPLY.MSG");
+        for (const Feed feed : {Feed::pipe, Feed::file}) {
+            SCOPED_TRACE(feed == Feed::pipe ? "REPLY.MSG, pipe" : "REPLY.MSG, file");
+            const Outcome o = morbit(archive, {"--list", "R"}, feed);
+            EXPECT_EQ(o.run.status, 0);
+            EXPECT_EQ(o.run.out, banner + named + "7\t1\tR07.log\tNet Chat \xC3\x9C\n"
+                                          "Total: 4 messages, 2 vote or poll records, 1 killed message skipped\n");
+            EXPECT_EQ(o.run.err, counts);
+        }
+    }
     // MESSAGES.DAT itself, with a side member after it: the messages a conversion
     // writes before the damage are listed, the damage is told and the status is 3,
     // as when it is converted.

@@ -145,8 +145,7 @@ bool PacketMembers::walk(SideMembersWanted wanted, PacketSideFiles& side_files, 
     const bool read_again = input_.can_rewind();
     int reply_spool_error = 0;  // why the reply member met could not be kept
     bool messages_spooled = false;
-    bool failed_in_kept = false; // the archive's failure came inside the member kept
-    std::string carried_failure; // and what it was
+    bool ended_in_kept = false; // the failure that ended the walk came inside a member kept
     for (std::size_t index = 0; input_.next_stream(); ++index) {
         const std::string name = input_.member_name();
         const auto was_passed =
@@ -159,6 +158,7 @@ bool PacketMembers::walk(SideMembersWanted wanted, PacketSideFiles& side_files, 
             continue;
         }
         bool side_member = false;
+        bool kept = false; // this member went into the spool
         if (named(name, messages_member)) {
             if (seen.messages)
                 continue; // the first one holds
@@ -185,8 +185,7 @@ bool PacketMembers::walk(SideMembersWanted wanted, PacketSideFiles& side_files, 
                 outcome_ = Outcome::found;
                 return false;
             }
-            messages_spooled = true;
-            failed_in_kept = !input_.failure().empty();
+            messages_spooled = kept = true;
         } else if (wanted.control && !seen.control && named(name, control_member)) {
             seen.control = side_member = true;
             side_files.read_control(input_);
@@ -203,7 +202,7 @@ bool PacketMembers::walk(SideMembersWanted wanted, PacketSideFiles& side_files, 
                 std::vector<std::uint8_t> unkept;
                 if (!read_again && !seen.messages) {
                     reply_spool_error = spool_member(member_read, unkept);
-                    failed_in_kept = !input_.failure().empty();
+                    kept = member_read;
                 }
             }
         }
@@ -211,11 +210,13 @@ bool PacketMembers::walk(SideMembersWanted wanted, PacketSideFiles& side_files, 
             break;
         if (input_.failure().empty())
             continue;
-        if (failed_in_kept) {
-            // Read as far as it came; its failure is told after its messages.
-            carried_failure = input_.failure();
+        if (kept) {
+            // Read as far as it came; its failure is told after its messages (and
+            // goes with it: a member kept later in its place does not tell it).
+            spool_->carry_failure(input_.failure());
             if (input_.pass_over_damaged_member())
                 continue;
+            ended_in_kept = true;
             break;
         }
         if (side_member) {
@@ -238,12 +239,10 @@ bool PacketMembers::walk(SideMembersWanted wanted, PacketSideFiles& side_files, 
         fail("");
         return false;
     }
-    if (!carried_failure.empty() && spool_ != nullptr)
-        spool_->carry_failure(carried_failure);
     // A member the damage kept from being reached is not said to be missing.
     if (wanted.control && !seen.control && input_.failure().empty())
         side_files.control_missing();
-    if (!input_.failure().empty() && !failed_in_kept) {
+    if (!input_.failure().empty() && !ended_in_kept) {
         if (!seen.messages) {
             fail(input_.failure());
             return false;
