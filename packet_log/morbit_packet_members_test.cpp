@@ -8,13 +8,16 @@
 #include "test_support/corpus_files.h"
 #include "test_support/run_program.h"
 #include "test_support/scratch_dir.h"
+#include "test_support/trickle_pipe.h"
 
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <climits>
 #include <map>
+#include <optional>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -48,7 +51,10 @@ struct Outcome {
     Files files; // what the run left in its folder
 };
 
-enum class Feed { pipe, file };
+// Standard input a pipe the test fills as fast as the program takes it, a file, or a
+// pipe that hands over the same pieces in every run (PIPE_BUF bytes, each once the
+// one before was taken), for comparing two runs where how the bytes arrive counts.
+enum class Feed { pipe, file, even_pipe };
 
 // TMPDIR set for the programs run while it lasts (the tests' own scratch folders are
 // made before).
@@ -84,8 +90,12 @@ Outcome morbit(const std::string& input, const std::vector<std::string>& args, F
     RunOptions options;
     options.working_dir = dir.path();
     options.file_size_limit = file_size_limit;
+    std::optional<testing_support::TricklePipe> even_pipe;
     if (feed == Feed::pipe) {
         options.stdin_bytes = input;
+    } else if (feed == Feed::even_pipe) {
+        even_pipe.emplace(input, PIPE_BUF);
+        options.stdin_fd = even_pipe->read_fd();
     } else {
         write_file(input_dir / "input", input);
         options.stdin_path = input_dir / "input";
@@ -578,8 +588,10 @@ TEST(MorbitList, DamagedMemberCostsOnlyWhatItHolds)
     }
     const std::string archive = with_bad_checksum(
         make_archive(ArchiveKind::zip, {{"MESSAGES.DAT", packet(many)}, control}), "MESSAGES.DAT");
-    for (const Feed feed : {Feed::pipe, Feed::file}) {
-        SCOPED_TRACE(feed == Feed::pipe ? "MESSAGES.DAT, pipe" : "MESSAGES.DAT, file");
+    for (const Feed feed : {Feed::pipe, Feed::even_pipe, Feed::file}) {
+        SCOPED_TRACE(feed == Feed::pipe        ? "MESSAGES.DAT, pipe"
+                     : feed == Feed::even_pipe ? "MESSAGES.DAT, pipe of even pieces"
+                                               : "MESSAGES.DAT, file");
         const Outcome listed = morbit(archive, {"--list", "R"}, feed);
         const Outcome converted = morbit(archive, {"R"}, feed);
         EXPECT_EQ(converted.run.status, 3);
@@ -588,9 +600,10 @@ TEST(MorbitList, DamagedMemberCostsOnlyWhatItHolds)
         EXPECT_NE(converted.run.err.find(archive_failure), std::string::npos);
         EXPECT_FALSE(converted.files.empty()) << converted.run.err;
         EXPECT_FALSE(listed_logs(listed.run.out).empty());
-        // How far a pipe's pieces let the reader get before it finds the damage
-        // differs from run to run; a file is read the same way every time.
-        if (feed == Feed::file) {
+        // How far the reader gets before it finds the damage depends on the pieces the
+        // bytes come in, which on a pipe filled as fast as it is read differ from run
+        // to run: the two runs are compared where both get the same pieces.
+        if (feed != Feed::pipe) {
             EXPECT_EQ(listed_logs(listed.run.out), messages_per_file(converted.files));
         }
     }
