@@ -139,24 +139,23 @@ RecordMailFields::RecordMailFields(std::string domain) : domain_(std::move(domai
 
 RecordMailFields::Kept& RecordMailFields::slot_for(Slots& slots, const std::uint8_t* raw, bool& fresh)
 {
-    // Two places from the field's bytes (24 of them read eight at a time): the first,
-    // and its neighbour, which takes what the first held when another field comes.
+    // A set of four places from the field's bytes (24 of them read eight at a time);
+    // a field not among them takes the first, the others moving on by one and the
+    // last one's dropped.
     std::uint64_t words[3];
     std::memcpy(words, raw, sizeof words);
     const std::uint64_t mixed = (words[0] * 0x9E3779B97F4A7C15u) ^ (words[1] * 0xC2B2AE3D27D4EB4Fu) ^ words[2];
-    const std::size_t at = static_cast<std::size_t>((mixed * 0x9E3779B97F4A7C15u) >> 58) % slot_count;
-    Kept& first = slots[at];
+    Kept* const set = slots.data() + ((mixed * 0x9E3779B97F4A7C15u) >> 58) % (slot_count / ways) * ways;
     fresh = false;
-    if (first.used && std::memcmp(first.raw.data(), raw, field_width) == 0)
-        return first;
-    Kept& second = slots[at ^ 1];
-    if (second.used && std::memcmp(second.raw.data(), raw, field_width) == 0)
-        return second;
-    std::swap(first, second);
+    for (std::size_t i = 0; i < ways; ++i)
+        if (set[i].used && std::memcmp(set[i].raw.data(), raw, field_width) == 0)
+            return set[i];
+    for (std::size_t i = ways - 1; i > 0; --i)
+        std::swap(set[i], set[i - 1]);
     fresh = true;
-    first.used = true;
-    std::memcpy(first.raw.data(), raw, field_width);
-    return first;
+    set[0].used = true;
+    std::memcpy(set[0].raw.data(), raw, field_width);
+    return set[0];
 }
 
 const RecordMailFields::Kept& RecordMailFields::name(const std::uint8_t* raw)

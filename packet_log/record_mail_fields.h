@@ -30,6 +30,7 @@ public:
 private:
     static constexpr std::size_t field_width = 25;
     static constexpr std::size_t slot_count = 64;
+    static constexpr std::size_t ways = 4; // the places a field may be kept in
     // A name or subject field's bytes as the record holds them, and what they give.
     struct Kept {
         std::array<char, field_width> raw{};
