@@ -29,6 +29,17 @@ void MailStart::clear()
     from_fixed = false;
     to_fixed = false;
     subject_fixed = false;
+    record_only = false;
+}
+
+void MailComposer::fill_fields()
+{
+    if (!start_.record_only)
+        return;
+    start_.record_only = false;
+    record_fields_->fill(start_.record.data(), start_.record_conference, start_.record_offset, start_.fields);
+    if (!start_.conference_name_bytes.empty())
+        assign_head_text_from_side_file(start_.fields.conference_name, start_.conference_name_bytes);
 }
 
 void MailComposer::begin(LogTarget mailbox)
@@ -69,6 +80,8 @@ bool MailComposer::take_header_lines(std::string_view text, bool no_more)
             return no_more;
         const std::string_view line = rest.substr(0, end);
         MailFields& f = start_.fields;
+        if (starts_with(line, to_line) || starts_with(line, from_line) || starts_with(line, subject_line))
+            fill_fields();
         if (starts_with(line, to_line)) {
             if (!start_.to_fixed) {
                 assign_head_text_from_cp437(f.to_name, line.substr(to_line.size()));
@@ -102,6 +115,15 @@ void MailComposer::write_head()
     head_written_ = true;
     if (!mailbox_.can_write())
         return;
+    if (start_.record_only) {
+        if (const std::size_t n = record_fields_->put_head(start_.record.data(), start_.record_conference,
+                                                           start_.conference_name_bytes, plain_head_.data());
+            n > 0) {
+            keep_error(mailbox_.log->write_as_is(plain_head_.data(), n));
+            return;
+        }
+        fill_fields();
+    }
     MailFields& f = start_.fields;
     // (An address made for the record's name may have come with it.)
     if (f.from_address.empty() || !start_.from_given_address.empty())

@@ -1,9 +1,12 @@
 #pragma once
 #include "packet_log/log_target.h"
+#include "packet_log/heading_fields.h"
 #include "packet_log/mail_message.h"
+#include "packet_log/record_mail_fields.h"
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -20,6 +23,15 @@ struct MailStart {
     bool to_fixed = false;
     bool subject_fixed = false;
     std::string domain; // the board's, for the addresses made
+    // Set when nothing but the header record and the conference's name give the
+    // fields: they are in `record` (its heading fields), not in `fields` yet, and
+    // are made only when the text's header lines or a field that does not stand as
+    // it is want them.
+    bool record_only = false;
+    std::array<std::uint8_t, heading_layout::size> record{};
+    int record_conference = 0;
+    std::uint64_t record_offset = 0;
+    std::string conference_name_bytes; // as CONTROL.DAT gives it
 
     // Empty again (but for the domain), keeping the room the texts had.
     void clear();
@@ -43,6 +55,8 @@ public:
         return start_;
     }
     void begin(LogTarget mailbox);
+    // Where the fields of a start that is record_only are made.
+    void use_record_fields(RecordMailFields* record_fields) { record_fields_ = record_fields; }
 
     int write(const char* text, std::size_t n) override;
     void begin_message() override;
@@ -55,10 +69,13 @@ private:
     // in `text` from body_start_ on (`no_more`: nothing will follow it).
     bool take_header_lines(std::string_view text, bool no_more);
     void write_head();
+    // Makes the fields of a start that is record_only.
+    void fill_fields();
     void write_body(const char* text, std::size_t n);
     void keep_error(int error);
 
     MailStart start_;
+    RecordMailFields* record_fields_ = nullptr;
     std::string head_;
     std::array<char, plain_mail_head_room> plain_head_{};
     LogTarget mailbox_;

@@ -32,6 +32,7 @@ MailboxSink::MailboxSink(const std::string& prefix, LogFailures& failures, Packe
                                                                                      : last_part(prefix))),
       record_fields_(domain_), notes_fd_(notes_fd)
 {
+    composer_.use_record_fields(&record_fields_);
 }
 
 void MailboxSink::fill_start(const PacketMessage& message, MailStart& start)
@@ -39,9 +40,21 @@ void MailboxSink::fill_start(const PacketMessage& message, MailStart& start)
     if (start.domain.empty())
         start.domain = domain_;
     MailFields& f = start.fields;
-    record_fields_.fill(message.header.heading_fields(), message.header.full_conference(), message.offset, f);
-    if (side_files_ == nullptr)
+    const int conference = message.header.full_conference();
+    if (side_files_ == nullptr || !side_files_->has_headers()) {
+        // Only the record and the conference's name: the fields are made when they
+        // are wanted.
+        start.record_only = true;
+        std::memcpy(start.record.data(), message.header.heading_fields(), start.record.size());
+        start.record_conference = conference;
+        start.record_offset = message.offset;
+        if (side_files_ != nullptr)
+            start.conference_name_bytes.assign(side_files_->conference_name(conference));
+        else
+            start.conference_name_bytes.clear();
         return;
+    }
+    record_fields_.fill(message.header.heading_fields(), conference, message.offset, f);
     assign_head_text_from_side_file(f.conference_name, side_files_->conference_name(f.conference));
     if (!side_files_->has_headers() || !side_files_->header_fields(message.offset, header_file_fields_))
         return;

@@ -162,8 +162,19 @@ const RecordMailFields::Kept& RecordMailFields::name(const std::uint8_t* raw)
 {
     bool fresh = false;
     Kept& kept = slot_for(names_, raw, fresh);
-    if (fresh)
+    if (fresh) {
         fill_name(raw, domain_, kept.text, kept.address, kept.flag);
+        kept.envelope = "From " + kept.address + " ";
+        const std::string mailbox = kept.text.empty() ? kept.address : kept.text + " <" + kept.address + ">";
+        kept.from_line = "From: " + mailbox + "\n";
+        kept.to_line = "To: " + mailbox + "\n";
+        // (As the general head writer finds it: atoms, on a line of at most 78 with
+        // room for the angle brackets.)
+        const bool atoms = kept.text.empty() || kept.flag == 1;
+        const std::size_t line = 2 + (kept.text.empty() ? 0 : kept.text.size() + 2) + kept.address.size() + 1;
+        kept.from_plain = atoms && kept.address.size() <= 254 && 4 + line <= 78;
+        kept.to_plain = atoms && 2 + line <= 78;
+    }
     return kept;
 }
 
@@ -171,8 +182,11 @@ const RecordMailFields::Kept& RecordMailFields::subject(const std::uint8_t* raw)
 {
     bool fresh = false;
     Kept& kept = slot_for(subjects_, raw, fresh);
-    if (fresh)
+    if (fresh) {
         fill_subject(raw, kept.text, kept.flag);
+        kept.from_line = kept.text.empty() ? "Subject:\n" : "Subject: " + kept.text + "\n";
+        kept.from_plain = kept.flag == 1 && kept.text.size() + 9 <= 78;
+    }
     return kept;
 }
 
@@ -245,6 +259,138 @@ void RecordMailFields::fill(const std::uint8_t* fields, int conference, std::uin
         f.in_reply_to.clear();
     else
         put_made_id(f.in_reply_to, conference, reference);
+}
+
+namespace {
+
+constexpr std::string_view head_mime_fields = "MIME-Version: 1.0\n"
+                                              "Content-Type: text/plain; charset=UTF-8\n"
+                                              "Content-Transfer-Encoding: 8bit\n";
+
+char* put_text(char* p, std::string_view text)
+{
+    std::memcpy(p, text.data(), text.size());
+    return p + text.size();
+}
+
+template <std::size_t N>
+char* put_text(char* p, const std::array<char, N>& text, std::size_t n = N)
+{
+    std::memcpy(p, text.data(), n);
+    return p + n;
+}
+
+// "hh:mm:00", from the time field's digits as they stand.
+char* put_time(char* p, const std::uint8_t* time)
+{
+    std::memcpy(p, time, 5);
+    std::memcpy(p + 5, ":00", 3);
+    return p + 8;
+}
+
+} // namespace
+
+std::size_t RecordMailFields::put_head(const std::uint8_t* fields, int conference, std::string_view conference_name,
+                                       char* out)
+{
+    const Kept& from = name(fields + at::sender);
+    const Kept& to = name(fields + at::addressee);
+    const Kept& subject_kept = subject(fields + at::subject);
+    if (!from.from_plain || !to.to_plain || !subject_kept.from_plain)
+        return 0;
+
+    std::uint64_t day_key = 0;
+    std::memcpy(&day_key, fields + at::date, sizeof day_key);
+    HeadDay& day = head_days_[static_cast<std::size_t>((day_key * 0x9E3779B97F4A7C15u) >> 60) % head_day_count];
+    if (!day.used || day.key != day_key) {
+        day.key = day_key;
+        day.used = true;
+        std::optional<MailDate> date =
+            date_from_record(std::string_view(reinterpret_cast<const char*>(fields) + at::date, 8), "00:00");
+        day.real = date.has_value();
+        if (date) {
+            date->weekday = weekday_of(*date);
+            char text[32];
+            // "Sun May 12 00:00:00 1991" and "Sun, 12 May 1991 00:00:00 -0000": their
+            // parts before and after the time.
+            const std::size_t asctime_size = static_cast<std::size_t>(put_asctime_date(text, *date) - text);
+            std::memcpy(day.asctime_day.data(), text, day.asctime_day.size());
+            std::memcpy(day.asctime_year.data(), text + asctime_size - day.asctime_year.size(),
+                        day.asctime_year.size());
+            const std::size_t rfc_size = static_cast<std::size_t>(put_rfc5322_date(text, *date) - text);
+            day.rfc_day_size = rfc_size - std::string_view("00:00:00 -0000").size();
+            std::memcpy(day.rfc_day.data(), text, day.rfc_day_size);
+        }
+    }
+    const std::uint8_t* time = fields + at::time;
+    const int hour = two_digits(time);
+    const int minute = two_digits(time + 3);
+    if (!day.real || time[2] != ':' || hour < 0 || hour > 23 || minute < 0 || minute > 59)
+        return 0;
+
+    std::string_view number;
+    std::string_view reference;
+    if (!plain_number(fields + at::number, number) || number.empty() ||
+        !plain_number(fields + at::reference, reference))
+        return 0;
+
+    if (conference != head_conference_ || conference_name != head_conference_bytes_) {
+        head_conference_ = conference;
+        head_conference_bytes_.assign(conference_name);
+        char digits[16];
+        const auto [end, error] = std::to_chars(digits, digits + sizeof digits, conference);
+        const std::string_view conference_digits(digits, static_cast<std::size_t>(end - digits));
+        std::string name_text;
+        if (!conference_name.empty())
+            assign_head_text_from_side_file(name_text, conference_name);
+        head_id_start_.assign(1, '<');
+        head_id_start_.append(conference_digits);
+        head_id_start_ += '.';
+        head_conference_line_.assign("X-QWK-Conference: ");
+        head_conference_line_.append(conference_digits);
+        if (!name_text.empty()) {
+            head_conference_line_ += ' ';
+            head_conference_line_ += name_text;
+        }
+        head_conference_line_ += '\n';
+        head_conference_plain_ =
+            name_text.size() + 24 <= 78 && plainness(name_text) != Plainness::neither;
+    }
+    const bool answers = !reference.empty() && reference != "0";
+    const std::size_t id_size = head_id_start_.size() + id_end_.size();
+    if (!head_conference_plain_ || id_size + number.size() + 12 > 78 ||
+        (answers && id_size + reference.size() + 13 > 78))
+        return 0;
+
+    char* p = put_text(out, from.envelope);
+    p = put_text(p, day.asctime_day);
+    p = put_time(p, time);
+    p = put_text(p, day.asctime_year);
+    *p++ = '\n';
+    p = put_text(p, from.from_line);
+    p = put_text(p, to.to_line);
+    p = put_text(p, subject_kept.from_line);
+    p = put_text(p, "Date: ");
+    p = put_text(p, day.rfc_day, day.rfc_day_size);
+    p = put_time(p, time);
+    p = put_text(p, " -0000\nMessage-ID: ");
+    p = put_text(p, head_id_start_);
+    p = put_text(p, number);
+    p = put_text(p, id_end_);
+    *p++ = '\n';
+    if (answers) {
+        p = put_text(p, "In-Reply-To: ");
+        p = put_text(p, head_id_start_);
+        p = put_text(p, reference);
+        p = put_text(p, id_end_);
+        *p++ = '\n';
+    }
+    p = put_text(p, head_mime_fields);
+    p = put_text(p, head_conference_line_);
+    p = put_text(p, "X-QWK-Number: ");
+    p = put_text(p, number);
+    p = put_text(p, "\n\n");
+    return static_cast<std::size_t>(p - out);
 }
 
 } // namespace packet_log

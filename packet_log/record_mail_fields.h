@@ -27,6 +27,12 @@ public:
 
     void fill(const std::uint8_t* fields, int conference, std::uint64_t offset, MailFields& out);
 
+    // The mail head (put_plain_mail_head) of a message whose fields all come from its
+    // record and the conference's name (`conference_name`, as CONTROL.DAT gives it),
+    // put at `out` (plain_mail_head_room bytes) from lines kept ready: its length, or 0
+    // (nothing put) when a field does not stand as it is.
+    std::size_t put_head(const std::uint8_t* fields, int conference, std::string_view conference_name, char* out);
+
 private:
     static constexpr std::size_t field_width = 25;
     static constexpr std::size_t slot_count = 64;
@@ -38,6 +44,14 @@ private:
         std::string text;
         std::string address; // names only
         int flag = 0;        // a name made of atoms; a subject that stands as it is
+        // The head's lines of it, and whether they stand as they are: for a name,
+        // "From ADDRESS ", "From: NAME <ADDRESS>\n" and "To: NAME <ADDRESS>\n"; for a
+        // subject, "Subject: TEXT\n".
+        std::string envelope;
+        std::string from_line;
+        std::string to_line;
+        bool from_plain = false;
+        bool to_plain = false;
     };
     using Slots = std::array<Kept, slot_count>;
 
@@ -59,6 +73,27 @@ private:
     // The last conference's ID start ("<1001.").
     int id_conference_ = -1;
     std::string id_start_;
+    // For put_head: the last conference, its name as given, and its lines: "<1001.",
+    // "X-QWK-Conference: 1001 NAME\n"; and days as the two date forms begin and end
+    // ("Sun May 12 ", " 1991"; "Sun, 12 May 1991 ").
+    int head_conference_ = -1;
+    std::string head_conference_bytes_;
+    std::string head_id_start_;
+    std::string head_conference_line_;
+    bool head_conference_plain_ = false;
+    struct HeadDay {
+        std::uint64_t key = 0; // the date field's bytes
+        bool used = false;
+        bool real = false;
+        std::array<char, 11> asctime_day{};
+        std::array<char, 5> asctime_year{};
+        std::array<char, 17> rfc_day{};
+        std::size_t rfc_day_size = 0;
+    };
+    // Days in a place by the date field's bytes: a packet's messages go back and forth
+    // among a few days.
+    static constexpr std::size_t head_day_count = 16;
+    std::array<HeadDay, head_day_count> head_days_;
 };
 
 } // namespace packet_log

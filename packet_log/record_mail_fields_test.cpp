@@ -1,6 +1,7 @@
 // The mail fields a header record gives, kept over a packet by the fields' bytes,
 // against the same fields made anew for each record.
 #include "packet_log/heading_fields.h"
+#include "packet_log/mail_text.h"
 #include "packet_log/record_mail_fields.h"
 
 #include <gtest/gtest.h>
@@ -57,30 +58,50 @@ TEST(RecordMailFields, KeptFieldsGiveWhatFieldsMadeAnewGive)
     const std::vector<std::string> subjects = {"Hello", "Re: Hello", "", "  spaced  out", "=?UTF-8?Q?x?=",
                                                "caf\x82 au lait", "Tab\there", std::string(25, '!'), "a\0b"s};
 
+    const std::vector<std::string> conference_names = {"", "General", "Net Chat \xC3\x9C", "Caf\x82",
+                                                       std::string(54, 'n'), std::string(55, 'n'), "a  b", "=?x"};
+
     std::mt19937 random(26);
     auto pick = [&](const std::vector<std::string>& table) { return table[random() % table.size()]; };
-    RecordMailFields kept("vert.invalid");
-    MailFields fast;
-    MailFields plain;
-    for (int i = 0; i < 20000; ++i) {
-        // (The fields lie inside a whole record, as the fast reads go past a field.)
-        std::array<std::uint8_t, 128> record{};
-        std::array<std::uint8_t, heading_layout::size> fields{};
-        put(fields, heading_layout::number, 7, pick(numbers));
-        // Mostly days that can be read, from the first record on.
-        put(fields, heading_layout::date, 8, i == 0 ? dates[0] : random() % 2 ? dates[random() % 3] : pick(dates));
-        put(fields, heading_layout::time, 5, i == 0 ? times[0] : random() % 2 ? times[random() % 3] : pick(times));
-        // A few names and subjects most of the time, as in a packet.
-        put(fields, heading_layout::addressee, 25, random() % 4 ? names[random() % 4] : pick(names));
-        put(fields, heading_layout::sender, 25, random() % 4 ? names[1 + random() % 3] : pick(names));
-        put(fields, heading_layout::subject, 25, pick(subjects));
-        put(fields, heading_layout::reference, 7, pick(references));
-        std::memcpy(record.data() + 1, fields.data(), fields.size());
-        const int conference = random() % 3 == 0 ? 4001 : static_cast<int>(random() % 300);
-        const std::uint64_t offset = 128 * (1 + random() % 1000);
-        fill_record_mail_fields(record.data() + 1, conference, offset, "vert.invalid", plain);
-        kept.fill(record.data() + 1, conference, offset, fast);
-        ASSERT_EQ(described(fast), described(plain)) << "record " << i;
+    // A domain that leaves room, and one that leaves an ID of a long number none.
+    for (const std::string& domain : {std::string("vert.invalid"), std::string(46, 'd') + ".invalid"}) {
+        RecordMailFields kept(domain);
+        MailFields fast;
+        MailFields plain;
+        int heads_put = 0;
+        for (int i = 0; i < 20000; ++i) {
+            // (The fields lie inside a whole record, as the fast reads go past a field.)
+            std::array<std::uint8_t, 128> record{};
+            std::array<std::uint8_t, heading_layout::size> fields{};
+            put(fields, heading_layout::number, 7, pick(numbers));
+            // Mostly days that can be read, from the first record on.
+            put(fields, heading_layout::date, 8, i == 0 ? dates[0] : random() % 2 ? dates[random() % 3] : pick(dates));
+            put(fields, heading_layout::time, 5, i == 0 ? times[0] : random() % 2 ? times[random() % 3] : pick(times));
+            // A few names and subjects most of the time, as in a packet.
+            put(fields, heading_layout::addressee, 25, random() % 4 ? names[random() % 4] : pick(names));
+            put(fields, heading_layout::sender, 25, random() % 4 ? names[1 + random() % 3] : pick(names));
+            put(fields, heading_layout::subject, 25, pick(subjects));
+            put(fields, heading_layout::reference, 7, pick(references));
+            std::memcpy(record.data() + 1, fields.data(), fields.size());
+            const int conference = random() % 3 == 0 ? 4001 : static_cast<int>(random() % 300);
+            const std::uint64_t offset = 128 * (1 + random() % 1000);
+            fill_record_mail_fields(record.data() + 1, conference, offset, domain, plain);
+            kept.fill(record.data() + 1, conference, offset, fast);
+            ASSERT_EQ(described(fast), described(plain)) << "record " << i;
+
+            // The head put from kept lines, where it is put (a number of digits, fields
+            // that stand as they are), is the head of those fields.
+            const std::string name = random() % 4 ? conference_names[random() % 3] : pick(conference_names);
+            plain.conference_name = name.empty() ? "" : head_text_from_side_file(name);
+            char kept_head[plain_mail_head_room];
+            const std::size_t kept_size = kept.put_head(record.data() + 1, conference, name, kept_head);
+            heads_put += kept_size > 0 ? 1 : 0;
+            if (kept_size > 0) {
+                ASSERT_EQ(std::string(kept_head, kept_size), mail_head(plain)) << "record " << i;
+            }
+        }
+        // (Many records here are of forms a head is put for.)
+        EXPECT_GT(heads_put, 200) << domain;
     }
 }
 
