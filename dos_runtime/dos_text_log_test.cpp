@@ -72,6 +72,11 @@ INSTANTIATE_TEST_SUITE_P(
         AppendCase{"utf8_line_feed_alone", nullptr, "a\n\nb\n", "a\n\nb\n", true},
         AppendCase{"utf8_eof_mark_replaced", "old\r\n\x1A", "sal\xA2n\n", "old\r\nsalón\n", true},
         AppendCase{"utf8_mark_in_text_is_a_glyph", nullptr, "a\x1A", "a→", true},
+        AppendCase{"utf8_glyphs_past_a_block", nullptr,
+                   "0123456789abcdefghij\xA2klmnopqrstuvwxyz0123\tend\x7F\nline two is plain text, 40 bytes\n",
+                   "0123456789abcdefghij" "\xC3\xB3" "klmnopqrstuvwxyz0123\tend" "\xE2\x8C\x82"
+                   "\nline two is plain text, 40 bytes\n",
+                   true},
         // The mark seen at open is still in its place, but another program appended
         // after it: it is no longer the file's end, so it stays, and so does their text
         // (also when that ends in a mark of its own, or the log's text goes in pieces).

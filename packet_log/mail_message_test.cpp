@@ -264,6 +264,7 @@ TEST(FromQuoting, OneMoreQuoteOnFromLines)
         {">Fro", ">Fro"},
         {std::string(100, '>') + "From x\n", std::string(101, '>') + "From x\n"},
         {std::string(100, '>') + "x\n", std::string(100, '>') + "x\n"},
+        {"one\ntwo\nFrom x\nFile\n>From y\n\nFrom\nlast", "one\ntwo\n>From x\nFile\n>>From y\n\nFrom\nlast"},
     };
     for (const auto& [body, quoted] : cases) {
         for (std::size_t piece : {1u, 2u, 3u, 1000u}) {
