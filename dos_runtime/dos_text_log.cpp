@@ -528,6 +528,9 @@ bool DosTextLog::hand_over(std::size_t n, bool now)
         return true; // the mark goes only when a byte takes its place
     if (!wait_for_writes())
         return false;
+    if (!discarding_ && refused_ == nullptr && refusals_ != nullptr && !refusals_->empty() &&
+        (refused_ = refusals_->find(device_, inode_)) != nullptr)
+        discarding_ = true; // refused through another name of the file, while this one was open
     if (discarding_) {
         count_not_written(ends_between(ends_, 0, n), true);
         std::memmove(buffer_, buffer_ + n, fill_ - n);

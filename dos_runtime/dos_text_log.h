@@ -31,8 +31,8 @@ namespace dos {
 //   and another run's text is never cut. A final mark is removed only where it could
 //   be written again, and goes back when the cut leaves none of this run's text.
 // - A file whose write was refused takes no more text in the run, also when it is
-//   opened again, when the log is given the run's RefusedLogs: the messages it did
-//   not take are counted there.
+//   opened again or is open under another name too, when the log is given the run's
+//   RefusedLogs: the messages it did not take are counted there.
 // - A stop signal (dos_runtime/stop_signals.h) that comes while the log waits for
 //   another run's lock ends the wait: the log then takes no more text, and the run
 //   ends as for a stop between messages.

@@ -26,6 +26,7 @@ public:
 
     // The log of this file, or none.
     Log* find(dev_t device, ino_t inode);
+    bool empty() const { return logs_.empty(); }
     // The log of this file, remembered now if it was not; none when memory is refused
     // (the file is then only kept from text while it stays open).
     Log* remember(dev_t device, ino_t inode, const char* name);

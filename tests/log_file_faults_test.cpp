@@ -219,6 +219,66 @@ TEST(FileSizeLimitOnAMarkedLog, TheMarkIsNeverLost)
     }
 }
 
+// Two names of one file open in one run (R03.log a link to R02.log), under a limit
+// that refuses the first of them to be written with room left for a smaller message:
+// the file then takes nothing more through the other name either. So it holds the
+// first messages of one name, and only when all of those went, then the first of the
+// other; the line at the end counts what both did not take.
+TEST(FileSizeLimitOnTwoNamesOfOneFile, TheFileTakesNothingAfterTheRefusedWrite)
+{
+    std::vector<packet_test::TestMessage> messages;
+    for (int m = 0; m < 20; ++m) {
+        for (const int conference : {2, 3}) {
+            packet_test::TestMessage message;
+            message.number = std::to_string(conference * 100 + m);
+            message.conference = static_cast<std::uint8_t>(conference);
+            std::vector<std::string> lines;
+            for (int l = 0; l < (conference == 2 ? 60 : 3); ++l)
+                lines.push_back("line " + std::to_string(l) + " of message " + message.number);
+            message.text = packet_test::qwk_lines(lines);
+            messages.push_back(message);
+        }
+    }
+    const std::string input = packet_test::packet(messages);
+    ScratchDir free_dir;
+    RunOptions options;
+    options.stdin_bytes = input;
+    options.working_dir = free_dir.path();
+    ASSERT_EQ(run_program(MORBIT_PATH, {"R"}, options).status, 0);
+    std::vector<std::string> of[2];
+    for (int name = 0; name < 2; ++name)
+        of[name] = messages_of(read_file(free_dir / (name == 0 ? "R02.log" : "R03.log")), "\r\nDate: ");
+    for (const long limit : {10'000L, 15'500L, 21'504L, 27'000L}) {
+        SCOPED_TRACE(limit);
+        ScratchDir dir;
+        write_file(dir / "R02.log", "");
+        ASSERT_EQ(link((dir / "R02.log").c_str(), (dir / "R03.log").c_str()), 0);
+        options.working_dir = dir.path();
+        options.file_size_limit = limit;
+        const RunResult r = run_program(MORBIT_PATH, {"R"}, options);
+        EXPECT_EQ(r.status, 3);
+        const std::vector<std::string> held = messages_of(read_file(dir / "R02.log"), "\r\nDate: ");
+        ASSERT_FALSE(held.empty());
+        // Which name wrote first: its messages, as many as fit, then (only when all of
+        // them went) the other's.
+        const int first = held[0] == of[0][0] ? 0 : 1;
+        std::size_t at = 0;
+        while (at < held.size() && at < of[first].size() && held[at] == of[first][at])
+            ++at;
+        std::size_t second = 0;
+        if (at == of[first].size()) {
+            while (at + second < held.size() && second < of[1 - first].size() &&
+                   held[at + second] == of[1 - first][second])
+                ++second;
+        }
+        EXPECT_EQ(at + second, held.size()) << "message " << at + second << " is out of place";
+        const std::string refused = "R0" + std::to_string(at < of[first].size() ? 2 + first : 3 - first) + ".log";
+        const std::string counted = refused + ": " + std::to_string(of[0].size() + of[1].size() - held.size()) +
+                                    " messages not written after the refused write\n";
+        EXPECT_EQ(r.err.substr(r.err.size() - std::min(r.err.size(), counted.size())), counted) << r.err;
+    }
+}
+
 // A run under a file-size limit stopped while it waits for more input: its messages are
 // still in the buffer, the write at the end is refused after the first of them, and
 // the stop's line counts only those that reached the log (the refused ones were
