@@ -8,12 +8,15 @@
 #include "test_support/scratch_dir.h"
 
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <map>
 #include <string>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -451,6 +454,32 @@ TEST(FifoLog, WrittenWhenReadRefusedAtOnceWhenNot)
     }
 }
 
+// Whether a thread of the process waits in poll or write, as a writer waits for room
+// in a full pipe; where the kernel does not tell the call, whether a thread sleeps.
+bool waits_for_room(pid_t pid)
+{
+    std::error_code ec;
+    const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
+    for (const auto& task : std::filesystem::directory_iterator(tasks, ec)) {
+        const std::string call = read_file((task.path() / "syscall").string());
+        if (call.empty()) {
+            const std::string stat = read_file((task.path() / "stat").string());
+            const std::size_t name_end = stat.rfind(')');
+            if (name_end != std::string::npos && stat.compare(name_end, 3, ") S") == 0)
+                return true;
+            continue;
+        }
+        const long number = std::strtol(call.c_str(), nullptr, 10);
+        if (number == SYS_ppoll || number == SYS_write
+#ifdef SYS_poll
+            || number == SYS_poll
+#endif
+        )
+            return true;
+    }
+    return false;
+}
+
 // A FIFO whose reader takes nothing: once the pipe is full the run waits for it, and
 // a stop ends that wait as any other; the run ends by the signal, the regular log
 // holding its whole messages. (A run that opened the FIFO for reading too, or waited
@@ -481,13 +510,29 @@ TEST(FifoLog, StopEndsAWaitForAReaderThatTakesNothing)
         execl(MORBIT_PATH, MORBIT_PATH, "R", static_cast<char*>(nullptr));
         _exit(127);
     }
-    usleep(300'000);
-    kill(pid, SIGTERM);
+    // The stop comes once the run waits for room: the FIFO holds bytes that stay as
+    // they are while a thread of the run waits, seen twice in a row (or after a minute
+    // without). A run that ends before the stop fails below, as does one that the stop
+    // does not end within a minute.
     int status = 0;
-    for (int waited_ms = 0; waitpid(pid, &status, WNOHANG) == 0; waited_ms += 10) {
-        if (waited_ms == 60'000)
+    bool ended = false;
+    for (int unread = 0, seen = -1, times = 0, looked = 0; !ended; usleep(1000), ++looked) {
+        ended = waitpid(pid, &status, WNOHANG) == pid;
+        if (ended || ioctl(reader, FIONREAD, &unread) != 0)
+            continue;
+        times = unread > 0 && unread == seen && waits_for_room(pid) ? times + 1 : 0;
+        seen = unread;
+        if (times == 2 || looked == 60'000) {
+            kill(pid, SIGTERM);
+            break;
+        }
+    }
+    for (int waited_ms = 0; !ended; waited_ms += 10) {
+        ended = waitpid(pid, &status, WNOHANG) == pid;
+        if (!ended && waited_ms == 60'000)
             kill(pid, SIGKILL);
-        usleep(10'000);
+        if (!ended)
+            usleep(10'000);
     }
     close(reader);
     ASSERT_TRUE(WIFSIGNALED(status)) << status;
