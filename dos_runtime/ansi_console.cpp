@@ -423,12 +423,35 @@ const std::uint8_t* AnsiConsole::take_runs_and_colour_changes(const std::uint8_t
                             break;
                         continue;
                     }
-                    // A move right over a gap, ESC[C to ESC[99C, as cursor_right does it.
-                    if (final_byte == 'C' && digits <= 2 && p[2] != ';' && (digits < 2 || p[3] != ';')) {
-                        const int count = digits == 0   ? 0
-                                          : digits == 1 ? p[2] - '0'
-                                                        : (p[2] - '0') * 10 + (p[3] - '0');
-                        column = std::min(last_column, column + std::max(count, 1));
+                    // A cursor move of up to 99 (ESC[C, ESC[5B, ...), as cursor_up and
+                    // the others do it, and a saved or restored position.
+                    if (final_byte >= 'A' && final_byte <= 'D' && digits <= 2 && p[2] != ';'
+                        && (digits < 2 || p[3] != ';')) {
+                        const int count = std::max(digits == 0   ? 0
+                                                   : digits == 1 ? p[2] - '0'
+                                                                 : (p[2] - '0') * 10 + (p[3] - '0'),
+                                                   1);
+                        switch (final_byte) {
+                        case 'A': row_ = std::max(0, row_ - count); break;
+                        case 'B': row_ = std::min(last_row, row_ + count); break;
+                        case 'C': column = std::min(last_column, column + count); break;
+                        default: column = std::max(0, column - count); break;
+                        }
+                        row_start = cell(row_, 0);
+                        p += 3 + digits;
+                        if (p - block >= 63)
+                            break;
+                        continue;
+                    }
+                    if (final_byte == 's' || final_byte == 'u') {
+                        if (final_byte == 's') {
+                            saved_row_ = row_;
+                            saved_column_ = column;
+                        } else {
+                            row_ = saved_row_;
+                            column = saved_column_;
+                            row_start = cell(row_, 0);
+                        }
                         p += 3 + digits;
                         if (p - block >= 63)
                             break;

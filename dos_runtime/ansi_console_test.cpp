@@ -423,7 +423,7 @@ TEST(AnsiConsole, VectorRunsGiveWhatThePlainFormGives)
         parameters += n % 3 == 2 ? ';' : static_cast<char>('1' + n % 5);
         body += ESC "[" + parameters + "m" + static_cast<char>('a' + n);
     }
-    body += ESC "[5C" "x" ESC "[C" ESC "[0C" "x" ESC "[99C" ESC "[1;1H" ESC "[100C" ESC "[;3C" ESC "[4;C" ESC "[2=C" "x" ESC "[s" "\r\n" ESC "[u" "\t" "y\x08\x07" ESC "x" ESC ESC "[32m" ESC "[\"ab\"p" "z";
+    body += ESC "[5C" "x" ESC "[C" ESC "[0C" "x" ESC "[99C" ESC "[1;1H" ESC "[100C" ESC "[;3C" ESC "[4;C" ESC "[2=C" "x" ESC "[B" ESC "[2D" "x" ESC "[99A" "x" ESC "[30B" ESC "[0D" ESC "[;D" ESC "[1;2s" ESC "[H" ESC "[7u" "x" ESC "[s" "\r\n" ESC "[u" "\t" "y\x08\x07" ESC "x" ESC ESC "[32m" ESC "[\"ab\"p" "z";
     body += ESC "[0;255;0;0t" ESC "[1;0;0;255t" ESC "[38;5;196m" ESC "[48;2;0;0;200m" "t" ESC "[=1m" ESC "[1 q";
     body += "\r\n" + std::string(80, '\xdb') + "\r\n" + std::string(70, '\xb1') + ESC "[3A" ESC "[1;42m";
     body += ESC "[?7l" + std::string(100, 'w') + ESC "[7l" + std::string(90, 'v') + ESC "[7h" + std::string(90, 'u');
