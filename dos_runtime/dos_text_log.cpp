@@ -98,15 +98,11 @@ bool may_write_at(off_t offset)
            static_cast<rlim_t>(offset) < limit.rlim_cur;
 }
 
-// The run's limit on file size, as it was at the first piece (a run does not change
-// its own), or RLIM_INFINITY.
+// The limit on file size the write is under, or RLIM_INFINITY.
 rlim_t file_size_limit()
 {
-    static const rlim_t limit = [] {
-        struct rlimit l {};
-        return getrlimit(RLIMIT_FSIZE, &l) == 0 ? l.rlim_cur : RLIM_INFINITY;
-    }();
-    return limit;
+    struct rlimit limit {};
+    return getrlimit(RLIMIT_FSIZE, &limit) == 0 ? limit.rlim_cur : RLIM_INFINITY;
 }
 
 // A FIFO is kept non-blocking, so that a reader that takes nothing cannot keep a stop

@@ -279,10 +279,10 @@ TEST(DosTextLog, FailedWriteKeepsWhatTheFileHeld)
     ASSERT_EQ(opened, 0);
     EXPECT_FALSE(written);
     EXPECT_EQ(closed, EFBIG);
-    // The refused piece is cut back to the last message that ended in it: the text
-    // was written outside any message, so to where it began (the file once held
-    // everything up to the limit, cut inside the text); the file is as it was
-    // before, with the mark that the first piece replaced put back.
+    // The refused piece keeps what ends at its last message end within the limit: the
+    // text was written outside any message, so none of it (under a limit a piece is
+    // written only that far, so nothing reaches the file to be cut back); the file
+    // is as it was before, with the mark that the first piece replaced put back.
     EXPECT_EQ(read_file(path), "kept\r\n\x1A");
 }
 
