@@ -6,7 +6,6 @@
 #include "dos_runtime/fd_io.h"
 #include "dos_runtime/line_end_expansion.h"
 #include "dos_runtime/stop_signals.h"
-#include "dos_runtime/text_line_scan.h"
 
 #include <algorithm>
 #include <array>
@@ -153,6 +152,11 @@ const std::array<Utf8Glyph, 256>& utf8_glyphs()
 // Below this, a span is not worth the one-pass copy.
 constexpr std::size_t min_expanded_span = 32;
 
+// Bytes written as they are in UTF-8: printable ASCII and TAB.
+bool is_plain_ascii(unsigned char b)
+{
+    return (b >= 0x20 && b < 0x7F) || b == '\t';
+}
 } // namespace
 
 DosTextLog::~DosTextLog()
@@ -717,17 +721,19 @@ bool DosTextLog::write_dos(const char* text, std::size_t n)
 bool DosTextLog::write_utf8(const char* text, std::size_t n)
 {
     const auto& glyphs = utf8_glyphs();
-    const char* const end = text + n;
-    while (text < end) {
-        const char* glyph = text_scan::first_glyph_byte(text, static_cast<std::size_t>(end - text));
-        if (!put_span(text, static_cast<std::size_t>(glyph - text)))
+    std::size_t i = 0;
+    while (i < n) {
+        std::size_t plain = i;
+        while (plain < n && is_plain_ascii(static_cast<unsigned char>(text[plain])))
+            ++plain;
+        if (!put_span(text + i, plain - i))
             return false;
-        if (glyph == end)
+        if (plain == n)
             break;
-        const Utf8Glyph& g = glyphs[static_cast<unsigned char>(*glyph)];
+        const Utf8Glyph& g = glyphs[static_cast<unsigned char>(text[plain])];
         if (!put_bytes(g.bytes, g.size))
             return false;
-        text = glyph + 1;
+        i = plain + 1;
     }
     return true;
 }

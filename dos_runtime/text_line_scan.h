@@ -130,39 +130,4 @@ inline __attribute__((always_inline)) std::size_t trailing_blanks_with_room(cons
 #endif
 }
 
-// Whether a UTF-8 log writes the byte as it is: printable ASCII, TAB and line feed.
-// Any other byte is written as its glyph.
-inline bool is_written_as_is(unsigned char b)
-{
-    return (b >= 0x20 && b < 0x7F) || b == '\t' || b == '\n';
-}
-
-// The first of the n bytes that a UTF-8 log writes as a glyph, or their end: sixteen
-// bytes at a time, then one by one.
-inline __attribute__((always_inline)) const char* first_glyph_byte(const char* from, std::size_t n)
-{
-    const char* const end = from + n;
-#if defined(__SSE2__)
-    // As signed bytes, 0x20 to 0x7E are those above 0x1F less 0x7F (0x80 and up are
-    // below 0).
-    const __m128i below_space = _mm_set1_epi8(0x1F);
-    const __m128i delete_byte = _mm_set1_epi8(0x7F);
-    const __m128i tab = _mm_set1_epi8('\t');
-    const __m128i line_feed = _mm_set1_epi8('\n');
-    while (end - from >= 16) {
-        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
-        const __m128i as_is = _mm_or_si128(
-            _mm_andnot_si128(_mm_cmpeq_epi8(block, delete_byte), _mm_cmpgt_epi8(block, below_space)),
-            _mm_or_si128(_mm_cmpeq_epi8(block, tab), _mm_cmpeq_epi8(block, line_feed)));
-        const unsigned others = ~static_cast<unsigned>(_mm_movemask_epi8(as_is)) & 0xFFFFu;
-        if (others != 0)
-            return from + __builtin_ctz(others);
-        from += 16;
-    }
-#endif
-    while (from < end && is_written_as_is(static_cast<unsigned char>(*from)))
-        ++from;
-    return from;
-}
-
 } // namespace dos::text_scan

@@ -55,28 +55,3 @@ TEST(TextScan, SpecialsInABlockOf64)
 }
 
 } // namespace
-
-// Every byte value at every place of runs up to past three blocks, behind bytes that
-// are written as they are: the first glyph byte found is the first the plain rule finds.
-TEST(TextScan, FirstGlyphByteAgreesWithThePlainRule)
-{
-    using dos::text_scan::first_glyph_byte;
-    using dos::text_scan::is_written_as_is;
-    const std::string as_is = "Plain text,\ta tab\nand a line feed ~ ";
-    for (int value = 0; value < 256; ++value) {
-        for (std::size_t length = 0; length <= 50; ++length) {
-            for (std::size_t at = 0; at <= length; ++at) {
-                std::string text;
-                for (std::size_t i = 0; i < length; ++i)
-                    text += as_is[i % as_is.size()];
-                if (at < length)
-                    text[at] = static_cast<char>(value);
-                std::size_t expected = 0;
-                while (expected < text.size() && is_written_as_is(static_cast<unsigned char>(text[expected])))
-                    ++expected;
-                ASSERT_EQ(static_cast<std::size_t>(first_glyph_byte(text.data(), text.size()) - text.data()), expected)
-                    << "byte " << value << " at " << at << " of " << length;
-            }
-        }
-    }
-}

@@ -103,23 +103,12 @@ void FromQuoting::put(const char* text, std::size_t n, Sink&& sink)
     const char* const end = text + n;
     while (p < end) {
         if (state_ == State::inside) {
-            // The rest of the line, and the lines after it up to one that could be a
-            // "From " line (one that begins with '>' or 'F'), in one run.
-            const char* run_end = p;
-            for (;;) {
-                const void* found = std::memchr(run_end, '\n', static_cast<std::size_t>(end - run_end));
-                if (found == nullptr) {
-                    run_end = end;
-                    break;
-                }
-                run_end = static_cast<const char*>(found) + 1;
-                if (run_end == end || *run_end == '>' || *run_end == 'F') {
-                    state_ = State::line_start;
-                    break;
-                }
-            }
-            sink(p, static_cast<std::size_t>(run_end - p));
-            p = run_end;
+            const void* found = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
+            const char* line_end = found ? static_cast<const char*>(found) + 1 : end;
+            sink(p, static_cast<std::size_t>(line_end - p));
+            p = line_end;
+            if (found)
+                state_ = State::line_start;
             continue;
         }
         const char c = *p;
