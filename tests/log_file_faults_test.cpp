@@ -1,20 +1,27 @@
-// The three log converters on logs that refuse them: under a file-size limit every
-// log holds the longest run of whole messages of a free run that fits, a final
-// end-of-file mark is never lost, a log that may only be written is cut back the
-// same way, and a FIFO given as a log is written when someone reads it and refused
-// at once when no one does.
+// The three log converters on logs that refuse them: under a file-size limit and on
+// a file system that fills up, every log holds the longest run of whole messages of
+// a free run that fits, a final end-of-file mark is never lost, a log that may only
+// be written is cut back the same way, and a FIFO given as a log is written when
+// someone reads it and refused at once when no one does.
 #include "packet_log/testing/packet_builder.h"
 #include "test_support/run_program.h"
 #include "test_support/scratch_dir.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <map>
+#include <sched.h>
+#include <stdexcept>
 #include <string>
 #include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -539,5 +546,268 @@ TEST(FifoLog, StopEndsAWaitForAReaderThatTakesNothing)
     EXPECT_EQ(WTERMSIG(status), SIGTERM);
     EXPECT_EQ(read_file(dir / "R02.log"), packet_test::logged_heading(before) + "written before\r\n");
 }
+
+
+// What a run on a small file system of its own left behind.
+struct FullDiskRun {
+    std::string skipped; // why the file system could not be had; "" when the run took place
+    int status = -1;
+    std::string err;
+    std::string log;
+    std::size_t room = 0; // the most one file could hold there
+};
+
+// Sends the text to the parent, its length first.
+bool send_all(int fd, const std::string& text)
+{
+    const std::uint64_t size = text.size();
+    std::string framed(reinterpret_cast<const char*>(&size), sizeof size);
+    framed += text;
+    for (std::size_t at = 0; at < framed.size();) {
+        const ssize_t w = ::write(fd, framed.data() + at, framed.size() - at);
+        if (w < 0 && errno == EINTR)
+            continue;
+        if (w <= 0)
+            return false;
+        at += static_cast<std::size_t>(w);
+    }
+    return true;
+}
+
+// The framed texts, in the order they were sent.
+std::vector<std::string> received(const std::string& bytes)
+{
+    std::vector<std::string> texts;
+    std::uint64_t size = 0;
+    for (std::size_t at = 0; at + sizeof size <= bytes.size(); at += sizeof size + size) {
+        std::memcpy(&size, bytes.data() + at, sizeof size);
+        texts.push_back(bytes.substr(at + sizeof size, size));
+    }
+    return texts;
+}
+
+// In the child: a mount namespace of its own (for a user other than root, or a root
+// that may not mount, inside a user namespace in which the child stays the same user),
+// its mounts not shared with the parent's, and a tmpfs of 64 KiB on `folder`. "" when
+// done, or why not.
+std::string mount_small_file_system(const std::string& folder)
+{
+    const auto failed = [](const std::string& what) { return what + ": " + std::strerror(errno); };
+    const auto put = [](const char* file, const std::string& text) {
+        const int fd = open(file, O_WRONLY | O_CLOEXEC);
+        const bool done = fd >= 0 && ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+        if (fd >= 0)
+            close(fd);
+        return done;
+    };
+    const std::string uid = std::to_string(geteuid());
+    const std::string gid = std::to_string(getegid());
+    if (unshare(CLONE_NEWNS) != 0) {
+        if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
+            return failed("neither a mount namespace nor a user namespace can be made");
+        if (!put("/proc/self/setgroups", "deny") || !put("/proc/self/uid_map", uid + " " + uid + " 1\n") ||
+            !put("/proc/self/gid_map", gid + " " + gid + " 1\n"))
+            return failed("the user namespace cannot be given the test's user");
+    }
+    if (mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        return failed("the mounts cannot be made private");
+    if (mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=64k") != 0)
+        return failed("no tmpfs can be mounted");
+    return "";
+}
+
+// How many bytes one file can hold on the file system of `folder`.
+std::size_t room_in(const std::string& folder)
+{
+    const std::string probe = folder + "/probe";
+    const int fd = open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    const std::string block(4096, 'x');
+    while (fd >= 0 && ::write(fd, block.data(), block.size()) > 0) {
+    }
+    struct stat st {};
+    const std::size_t room = fd >= 0 && fstat(fd, &st) == 0 ? static_cast<std::size_t>(st.st_size) : 0;
+    if (fd >= 0)
+        close(fd);
+    unlink(probe.c_str());
+    return room;
+}
+
+// Runs the converter, as its tests' runner runs a program, in a folder that is a tmpfs
+// of 64 KiB holding only the log `log_name` with `old` in it. The tmpfs is mounted by a
+// child in a mount namespace of its own, so it goes when the child ends.
+FullDiskRun run_on_a_small_file_system(const Converter& c, const std::string& log_name, const std::string& old)
+{
+    ScratchDir dir;
+    int channel[2];
+    if (pipe2(channel, O_CLOEXEC) != 0)
+        throw std::runtime_error("pipe failed");
+    const pid_t pid = fork();
+    if (pid < 0)
+        throw std::runtime_error("fork failed");
+    if (pid == 0) {
+        close(channel[0]);
+        try {
+            const std::string why = mount_small_file_system(dir.path());
+            if (!why.empty())
+                _exit(send_all(channel[1], "skipped") && send_all(channel[1], why) ? 0 : 1);
+            const std::size_t room = room_in(dir.path());
+            write_file(dir / log_name, old);
+            RunOptions options;
+            options.stdin_bytes = c.input;
+            options.working_dir = dir.path();
+            const RunResult r = run_program(c.program, c.args, options);
+            _exit(send_all(channel[1], "ran") && send_all(channel[1], std::to_string(r.status)) &&
+                          send_all(channel[1], r.err) && send_all(channel[1], read_file(dir / log_name)) &&
+                          send_all(channel[1], std::to_string(room))
+                      ? 0
+                      : 1);
+        } catch (...) {
+            _exit(1);
+        }
+    }
+    close(channel[1]);
+    std::string bytes;
+    char chunk[65536];
+    for (ssize_t got; (got = ::read(channel[0], chunk, sizeof chunk)) != 0;) {
+        if (got > 0)
+            bytes.append(chunk, static_cast<std::size_t>(got));
+        else if (errno != EINTR)
+            break;
+    }
+    close(channel[0]);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        throw std::runtime_error("the child that mounts the file system failed");
+    const std::vector<std::string> texts = received(bytes);
+    FullDiskRun run;
+    if (texts.size() == 2 && texts[0] == "skipped") {
+        run.skipped = texts[1];
+        return run;
+    }
+    if (texts.size() != 5 || texts[0] != "ran")
+        throw std::runtime_error("the child that mounts the file system told too little");
+    run.status = std::stoi(texts[1]);
+    run.err = texts[2];
+    run.log = texts[3];
+    run.room = std::stoul(texts[4]);
+    return run;
+}
+
+class FullDisk : public ::testing::TestWithParam<Converter> {};
+
+// On a file system that fills up, a write comes back short part-way through a message:
+// what reached the log is cut back to the end of its last whole message. So the log is
+// its old bytes, then the longest run of a free run's whole messages that fits (a final
+// mark is replaced by the first of them, and stays when none fits), the run ends with
+// status 3, and the line at the end counts what the log did not take. The old text's
+// length moves the point where the disk is full through the messages.
+TEST_P(FullDisk, TheLogIsCutBackToItsLastWholeMessage)
+{
+    const Converter& c = GetParam();
+    const std::string log_name = c.args.back() == "ALL.LOG" ? "ALL.LOG" : "R01.log";
+    const bool reads_to_the_end = std::string(c.name) == "morbit";
+    for (const std::size_t old_size : {1'000u, 20'011u, 47'003u, 65'531u}) {
+        // The two longer ones end in an end-of-file mark; the last leaves room for no
+        // message once its mark is gone.
+        const bool marked = old_size > 40'000;
+        std::string old;
+        while (old.size() + 1 < old_size)
+            old += "old text " + std::to_string(old.size()) + "\r\n";
+        old.resize(old_size - 1, '.');
+        old += marked ? '\x1A' : '\n';
+        SCOPED_TRACE("old text of " + std::to_string(old.size()) + " bytes");
+        ScratchDir free_dir;
+        write_file(free_dir / log_name, old);
+        RunOptions options;
+        options.stdin_bytes = c.input;
+        options.working_dir = free_dir.path();
+        ASSERT_EQ(run_program(c.program, c.args, options).status, 0);
+        const std::string kept_before = marked ? old.substr(0, old.size() - 1) : old;
+        const std::string free_log = read_file(free_dir / log_name);
+        ASSERT_EQ(free_log.compare(0, kept_before.size(), kept_before), 0);
+
+        const FullDiskRun run = run_on_a_small_file_system(c, log_name, old);
+        if (!run.skipped.empty())
+            GTEST_SKIP() << "a small file system of the test's own cannot be had here (" << run.skipped << ")";
+        const std::vector<std::string> messages = messages_of(free_log.substr(kept_before.size()), c.message_start);
+        std::string fitting = kept_before;
+        std::size_t kept = 0;
+        while (kept < messages.size() && fitting.size() + messages[kept].size() <= run.room)
+            fitting += messages[kept++];
+        ASSERT_LT(kept, messages.size()) << "the whole text fits: the disk is never full";
+        if (kept == 0)
+            fitting = old;
+        EXPECT_EQ(run.status, 3);
+        EXPECT_EQ(run.err.rfind("Error writing file: No space left on device\n", 0), 0u) << run.err;
+        EXPECT_EQ(run.log.compare(0, kept_before.size(), kept_before), 0);
+        EXPECT_EQ(run.log.size(), fitting.size());
+        EXPECT_TRUE(run.log == fitting) << "the log differs from the fitting messages after byte "
+                                        << std::mismatch(run.log.begin(), run.log.end(), fitting.begin(),
+                                                         fitting.end()).first - run.log.begin();
+        const std::string counted = "\n" + log_name + ": ";
+        const std::size_t line = run.err.find(counted);
+        ASSERT_NE(line, std::string::npos) << run.err;
+        const std::string said = run.err.substr(line + 1, run.err.find('\n', line + 1) - line);
+        if (reads_to_the_end) {
+            const std::size_t lost = messages.size() - kept;
+            EXPECT_EQ(said, log_name + ": " + std::to_string(lost) + (lost == 1 ? " message" : " messages") +
+                                " not written after the refused write\n");
+        } else {
+            const std::size_t count = std::stoul(said.substr(counted.size() - 1));
+            EXPECT_GE(count, 1u);
+            EXPECT_LE(count, messages.size() - kept);
+            std::string unit = c.unit;
+            if (unit.back() == 's')
+                unit.pop_back();
+            EXPECT_EQ(said, log_name + ": " + std::to_string(count) + " " + unit + (count == 1 ? "" : "s") +
+                                " not written after the refused write\n");
+        }
+    }
+}
+
+// Text of some 300 KB for one log, more than the buffer holds, in messages (lines, for
+// provisk) of many sizes.
+INSTANTIATE_TEST_SUITE_P(
+    Converters, FullDisk,
+    ::testing::Values(
+        Converter{"morbit", MORBIT_PATH, {"R"},
+                  [] {
+                      std::vector<packet_test::TestMessage> messages;
+                      for (int m = 0; m < 300; ++m) {
+                          packet_test::TestMessage message;
+                          message.number = std::to_string(m);
+                          message.conference = 1;
+                          std::vector<std::string> lines;
+                          for (int i = 0; i < 1 + m * 7 % 23; ++i)
+                              lines.push_back("line " + std::to_string(i) + " of message " + std::to_string(m));
+                          message.text = packet_test::qwk_lines(lines);
+                          messages.push_back(message);
+                      }
+                      return packet_test::packet(messages);
+                  }(),
+                  "\r\nDate: ", "message"},
+        Converter{"taskorn", TASKORN_PATH, {"R"},
+                  [] {
+                      std::string text;
+                      for (int m = 0; m < 600; ++m) {
+                          text += "Scanning (1)\nDate: " + std::to_string(m) + "\n";
+                          for (int i = 0; i < 1 + m * 5 % 19; ++i)
+                              text += "line " + std::to_string(i) + " of message " + std::to_string(m) + " \xB0\n";
+                          text += "<<<>>>\n";
+                      }
+                      return text;
+                  }(),
+                  "Date: ", "message"},
+        Converter{"provisk", PROVISK_PATH, {"ALL.LOG"},
+                  [] {
+                      std::string text = "Msg #: 1\n";
+                      for (int i = 0; i < 12'000; ++i)
+                          text += "dump line " + std::to_string(i) + std::string(static_cast<std::size_t>(i % 17), '-') + "\n";
+                      return text;
+                  }(),
+                  "", "lines"}),
+    [](const ::testing::TestParamInfo<Converter>& info) { return std::string(info.param.name); });
 
 } // namespace
