@@ -548,15 +548,8 @@ template <bool art>
 const std::uint8_t* AnsiConsole::apply_colour_change(const std::uint8_t* p, int length)
 {
     std::uint64_t low;
-    std::uint64_t high = 0;
-    if (length < 8) {
-        // Most changes are this short: one word, whose set is the same as with the
-        // second word zero.
-        std::memcpy(&low, p, 8);
-        low &= key_masks[length + 1];
-    } else {
-        key_of(p, length + 1, low, high);
-    }
+    std::uint64_t high;
+    key_of(p, length + 1, low, high);
     KnownColourChange* const set = &colour_changes_[set_of(low, high) * 2];
     if (set[0].low != low || set[0].high != high) {
         if (set[1].low != low || set[1].high != high)
