@@ -11,6 +11,7 @@ trap 'rm -rf "$scratch"' EXIT
 show() {
   echo "----- $1 ($(wc -c <"$1") bytes)"
   cat -v "$1"
+  [ -z "$(tail -c 1 "$1")" ] || echo
   echo "-----"
 }
 # Shows an ANSI file VELDRAN wrote: on a terminal, the picture as VELDRAN's terminal view
@@ -25,7 +26,14 @@ picture() {
     show "$1"
   fi
 }
-export -f show picture
+# Shows UTF-8 text written for a terminal: on a terminal as it is, its colours drawn;
+# elsewhere with each ESC made visible as ^[.
+show_utf8() {
+  echo "----- $1 ($(wc -c <"$1") bytes)"
+  if [ -t 1 ]; then cat "$1"; else sed 's/\x1b/^[/g' "$1"; fi
+  echo "-----"
+}
+export -f show picture show_utf8
 
 status=0
 for demo in "$here"/*/demo.sh; do

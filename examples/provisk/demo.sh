@@ -32,5 +32,7 @@ if command -v unzip >/dev/null && command -v zip >/dev/null; then
   echo "unzip -p REMOTE.ZIP '*.TXT' | provisk PIPED.LOG -> exit status $?"
   echo "(through the unzipper the members arrive as one stream, and that 0x1A ends the input)"
   show PIPED.LOG
+else
+  echo "(zip or unzip is not installed: the zipped dumps are skipped)"
 fi
 exit 0

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # veldran on an ANSI logon screen (with a SAUCE record after its Ctrl-Z), on a file
 # with Unix line ends, on two screen images, one with a SAUCE tail and a partial one,
-# then a wrong command line, outputs it refuses and a full disk.
+# a tall picture as UTF-8 text and as a PNG image, art drawn with today's sequences with
+# and without --art, then a wrong command line, outputs it refuses and a full disk.
 set -u
 
 # A 4000-byte screen image: the text in the attribute at row 1, spaces in 07h after.
@@ -47,6 +48,39 @@ ls SAUCED.*
 echo "veldran -B PARTIAL.BIN PART (4100 bytes) -> exit status $?"
 show errors.txt
 ls PART.*
+echo
+
+# Looking at art on Linux: a picture taller than the screen, its rows 21 to 26 blank
+# across the end of its first page.
+{
+  printf '\033[1;33mThe top of a tall picture\033[0m\r\n'
+  for row in $(seq 2 20); do printf 'row %d\r\n' "$row"; done
+  printf '\r\n\r\n\r\n\r\n\r\n\r\n\033[1;36mrow 27, below six blank rows\033[0m\r\n'
+} > TALL.ANS
+"$BIN/veldran" -T -P --utf8 TALL.ANS - > tall.txt
+echo "veldran -T -P --utf8 TALL.ANS - > tall.txt -> exit status $? (both pages as UTF-8 text," \
+     "the blank rows kept)"
+cat -n tall.txt | sed -n '1p;17,$p' > rows.txt
+echo "(each row with its number, rows 2 to 16 left out here)"
+show_utf8 rows.txt
+"$BIN/veldran" -T -P --png TALL.ANS - > tall.png
+echo "veldran -T -P --png TALL.ANS - > tall.png -> exit status $?; tall.png is" \
+     "$(wc -c < tall.png) bytes"
+if command -v file >/dev/null; then
+  file tall.png
+else
+  echo "(file is not installed: the image's dimensions are not shown)"
+fi
+echo
+
+cp "$EXAMPLES/MODERN.ANS" .
+echo "input, drawn with 24-bit colours and a hyperlink:"; show MODERN.ANS
+"$BIN/veldran" -T --utf8 MODERN.ANS - 2>&1 > dos.txt
+echo "veldran -T --utf8 MODERN.ANS - -> exit status $? (played as the DOS console plays it)"
+show_utf8 dos.txt
+"$BIN/veldran" -T --art --utf8 MODERN.ANS - > art.txt
+echo "veldran -T --art --utf8 MODERN.ANS - -> exit status $? (played as art viewers of today play it)"
+show_utf8 art.txt
 echo
 
 "$BIN/veldran" -BT -x TWO.BIN SCREEN 2>&1 | head -n 4
