@@ -320,9 +320,12 @@ const std::uint8_t* AnsiConsole::draw_run(const std::uint8_t* p, const std::uint
 bool AnsiConsole::vector_runs_supported()
 {
 #if defined(__x86_64__)
-    static const bool supported = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw")
-                                  && __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("bmi")
-                                  && __builtin_cpu_supports("bmi2");
+    static const bool supported = [] {
+        __builtin_cpu_init(); // also when asked before the program's constructors have run
+        return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw")
+               && __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("bmi")
+               && __builtin_cpu_supports("bmi2");
+    }();
     return supported;
 #else
     return false;
