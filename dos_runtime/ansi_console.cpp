@@ -1002,25 +1002,18 @@ void AnsiConsole::true_colour()
 // ESC[?33h and ESC[?33l switch iCE colours; ESC[?7h and ESC[?7l line wrap; other
 // modes marked private are no concern of the screen. Without the mark, as the DOS
 // driver has them.
-void AnsiConsole::art_set_mode()
+void AnsiConsole::art_switch_mode(bool on)
 {
     if (!private_parameters_)
-        set_mode();
+        on ? set_mode() : reset_mode();
     else if (first_parameter() == ice_colours_mode)
-        set_ice_colours(true);
+        set_ice_colours(on);
     else if (first_parameter() == line_wrap_mode)
-        line_wrap_ = true;
+        line_wrap_ = on;
 }
 
-void AnsiConsole::art_reset_mode()
-{
-    if (!private_parameters_)
-        reset_mode();
-    else if (first_parameter() == ice_colours_mode)
-        set_ice_colours(false);
-    else if (first_parameter() == line_wrap_mode)
-        line_wrap_ = false;
-}
+void AnsiConsole::art_set_mode() { art_switch_mode(true); }
+void AnsiConsole::art_reset_mode() { art_switch_mode(false); }
 
 void AnsiConsole::save_position()
 {

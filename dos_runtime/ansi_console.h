@@ -179,6 +179,7 @@ private:
     void set_colour(bool foreground, std::uint8_t pc_colour, std::uint8_t& attribute) const;
     void art_set_mode();
     void art_reset_mode();
+    void art_switch_mode(bool on);
     void true_colour(); // ESC[0;R;G;Bt background, ESC[1;R;G;Bt foreground
 
     // The screen is the 25 stored rows from top_ on. A scroll moves top_ one row

@@ -26,7 +26,7 @@ void append_unstructured_field(std::string& out, std::string_view name, std::str
 
 // "Name: display name <address>", or "Name: address" without a name: the name (UTF-8)
 // as atoms where it is made of them, else as a quoted string where it is printable
-// ASCII, else as encoded words. `address` must be an addr-spec already.
+// ASCII, else as encoded words. `address` must be a bare address (local@domain) already.
 std::string mailbox_field(std::string_view name, std::string_view display_name, std::string_view address);
 void append_mailbox_field(std::string& out, std::string_view name, std::string_view display_name,
                           std::string_view address);

@@ -12,7 +12,7 @@ namespace packet_log {
 // when nothing is left), then ".invalid": "vert.invalid".
 std::string board_domain(std::string_view board_id);
 
-// Whether the text is an RFC 5322 addr-spec of dot-atoms ("john.doe@example.org").
+// Whether the text is a bare RFC 5322 address of dot-atoms ("john.doe@example.org").
 bool is_addr_spec(std::string_view text);
 
 // The address made from a name (UTF-8): its ASCII letters and digits in lower case,
@@ -21,7 +21,7 @@ bool is_addr_spec(std::string_view text);
 std::string made_address(std::string_view name, std::string_view domain);
 void append_made_address(std::string& out, std::string_view name, std::string_view domain);
 
-// The name's address as the packet gives it when it is an addr-spec, else one made.
+// The name's address as the packet gives it when it is a bare address, else one made.
 std::string address_for(std::string_view name, std::string_view given_address, std::string_view domain);
 void assign_address_for(std::string& out, std::string_view name, std::string_view given_address,
                         std::string_view domain);

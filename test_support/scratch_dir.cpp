@@ -90,4 +90,12 @@ std::string dos_text(const std::string& text)
     return out;
 }
 
+std::map<std::string, std::string> files_with_contents(const ScratchDir& dir)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        files[entry.path().filename().string()] = read_file(entry.path().string());
+    return files;
+}
+
 } // namespace testing_support

@@ -1,4 +1,5 @@
 #pragma once
+#include <map>
 #include <string>
 
 namespace testing_support {
@@ -28,5 +29,7 @@ std::string read_file(const std::string& path);        // whole file as bytes; "
 bool file_exists(const std::string& path);             // lstat succeeds
 void write_file(const std::string& path, const std::string& bytes);
 std::string dos_text(const std::string& text);          // every line feed preceded by a CR
+// Every file of the folder (not below it) by name, with what it holds.
+std::map<std::string, std::string> files_with_contents(const ScratchDir& dir);
 
 } // namespace testing_support

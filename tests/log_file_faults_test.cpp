@@ -37,13 +37,7 @@ using testing_support::RunResult;
 using testing_support::ScratchDir;
 using testing_support::write_file;
 
-std::map<std::string, std::string> files_in(const ScratchDir& dir)
-{
-    std::map<std::string, std::string> files;
-    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
-        files[entry.path().filename().string()] = read_file(entry.path().string());
-    return files;
-}
+const auto& files_in = testing_support::files_with_contents;
 
 // Six conferences, so that morbit's four slots give logs up and open them again;
 // some messages longer than a log's buffer.

@@ -31,14 +31,7 @@ using testing_support::write_file;
 
 const std::string earlier = "an earlier run's message\r\n";
 
-// Every file of the folder with what it holds.
-std::map<std::string, std::string> files_in(const ScratchDir& dir)
-{
-    std::map<std::string, std::string> files;
-    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
-        files[entry.path().filename().string()] = read_file(entry.path().string());
-    return files;
-}
+const auto& files_in = testing_support::files_with_contents;
 
 struct StopCase {
     const char* name;

@@ -25,13 +25,7 @@ using testing_support::run_program;
 using testing_support::RunResult;
 using testing_support::ScratchDir;
 
-std::map<std::string, std::string> files_in(const ScratchDir& dir)
-{
-    std::map<std::string, std::string> files;
-    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
-        files[entry.path().filename().string()] = read_file(entry.path().string());
-    return files;
-}
+const auto& files_in = testing_support::files_with_contents;
 
 // A message in each of a hundred conferences, some long, then again.
 std::string captures()

@@ -7,7 +7,7 @@ Prints, for each file given and each message in it:
   message FILE N
   from_line TEXT           (the "From " line, after "From ")
   header NAME: VALUE       (each field, decoded)
-  address NAME ADDR-SPEC   (each address of From, To, Cc, Reply-To)
+  address NAME ADDRESS     (each address of From, To, Cc, Reply-To)
   defect WHERE: TEXT       (none for sound mail)
   body LINE                (each line of the decoded text)
 then "messages N" with the count of all files."""
